@@ -1,0 +1,6 @@
+#pragma once
+// The radio calculators' menu, called from the main menu.
+
+namespace calc {
+void rub();  // m
+}

@@ -1,0 +1,6 @@
+#pragma once
+// The Morse converter, called from the main menu.
+
+namespace cw {
+void doss();  // c
+}

@@ -1,0 +1,5 @@
+// Placeholder until the Morse converter exists.
+#include "cw/morse.h"
+namespace cw {
+void doss() {}
+}

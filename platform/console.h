@@ -1,0 +1,57 @@
+#pragma once
+// The text console shown over the graphics: 80 columns x 30 rows of 8x16
+// cells drawn with the code-page-437 VGA font. A printed character repaints
+// its whole cell: glyph pixels in the console colour (15, white), the rest
+// of the cell in index 0, so it shows the background colour. "\n" starts the
+// next row, "\r" goes to column 0, "\b" moves one cell back, "\t" to the next
+// multiple of 8; after column 80 the cursor moves to the next row; past the
+// last row the whole screen (drawing included) moves up one row and the
+// freed bottom row is cleared to index 0.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+class Graphics;
+
+inline constexpr int kConsoleColumns = 80;
+inline constexpr int kConsoleRows = 30;
+inline constexpr int kCellWidth = 8;
+inline constexpr int kCellHeight = 16;
+inline constexpr int kConsoleColour = 15;
+
+class Console {
+public:
+    explicit Console(Graphics& g) : g_(g) { reset(); }
+
+    // Cursor to the top-left cell, grid blank.
+    void reset();
+    // The screen was cleared: the grid is blank, the cursor stays.
+    void clear_grid();
+    // Prints code-page-437 bytes at the cursor.
+    void write(std::string_view cp437);
+    void put(std::uint8_t ch);
+    // Erases the cell before the cursor and moves onto it (line editing).
+    void rub_out();
+
+    int column() const { return col_; }
+    int row() const { return row_; }
+    std::uint8_t cell(int row, int col) const { return grid_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]; }
+    // The grid as UTF-8, one line per row, trailing blanks cut.
+    std::string text_utf8() const;
+
+private:
+    void draw_cell(int row, int col, std::uint8_t ch);
+    void newline();
+    void scroll_up();
+
+    Graphics& g_;
+    std::array<std::array<std::uint8_t, kConsoleColumns>, kConsoleRows> grid_{};
+    int col_ = 0;
+    int row_ = 0;
+};
+
+}  // namespace pc

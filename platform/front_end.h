@@ -1,0 +1,54 @@
+#pragma once
+// The seam between the program and whatever shows it. The program core calls
+// a FrontEnd whenever it waits; the front end shows the finished frame,
+// lets time pass and pushes the keys that arrived meanwhile into the queue.
+// Time passes only through this seam (wait_for_key, wait), so a scripted
+// front end can run a whole session in virtual time, exactly and repeatably.
+//
+// Timing model: now_ms() is the program's clock in milliseconds since start.
+// set_tone() changes the speaker at now_ms(): a square wave of freq_hz, or
+// silence for 0. A tone lasts until the next set_tone().
+
+#include <cstdint>
+
+#include "platform/frame.h"
+#include "platform/keyboard.h"
+
+namespace pc {
+
+class FrontEnd {
+public:
+    virtual ~FrontEnd() = default;
+
+    // The first initgraph(): make the display. False when there is none
+    // usable; the program then fails the way the graphics library does.
+    virtual bool open_display() = 0;
+    // closegraph(): the display may go.
+    virtual void close_display() {}
+
+    // Wait until at least one key is in `keys`, showing `screen` meanwhile.
+    // A front end that can never deliver another key (a script at its end)
+    // ends the program instead (ProgramExit).
+    virtual void wait_for_key(const Screen& screen, KeyQueue& keys) = 0;
+    // Let delay_ms pass, showing `screen`; keys that arrive go into `keys`.
+    virtual void wait(const Screen& screen, std::uint32_t delay_ms, KeyQueue& keys) = 0;
+    // Take the keys that have arrived by now, without letting time pass.
+    // `idle` says the program is polling in a loop for a key (kbhit): a
+    // front end that will never deliver another key may end the program.
+    enum class Polling { Once, InLoop };
+    virtual void poll(const Screen& screen, KeyQueue& keys, Polling polling) = 0;
+
+    virtual std::uint64_t now_ms() const = 0;
+    virtual void set_tone(std::uint32_t freq_hz) = 0;
+
+    // The program is ending with `status`; flush what must be kept.
+    virtual void finish(const Screen& screen, int status) { (void)screen; (void)status; }
+};
+
+// Thrown to end the program with an exit status from anywhere inside it;
+// caught by the program's entry, which finishes the front end and returns.
+struct ProgramExit {
+    int status;
+};
+
+}  // namespace pc

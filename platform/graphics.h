@@ -1,0 +1,83 @@
+#pragma once
+// The drawing verbs over the screen's Frame, in the manner of the old PC
+// graphics libraries: a current colour, a background colour (what index 0
+// shows), a solid fill colour, a stroked-text size and a whole-screen
+// viewport that clips. Every verb writes through put_pixel(), which clips
+// to the screen and applies the draw mode.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/frame.h"
+
+namespace pc {
+
+enum class DrawMode { Copy, Xor };
+
+// putimage()'s operations, numbered as the callers give them.
+enum class PutOp : int { Copy = 0, Xor = 1 };
+
+struct ViewPort {
+    int left = 0, top = 0, right = kScreenWidth - 1, bottom = kScreenHeight - 1;
+    bool clip = true;
+};
+
+class Graphics {
+public:
+    // Fresh screen: every pixel 0, colour 15, background 0, fill solid 15,
+    // text size 1, whole-screen viewport.
+    void reset();
+
+    Screen& screen() { return screen_; }
+    const Screen& screen() const { return screen_; }
+    Frame& frame() { return screen_.frame; }
+    const Frame& frame() const { return screen_.frame; }
+
+    void cleardevice() { screen_.frame.fill(0); }
+    void setcolor(int c) { colour_ = c & 15; }
+    int getcolor() const { return colour_; }
+    void setbkcolor(int c) { screen_.bkcolor = c & 15; }
+    int getbkcolor() const { return screen_.bkcolor; }
+    void setfillstyle(int pattern, int c) { (void)pattern; fill_colour_ = c & 15; }
+    int fill_colour() const { return fill_colour_; }
+    void settextstyle(int font, int direction, int size);
+    int text_size() const { return text_size_; }
+
+    // The one pixel write: clipped to the screen, copy or XOR.
+    void put_pixel(int x, int y, int colour, DrawMode mode = DrawMode::Copy);
+    int getpixel(int x, int y) const;
+    void putpixel(int x, int y, int c) { put_pixel(x, y, c); }
+
+    void line(int x1, int y1, int x2, int y2);
+    void rectangle(int l, int t, int r, int b);
+    void circle(int cx, int cy, int radius);
+    // Fills the 4-connected region around (x, y) bounded by pixels of
+    // colour `border` (and the screen edge) with the fill colour.
+    void floodfill(int x, int y, int border);
+
+    // Stroked triplex text in the current colour; (x, y) is the top-left
+    // corner of the text's box. `text` is in code page 437.
+    void outtextxy(int x, int y, std::string_view cp437_text);
+
+    // Images: a 4-byte header (width-1, height-1 as little-endian 16-bit)
+    // followed by one byte per pixel, row by row.
+    static std::size_t imagesize(int l, int t, int r, int b);
+    void getimage(int l, int t, int r, int b, void* buffer) const;
+    void putimage(int x, int y, const void* buffer, PutOp op);
+
+    ViewPort getviewsettings() const { return ViewPort{}; }
+    static constexpr int getmaxx() { return kScreenWidth - 1; }
+    static constexpr int getmaxy() { return kScreenHeight - 1; }
+    static constexpr int getmaxcolor() { return 15; }
+
+private:
+    Screen screen_{};
+    int colour_ = 15;
+    int fill_colour_ = 15;
+    int text_size_ = 1;
+    std::vector<std::uint32_t> fill_stack_;
+};
+
+}  // namespace pc

@@ -1,0 +1,58 @@
+#pragma once
+// The headless front end: no window and no sound device. Time is virtual: a
+// delay moves the clock on at once, and a key waits in the script until its
+// time has come ({wait MS}). When the program waits for a key and the script
+// has none left, the run ends with status 3. The speaker's changes are kept
+// as a timeline and written at the end as text and/or WAV.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/front_end.h"
+#include "platform/key_script.h"
+
+namespace pc {
+
+struct ToneChange {
+    std::uint64_t at_ms;
+    std::uint32_t freq_hz;
+};
+
+struct HeadlessOptions {
+    std::string speaker_file;  // "ms freq" lines
+    std::string wav_file;      // 48 kHz mono 16-bit
+};
+
+class HeadlessFrontEnd final : public FrontEnd {
+public:
+    HeadlessFrontEnd(KeyScript script, HeadlessOptions options);
+
+    bool open_display() override { return true; }
+    void wait_for_key(const Screen& screen, KeyQueue& keys) override;
+    void wait(const Screen& screen, std::uint32_t delay_ms, KeyQueue& keys) override;
+    void poll(const Screen& screen, KeyQueue& keys, Polling polling) override;
+    std::uint64_t now_ms() const override { return now_ms_; }
+    void set_tone(std::uint32_t freq_hz) override;
+    void finish(const Screen& screen, int status) override;
+
+    const std::vector<ToneChange>& timeline() const { return timeline_; }
+
+private:
+    void deliver(KeyQueue& keys);
+    [[noreturn]] void script_ended();
+
+    std::vector<ScriptedKey> script_;
+    std::size_t next_ = 0;
+    HeadlessOptions options_;
+    std::uint64_t now_ms_ = 0;
+    std::vector<ToneChange> timeline_;
+};
+
+// The speaker timeline as 48 kHz mono 16-bit PCM: a square wave per tone,
+// edges on the sample the timeline gives, until `end_ms`.
+std::vector<std::int16_t> render_square_wave(const std::vector<ToneChange>& timeline, std::uint64_t end_ms);
+bool write_wav(const std::string& path, const std::vector<std::int16_t>& samples, int rate_hz);
+inline constexpr int kWavRateHz = 48000;
+
+}  // namespace pc

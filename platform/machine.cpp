@@ -1,0 +1,152 @@
+#include "platform/machine.h"
+
+#include <cstdio>
+
+#include "platform/cp437.h"
+
+namespace pc {
+
+namespace {
+Machine* g_current = nullptr;
+}
+
+Machine::Machine(FrontEnd& front_end, MachineOptions options)
+    : front_end_(front_end),
+      console_(graphics_),
+      input_([this] { return type_line(); }),
+      printer_(options.printer_target.empty() ? "prn" : options.printer_target),
+      clock_(options.clock_start) {}
+
+Machine::~Machine() {
+    if (g_current == this) g_current = nullptr;
+}
+
+Machine& Machine::current() { return *g_current; }
+Machine* Machine::current_or_null() { return g_current; }
+void Machine::make_current() { g_current = this; }
+
+void Machine::initgraph() {
+    if (!graphics_open_ && !display_failed_) {
+        if (!front_end_.open_display()) {
+            display_failed_ = true;
+            return;
+        }
+    }
+    if (display_failed_) return;
+    graphics_open_ = true;
+    graphics_.reset();
+    console_.reset();
+}
+
+void Machine::closegraph() {
+    if (!graphics_open_) return;
+    graphics_open_ = false;
+    front_end_.close_display();
+}
+
+Graphics& Machine::draw() {
+    if (display_failed_) {
+        std::fputs("\r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n", stdout);
+        std::fflush(stdout);
+        std::fputs("karven: no usable display; run with --headless to use the program without one\n", stderr);
+        display_failed_ = false;  // report once
+        exit_program(255);
+    }
+    return graphics_;
+}
+
+void Machine::notify_key_read() {
+    if (observer_) observer_->about_to_take_key(graphics_.screen(), console_);
+}
+
+int Machine::getch() {
+    notify_key_read();
+    if (keys_.empty()) front_end_.wait_for_key(graphics_.screen(), keys_);
+    return *keys_.take_code();
+}
+
+int Machine::getche() {
+    const int c = getch();
+    draw();
+    console_.put(static_cast<std::uint8_t>(c));
+    return c;
+}
+
+bool Machine::kbhit() {
+    if (keys_.empty()) front_end_.poll(graphics_.screen(), keys_, FrontEnd::Polling::InLoop);
+    return !keys_.empty();
+}
+
+std::string Machine::type_line() {
+    notify_key_read();
+    std::string line;
+    for (;;) {
+        if (keys_.empty()) front_end_.wait_for_key(graphics_.screen(), keys_);
+        const KeyPress k = *keys_.take_press();
+        if (k.ch == 0) continue;  // keys without a character do nothing here
+        if (k.ch == key::Enter) {
+            draw();
+            console_.put('\n');
+            return line;
+        }
+        if (k.ch == key::Backspace) {
+            if (!line.empty()) {
+                line.pop_back();
+                draw();
+                console_.rub_out();
+            }
+            continue;
+        }
+        if (k.ch == key::Esc) {
+            draw();
+            while (!line.empty()) {
+                line.pop_back();
+                console_.rub_out();
+            }
+            continue;
+        }
+        if (k.ch < 0x20 && k.ch != key::Tab) continue;
+        if (line.size() >= InputStream::kMaxLine) continue;
+        const std::uint8_t ch = k.ch == key::Tab ? ' ' : k.ch;
+        line.push_back(static_cast<char>(ch));
+        draw();
+        console_.put(ch);
+    }
+}
+
+void Machine::sound(unsigned freq_hz) {
+    if (freq_hz <= 18) return;
+    if (tone_hz_ == freq_hz) return;
+    tone_hz_ = freq_hz;
+    front_end_.set_tone(freq_hz);
+}
+
+void Machine::nosound() {
+    if (tone_hz_ == 0) return;
+    tone_hz_ = 0;
+    front_end_.set_tone(0);
+}
+
+void Machine::delay(unsigned delay_ms) { front_end_.wait(graphics_.screen(), delay_ms, keys_); }
+
+std::string Machine::clock_text() const { return asctime_text(clock_.local_time(front_end_.now_ms())); }
+
+int Machine::rand() {
+    rand_next_ = rand_next_ * 1103515245u + 12345u;
+    return static_cast<int>((rand_next_ / 65536u) % 32768u);
+}
+
+void Machine::exit_program(int status) { throw ProgramExit{status}; }
+
+void Machine::finish(int status) {
+    if (finished_) return;
+    finished_ = true;
+    if (tone_hz_ != 0) {
+        tone_hz_ = 0;
+        front_end_.set_tone(0);
+    }
+    notify_key_read();
+    front_end_.finish(graphics_.screen(), status);
+}
+
+}  // namespace pc

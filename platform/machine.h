@@ -1,0 +1,102 @@
+#pragma once
+// The PC the screens run on: graphics, console, keyboard, line-buffered
+// input, speaker, printer, clock and random numbers, wired to one FrontEnd.
+// The screens never see this class; they call the free functions of
+// platform/pc.h, which act on the current Machine.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/front_end.h"
+#include "platform/graphics.h"
+#include "platform/input_stream.h"
+#include "platform/keyboard.h"
+#include "platform/printer.h"
+
+namespace pc {
+
+// Called each time the program is about to take a key, and once at exit.
+class KeyReadObserver {
+public:
+    virtual ~KeyReadObserver() = default;
+    virtual void about_to_take_key(const Screen& screen, const Console& console) = 0;
+};
+
+struct MachineOptions {
+    std::string printer_target = "prn";
+    std::optional<CivilTime> clock_start;
+};
+
+class Machine {
+public:
+    Machine(FrontEnd& front_end, MachineOptions options);
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // The machine the free functions of pc.h act on.
+    static Machine& current();
+    static Machine* current_or_null();
+    void make_current();
+
+    void set_observer(KeyReadObserver* observer) { observer_ = observer; }
+
+    // graphics mode
+    void initgraph();
+    void closegraph();
+    bool graphics_open() const { return graphics_open_; }
+    // Every drawing call checks this first: drawing without a display ends
+    // the program as the graphics library does (status 255).
+    Graphics& draw();
+    Console& console() { return console_; }
+    const Screen& screen() const { return graphics_.screen(); }
+    Graphics& graphics() { return graphics_; }
+
+    // keyboard
+    int getch();
+    int getche();
+    bool kbhit();
+    InputStream& input() { return input_; }
+    KeyQueue& keys() { return keys_; }
+
+    // speaker and time
+    void sound(unsigned freq_hz);
+    void nosound();
+    void delay(unsigned delay_ms);
+    std::uint64_t now_ms() const { return front_end_.now_ms(); }
+
+    Printer& printer() { return printer_; }
+    std::string clock_text() const;
+
+    // rand(): the C standard's example generator, 0..32767, never seeded.
+    int rand();
+
+    [[noreturn]] void exit_program(int status);
+    // Tells the observer and the front end that the program ends.
+    void finish(int status);
+
+private:
+    std::string type_line();
+    void notify_key_read();
+
+    FrontEnd& front_end_;
+    Graphics graphics_;
+    Console console_;
+    KeyQueue keys_;
+    InputStream input_;
+    Printer printer_;
+    Clock clock_;
+    KeyReadObserver* observer_ = nullptr;
+    bool graphics_open_ = false;
+    bool display_failed_ = false;
+    bool finished_ = false;
+    std::uint32_t tone_hz_ = 0;
+    std::uint32_t rand_next_ = 1;
+};
+
+}  // namespace pc

@@ -1,0 +1,132 @@
+#include "platform/pc.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/machine.h"
+
+namespace pc {
+
+namespace {
+
+Machine& m() { return Machine::current(); }
+Graphics& g() { return Machine::current().draw(); }
+
+std::string vformat_cp437(const char* utf8_format, std::va_list args) {
+    const std::string format = cp437::from_utf8(utf8_format);
+    std::va_list copy;
+    va_copy(copy, args);
+    char small[512];
+    const int n = std::vsnprintf(small, sizeof small, format.c_str(), copy);
+    va_end(copy);
+    if (n < 0) return {};
+    if (static_cast<std::size_t>(n) < sizeof small) return std::string(small, static_cast<std::size_t>(n));
+    std::vector<char> big(static_cast<std::size_t>(n) + 1);
+    std::vsnprintf(big.data(), big.size(), format.c_str(), args);
+    return std::string(big.data(), static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+void initgraph() { m().initgraph(); }
+void closegraph() { m().closegraph(); }
+void cleardevice() {
+    g().cleardevice();
+    m().console().clear_grid();
+}
+void setcolor(int c) { g().setcolor(c); }
+void setbkcolor(int c) { g().setbkcolor(c); }
+void setfillstyle(int pattern, int c) { g().setfillstyle(pattern, c); }
+void floodfill(int x, int y, int border) { g().floodfill(x, y, border); }
+void rectangle(int l, int t, int r, int b) { g().rectangle(l, t, r, b); }
+void line(int x1, int y1, int x2, int y2) { g().line(x1, y1, x2, y2); }
+void circle(int x, int y, int radius) { g().circle(x, y, radius); }
+void putpixel(int x, int y, int c) { g().putpixel(x, y, c); }
+int getpixel(int x, int y) { return g().getpixel(x, y); }
+void settextstyle(int font, int direction, int size) { g().settextstyle(font, direction, size); }
+void outtextxy(int x, int y, const char* utf8_text) { g().outtextxy(x, y, cp437::from_utf8(utf8_text)); }
+std::size_t imagesize(int l, int t, int r, int b) { return Graphics::imagesize(l, t, r, b); }
+void getimage(int l, int t, int r, int b, void* buffer) { g().getimage(l, t, r, b, buffer); }
+void putimage(int x, int y, const void* buffer, PutOp op) { g().putimage(x, y, buffer, op); }
+ViewPort getviewsettings() { return g().getviewsettings(); }
+int getmaxx() { return Graphics::getmaxx(); }
+int getmaxy() { return Graphics::getmaxy(); }
+int getmaxcolor() { return Graphics::getmaxcolor(); }
+
+void print_cp437(std::string_view bytes) {
+    if (bytes.empty()) return;
+    Machine& mc = m();
+    mc.draw();
+    mc.console().write(bytes);
+}
+
+void printf(const char* utf8_format, ...) {
+    std::va_list args;
+    va_start(args, utf8_format);
+    const std::string text = vformat_cp437(utf8_format, args);
+    va_end(args);
+    print_cp437(text);
+}
+
+void print(std::string_view utf8_text) { print_cp437(cp437::from_utf8(utf8_text)); }
+
+void puts(const char* utf8_text) {
+    print_cp437(cp437::from_utf8(utf8_text));
+    print_cp437("\n");
+}
+
+std::string format_cp437(const char* utf8_format, ...) {
+    std::va_list args;
+    va_start(args, utf8_format);
+    std::string text = vformat_cp437(utf8_format, args);
+    va_end(args);
+    return text;
+}
+
+int getch() { return m().getch(); }
+int getche() { return m().getche(); }
+bool kbhit() { return m().kbhit(); }
+
+void scan_word(char* buf, std::size_t cap) { m().input().read_word(buf, cap); }
+bool scan_float(float& value) { return m().input().read_float(value); }
+bool scan_int16(std::int16_t& value) { return m().input().read_int16(value); }
+std::uint8_t scan_char() { return m().input().read_char(); }
+void gets(char* buf, std::size_t cap) { m().input().read_line(buf, cap); }
+void gets_fresh(char* buf, std::size_t cap) { m().input().read_fresh_line(buf, cap); }
+void discard_input_line() { m().input().discard_line(); }
+
+void sound(unsigned freq_hz) { m().sound(freq_hz); }
+void nosound() { m().nosound(); }
+void delay(unsigned delay_ms) { m().delay(delay_ms); }
+
+void prn_write(std::string_view cp437_bytes) { m().printer().write(cp437_bytes); }
+
+void prn_printf(const char* utf8_format, ...) {
+    std::va_list args;
+    va_start(args, utf8_format);
+    const std::string text = vformat_cp437(utf8_format, args);
+    va_end(args);
+    prn_write(text);
+}
+
+int biosprint(int cmd, int byte, int port) {
+    (void)port;
+    if (cmd == 0) {
+        const char b = static_cast<char>(byte & 0xFF);
+        prn_write(std::string_view(&b, 1));
+    }
+    return 0x90;  // selected, not busy
+}
+
+std::string asctime_now() { return m().clock_text(); }
+
+int rand() { return m().rand(); }
+int random(int n) {
+    return static_cast<int>((static_cast<std::int32_t>(m().rand()) * static_cast<std::int32_t>(n)) / 32768);
+}
+
+void exit_program(int status) { m().exit_program(status); }
+
+}  // namespace pc

@@ -1,0 +1,25 @@
+#pragma once
+// --screens DIR: each time the program is about to take a key, and once at
+// exit, DIR/NNNN.png (the screen as shown) and DIR/NNNN.txt (the console's
+// 80x30 grid in UTF-8, one line per row, trailing blanks cut), numbered
+// from 0001.
+
+#include <string>
+
+#include "platform/machine.h"
+
+namespace pc {
+
+class ScreenRecorder final : public KeyReadObserver {
+public:
+    explicit ScreenRecorder(std::string dir) : dir_(std::move(dir)) {}
+    void about_to_take_key(const Screen& screen, const Console& console) override;
+    int count() const { return count_; }
+
+private:
+    std::string dir_;
+    int count_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace pc

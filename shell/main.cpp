@@ -1,0 +1,34 @@
+// karven: the station logbook. Picks the front end and runs the program.
+
+#include <cstdio>
+
+#include "shell/options.h"
+#include "shell/run.h"
+#ifdef KARVEN_HAVE_SDL
+#include "platform/sdl/window_front_end.h"
+#endif
+
+int main(int argc, char** argv) {
+    const shell::ParseResult parsed = shell::parse_options(argc, argv);
+    if (!parsed.options) {
+        std::fprintf(stderr, "karven: %s\n%s", parsed.error.c_str(), shell::usage_text());
+        return 2;
+    }
+    const shell::Options& options = *parsed.options;
+    if (options.help) {
+        std::fputs(shell::usage_text(), stdout);
+        return 0;
+    }
+    if (options.headless) return shell::run_headless(options);
+#ifdef KARVEN_HAVE_SDL
+    if (!options.speaker_file.empty() || !options.wav_file.empty() || !options.keys_file.empty()) {
+        std::fprintf(stderr, "karven: --keys, --speaker and --wav need --headless\n%s", shell::usage_text());
+        return 2;
+    }
+    auto front_end = pc::sdl::make_window_front_end({options.scale, options.fullscreen, options.mute});
+    return shell::run_program(*front_end, options);
+#else
+    std::fputs("karven: this build has no window; run with --headless\n", stderr);
+    return 255;
+#endif
+}

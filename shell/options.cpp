@@ -1,0 +1,64 @@
+#include "shell/options.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace shell {
+
+const char* usage_text() {
+    return "usage: karven [options]\n"
+           "  --headless          no window and no sound; virtual time (automation, tests)\n"
+           "  --keys FILE         headless: the key script (default: standard input)\n"
+           "  --screens DIR       write DIR/NNNN.png and DIR/NNNN.txt at every key read\n"
+           "  --speaker FILE      headless: write the speaker timeline (ms and Hz per line)\n"
+           "  --wav FILE          headless: write the speaker as a 48 kHz WAV file\n"
+           "  --printer TARGET    a file or device to append to, or |command (default: prn,\n"
+           "                      or the environment variable KARVEN_PRINTER)\n"
+           "  --clock \"YYYY-MM-DD HH:MM:SS\"  start the clock at that local time\n"
+           "  --scale N           window: whole scale factor\n"
+           "  --fullscreen        window: start in full screen (Alt+Enter toggles)\n"
+           "  --mute              window: silence the speaker\n"
+           "  --help              this text\n";
+}
+
+ParseResult parse_options(int argc, const char* const* argv) {
+    Options o;
+    if (const char* env = std::getenv("KARVEN_PRINTER"); env && *env) o.printer_target = env;
+    auto bad = [](std::string why) { return ParseResult{std::nullopt, std::move(why)}; };
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        auto value = [&](std::string& out) -> bool {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--headless") o.headless = true;
+        else if (a == "--fullscreen") o.fullscreen = true;
+        else if (a == "--mute") o.mute = true;
+        else if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--keys") { if (!value(o.keys_file)) return bad("--keys needs a file"); }
+        else if (a == "--screens") { if (!value(o.screens_dir)) return bad("--screens needs a folder"); }
+        else if (a == "--speaker") { if (!value(o.speaker_file)) return bad("--speaker needs a file"); }
+        else if (a == "--wav") { if (!value(o.wav_file)) return bad("--wav needs a file"); }
+        else if (a == "--printer") {
+            if (!value(o.printer_target) || o.printer_target.empty()) return bad("--printer needs a target");
+        } else if (a == "--clock") {
+            if (!value(v)) return bad("--clock needs \"YYYY-MM-DD HH:MM:SS\"");
+            o.clock_start = pc::parse_clock(v);
+            if (!o.clock_start) return bad("--clock needs \"YYYY-MM-DD HH:MM:SS\", not \"" + v + "\"");
+        } else if (a == "--scale") {
+            if (!value(v)) return bad("--scale needs a whole number");
+            char* end = nullptr;
+            const long n = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end != '\0' || n < 1 || n > 16) return bad("--scale needs a whole number from 1 to 16");
+            o.scale = static_cast<int>(n);
+        } else {
+            return bad("unknown option " + std::string(a));
+        }
+    }
+    return ParseResult{o, {}};
+}
+
+}  // namespace shell

@@ -1,0 +1,33 @@
+#pragma once
+// The command line of the full-screen program.
+
+#include <optional>
+#include <string>
+
+#include "platform/clock.h"
+
+namespace shell {
+
+struct Options {
+    bool headless = false;
+    std::string keys_file;     // headless: key script; empty: standard input
+    std::string screens_dir;   // both modes: screenshots at every key read
+    std::string speaker_file;  // headless: speaker timeline
+    std::string wav_file;      // headless: speaker as WAV
+    std::string printer_target;
+    std::optional<pc::CivilTime> clock_start;
+    int scale = 0;
+    bool fullscreen = false;
+    bool mute = false;
+    bool help = false;
+};
+
+struct ParseResult {
+    std::optional<Options> options;  // nullopt: bad command line
+    std::string error;
+};
+
+ParseResult parse_options(int argc, const char* const* argv);
+const char* usage_text();
+
+}  // namespace shell

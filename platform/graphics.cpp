@@ -78,10 +78,13 @@ void Graphics::floodfill(int x, int y, int border) {
     const auto b = static_cast<std::uint8_t>(border & 15);
     const auto f = static_cast<std::uint8_t>(fill_colour_);
     Frame& fr = screen_.frame;
-    if (fr.at(x, y) == b) return;
-    // Scan-line fill over a visited map, so that a fill colour equal to
-    // pixels already inside the region still reaches the border.
-    std::vector<std::uint8_t> seen(fr.pixels.size(), 0);
+    // Scan-line fill. A pixel is open while it is neither the border colour
+    // nor already filled, so the fill ends however the colours relate.
+    auto open = [&](int qx, int qy) {
+        const std::uint8_t p = fr.at(qx, qy);
+        return p != b && p != f;
+    };
+    if (!open(x, y)) return;
     fill_stack_.clear();
     fill_stack_.push_back(static_cast<std::uint32_t>(y * kScreenWidth + x));
     while (!fill_stack_.empty()) {
@@ -89,20 +92,13 @@ void Graphics::floodfill(int x, int y, int border) {
         fill_stack_.pop_back();
         const int py = static_cast<int>(idx / kScreenWidth);
         int lx = static_cast<int>(idx % kScreenWidth);
-        auto open = [&](int qx, int qy) {
-            const auto i = static_cast<std::size_t>(qy * kScreenWidth + qx);
-            return !seen[i] && fr.pixels[i] != b;
-        };
         if (!open(lx, py)) continue;
         while (lx > 0 && open(lx - 1, py)) --lx;
         int rx = lx;
         while (rx + 1 < kScreenWidth && open(rx + 1, py)) ++rx;
-        for (int qx = lx; qx <= rx; ++qx) {
-            const auto i = static_cast<std::size_t>(py * kScreenWidth + qx);
-            seen[i] = 1;
-            fr.pixels[i] = f;
-        }
-        for (int ny : {py - 1, py + 1}) {
+        std::uint8_t* row = &fr.at(0, py);
+        for (int qx = lx; qx <= rx; ++qx) row[qx] = f;
+        for (const int ny : {py - 1, py + 1}) {
             if (ny < 0 || ny >= kScreenHeight) continue;
             bool in_run = false;
             for (int qx = lx; qx <= rx; ++qx) {

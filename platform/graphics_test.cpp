@@ -1,0 +1,127 @@
+#include "platform/graphics.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace pc {
+namespace {
+
+int count(const Graphics& g, int colour) {
+    int n = 0;
+    for (const auto p : g.frame().pixels) n += p == colour;
+    return n;
+}
+
+TEST(Graphics, RectangleDrawsExactlyItsOutline) {
+    Graphics g;
+    g.reset();
+    g.setcolor(14);
+    g.rectangle(2, 3, 6, 5);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 9; ++x) {
+            const bool on_edge = (x >= 2 && x <= 6 && (y == 3 || y == 5)) || (y >= 3 && y <= 5 && (x == 2 || x == 6));
+            EXPECT_EQ(g.getpixel(x, y), on_edge ? 14 : 0) << x << "," << y;
+        }
+    EXPECT_EQ(count(g, 14), 5 * 2 + 1 * 2);
+}
+
+TEST(Graphics, RectanglePastTheScreenShowsOnlyTopAndLeft) {
+    Graphics g;
+    g.reset();
+    g.setcolor(7);
+    g.rectangle(0, 0, 640, 480);
+    EXPECT_EQ(count(g, 7), 640 + 479);
+    for (int x = 0; x < 640; ++x) EXPECT_EQ(g.getpixel(x, 0), 7);
+    for (int y = 0; y < 480; ++y) EXPECT_EQ(g.getpixel(0, y), 7);
+    EXPECT_EQ(g.getpixel(639, 1), 0);
+    EXPECT_EQ(g.getpixel(1, 479), 0);
+}
+
+TEST(Graphics, LinesAndCirclesAreClipped) {
+    Graphics g;
+    g.reset();
+    g.setcolor(2);
+    g.line(-100, -50, 700, 530);
+    g.circle(0, 0, 30);
+    g.circle(639, 479, 2000);
+    EXPECT_GT(count(g, 2), 0);  // drew what is on screen, nothing else crashed
+    Graphics h;
+    h.reset();
+    h.setcolor(4);
+    h.circle(300, 300, 2);
+    // A radius-2 circle: the 12 pixels of the midpoint rule, centre clear.
+    EXPECT_EQ(count(h, 4), 12);
+    EXPECT_EQ(h.getpixel(300, 300), 0);
+    EXPECT_EQ(h.getpixel(302, 300), 4);
+    EXPECT_EQ(h.getpixel(300, 298), 4);
+}
+
+TEST(Graphics, FloodFillCoversTheWholeFreshScreenAndStopsAtBorders) {
+    Graphics g;
+    g.reset();
+    g.setcolor(14);
+    g.rectangle(4, 4, 635, 475);
+    g.rectangle(0, 0, 639, 479);
+    g.setfillstyle(1, 5);
+    g.floodfill(90, 60, 5);  // no pixel of 5 yet: everything but... everything
+    EXPECT_EQ(count(g, 5), 640 * 480);
+
+    Graphics h;
+    h.reset();
+    h.setcolor(0);
+    h.setfillstyle(1, 5);
+    h.floodfill(1, 1, 5);
+    h.rectangle(80, 20, 320, 330);
+    h.setfillstyle(1, 4);
+    h.floodfill(100, 109, 0);
+    EXPECT_EQ(h.getpixel(100, 109), 4);
+    EXPECT_EQ(h.getpixel(81, 21), 4);
+    EXPECT_EQ(h.getpixel(80, 20), 0);   // the border stays
+    EXPECT_EQ(h.getpixel(79, 19), 5);   // outside untouched
+    EXPECT_EQ(count(h, 4), 239 * 309);
+}
+
+TEST(Graphics, FloodFillFromABorderPixelDoesNothing) {
+    Graphics g;
+    g.reset();
+    g.setcolor(3);
+    g.rectangle(10, 10, 20, 20);
+    g.setfillstyle(1, 9);
+    g.floodfill(10, 15, 3);
+    EXPECT_EQ(count(g, 9), 0);
+}
+
+TEST(Graphics, XorImagePutTwiceRestoresTheScreen) {
+    Graphics g;
+    g.reset();
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) g.putpixel(x, y, (x * 7 + y * 3) & 15);
+    const Frame before = g.frame();
+    std::vector<unsigned char> img(Graphics::imagesize(10, 20, 40, 30));
+    EXPECT_EQ(img.size(), 4u + 31u * 11u);
+    g.getimage(10, 20, 40, 30, img.data());
+    g.putimage(600, 470, img.data(), PutOp::Xor);  // partly off screen
+    g.putimage(600, 470, img.data(), PutOp::Xor);
+    EXPECT_EQ(g.frame().pixels, before.pixels);
+    // XOR of a box with itself blanks it.
+    g.putimage(10, 20, img.data(), PutOp::Xor);
+    for (int y = 20; y <= 30; ++y)
+        for (int x = 10; x <= 40; ++x) EXPECT_EQ(g.getpixel(x, y), 0);
+    EXPECT_EQ(g.getpixel(9, 20), before.at(9, 20));
+}
+
+TEST(Graphics, BackgroundColourChangesWhatIndexZeroShows) {
+    Graphics g;
+    g.reset();
+    g.putpixel(1, 1, 5);
+    EXPECT_EQ(g.screen().shown_at(0, 0).r, 0);
+    g.setbkcolor(5);
+    const Rgb magenta = kEgaPalette[5];
+    EXPECT_EQ(g.screen().shown_at(0, 0).r, magenta.r);
+    EXPECT_EQ(g.screen().shown_at(0, 0).b, magenta.b);
+    EXPECT_EQ(g.getpixel(0, 0), 0);  // storage unchanged
+}
+
+}  // namespace
+}  // namespace pc

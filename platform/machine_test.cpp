@@ -1,0 +1,136 @@
+// The machine over the headless front end: key codes, echo, line editing,
+// the speaker timeline and virtual time.
+#include "platform/machine.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/headless_front_end.h"
+#include "platform/pc.h"
+
+namespace pc {
+namespace {
+
+struct Rig {
+    HeadlessFrontEnd fe;
+    Machine m;
+    explicit Rig(const char* keys) : fe(parse_key_script(keys), {}), m(fe, MachineOptions{}) {
+        m.make_current();
+        m.initgraph();
+    }
+};
+
+TEST(Machine, KeysWithoutACharacterGiveZeroThenTheScanCode) {
+    Rig r("a{Up}{F5}\x1b");
+    const int expected[] = {'a', 0, 72, 0, 63, 27};
+    for (const int e : expected) EXPECT_EQ(getch(), e);
+    EXPECT_THROW(getch(), ProgramExit);
+}
+
+TEST(Machine, TheScriptEndingWhileWaitingEndsTheRunWithStatusThree) {
+    Rig r("");
+    try {
+        getch();
+        FAIL();
+    } catch (const ProgramExit& e) {
+        EXPECT_EQ(e.status, 3);
+    }
+}
+
+TEST(Machine, TypedLinesAreEchoedAndEditable) {
+    Rig r("AB{Backspace}C{Up}D\n");
+    char w[16];
+    scan_word(w, sizeof w);
+    EXPECT_STREQ(w, "ACD");
+    const Console& c = r.m.console();
+    EXPECT_EQ(c.cell(0, 0), 'A');
+    EXPECT_EQ(c.cell(0, 1), 'C');
+    EXPECT_EQ(c.cell(0, 2), 'D');
+    EXPECT_EQ(c.row(), 1);
+    EXPECT_EQ(c.column(), 0);
+}
+
+TEST(Machine, OverlongTypedLinesAreCutAtTheLineLimit) {
+    std::string keys(10000, 'x');
+    keys += "\n";
+    Rig r(keys.c_str());
+    char line[400];
+    gets(line, sizeof line);
+    EXPECT_EQ(std::string(line).size(), InputStream::kMaxLine);
+}
+
+TEST(Machine, SpeakerTimelineFollowsVirtualTime) {
+    Rig r("");
+    sound(300);
+    delay(50);
+    sound(300);  // same pitch: no change
+    delay(10);
+    sound(18);   // too low: the speaker stays as it is
+    delay(5);
+    sound(400);
+    delay(20);
+    nosound();
+    nosound();
+    const std::vector<std::pair<std::uint64_t, std::uint32_t>> expected = {{0, 300}, {65, 400}, {85, 0}};
+    ASSERT_EQ(r.fe.timeline().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(r.fe.timeline()[i].at_ms, expected[i].first);
+        EXPECT_EQ(r.fe.timeline()[i].freq_hz, expected[i].second);
+    }
+}
+
+TEST(Machine, KeysAfterAWaitArriveOnlyWhenTheirTimeHasCome) {
+    Rig r("{wait 100}k");
+    EXPECT_FALSE(kbhit());
+    delay(99);
+    EXPECT_FALSE(kbhit());
+    delay(1);
+    EXPECT_TRUE(kbhit());
+    EXPECT_EQ(getch(), 'k');
+}
+
+TEST(Machine, RandomNumbersComeFromTheStandardsExampleGenerator) {
+    Rig r("");
+    // next = next * 1103515245 + 12345; (next / 65536) % 32768, from next = 1.
+    EXPECT_EQ(rand(), 16838);
+    EXPECT_EQ(rand(), 5758);
+    EXPECT_EQ(rand(), 10113);
+    EXPECT_EQ(random(15), (17515 * 15) / 32768);
+}
+
+TEST(Machine, ConsoleWrapsAtColumnEightyAndScrollsPastTheLastRow) {
+    Rig r("");
+    print(std::string(81, 'a'));
+    EXPECT_EQ(r.m.console().row(), 1);
+    EXPECT_EQ(r.m.console().column(), 1);
+    setcolor(14);
+    rectangle(0, 470, 639, 479);  // drawing near the bottom moves up with the text
+    for (int i = 0; i < 29; ++i) print("\n");
+    EXPECT_EQ(r.m.console().row(), 29);
+    EXPECT_EQ(r.m.console().cell(0, 0), 'a');  // row 1's 'a' is now on row 0
+    EXPECT_EQ(getpixel(0, 470 - 16), 14);
+    EXPECT_EQ(getpixel(0, 479), 0);
+}
+
+TEST(Machine, ClockRunsOnFromItsStartWithTheProgramsTime) {
+    HeadlessFrontEnd fe(parse_key_script(""), {});
+    MachineOptions o;
+    o.clock_start = parse_clock("1991-12-01 10:40:00");
+    Machine m(fe, o);
+    m.make_current();
+    EXPECT_EQ(asctime_now(), "Sun Dec 01 10:40:00 1991\n");
+    delay(61500);
+    EXPECT_EQ(asctime_now(), "Sun Dec 01 10:41:01 1991\n");
+}
+
+TEST(Clock, TextAndParsing) {
+    EXPECT_EQ(asctime_text({2024, 2, 29, 0, 0, 5}), "Thu Feb 29 00:00:05 2024\n");
+    EXPECT_EQ(asctime_text({1999, 12, 31, 23, 59, 59}), "Fri Dec 31 23:59:59 1999\n");
+    EXPECT_FALSE(parse_clock("2023-02-29 00:00:00"));
+    EXPECT_FALSE(parse_clock("2023-13-01 00:00:00"));
+    EXPECT_FALSE(parse_clock("2023-01-01 24:00:00"));
+    EXPECT_FALSE(parse_clock("yesterday"));
+    EXPECT_TRUE(parse_clock("2023-01-01 23:59:59"));
+}
+
+}  // namespace
+}  // namespace pc

@@ -1,0 +1,68 @@
+// Searching the cards by the start of their first field, each card found
+// shown and offered to the printer.
+#include "cards/screens.h"
+#include "platform/pc.h"
+#include "shell/screen_kit.h"
+
+namespace cards {
+
+namespace {
+
+// The field begins with the key; a-z and A-Z equal their other case, every
+// other byte must be the same. An empty key matches every field.
+bool begins_with_key(const char* field, const char* key) {
+    for (std::size_t i = 0; key[i] != '\0'; ++i) {
+        if (field[i] == '\0') return false;
+        if (kit::fold_lower(static_cast<unsigned char>(field[i])) != kit::fold_lower(static_cast<unsigned char>(key[i])))
+            return false;
+    }
+    return true;
+}
+
+// The card in a box of double lines: three writes, LF line ends, and a form
+// feed in place of the last line end.
+void print_card(const card_file& file, const card_record& card) {
+    pc::prn_printf("╔════════════════════════════════════════════════════╗\n");
+    pc::prn_printf(file.print_format, card.nome, card.a_code, card.num, card.aa, card.bb);
+    pc::prn_printf("╚════════════════════════════════════════════════════╝\f");
+}
+
+}  // namespace
+
+void search_cards(const card_file& file) {
+    pc::WordReader in;
+    open_card_file(file, in);
+    kit::open_text_screen();
+    pc::print("\n");
+    pc::print(file.search_prompt);
+    kit::draw_frame();
+    // A line typed here, never what an earlier screen left unread; a longer
+    // line is consumed whole and the key cut to the width of field 1.
+    char key[kNomeCap];
+    pc::gets_fresh(key, sizeof key);
+
+    card_record card;
+    while (!in.eof()) {
+        if (!read_card(in, card)) break;
+        if (!begins_with_key(card.nome, key)) continue;
+        pc::printf(file.search_format, card.nome, card.a_code, card.num, card.aa, card.bb);
+        pc::getche();
+        kit::draw_frame();
+        pc::cleardevice();
+        kit::open_text_screen();
+        pc::print("\n\n\n\n\n\n\n\n");
+        if (kit::ask_yes_no(" Vuoi stampare il dato  ? (s/n):\n") == kit::Answer::Yes) {
+            pc::print(" Please turn off your printer. Press any key to continue\n");
+            kit::draw_frame();
+            pc::getch();
+            print_card(file, card);
+            pc::getch();
+        }
+        pc::cleardevice();
+        kit::draw_frame();
+    }
+    in.close();
+    pc::cleardevice();
+}
+
+}  // namespace cards

@@ -22,7 +22,7 @@ struct Typed {
 };
 
 TEST(InputStream, WordsLeaveTheRestOfTheLineForTheNextRead) {
-    Typed t{{"ALFA BRAVO", "CHARLIE"}};
+    Typed t{"ALFA BRAVO", "CHARLIE"};
     char a[8], b[8], c[8];
     t.stream.read_word(a, sizeof a);
     t.stream.read_word(b, sizeof b);
@@ -35,7 +35,7 @@ TEST(InputStream, WordsLeaveTheRestOfTheLineForTheNextRead) {
 }
 
 TEST(InputStream, EmptyLinesAreSkippedBeforeAWord) {
-    Typed t{{"", "   ", "  x  "}};
+    Typed t{"", "   ", "  x  "};
     char w[4];
     t.stream.read_word(w, sizeof w);
     EXPECT_STREQ(w, "x");
@@ -43,7 +43,7 @@ TEST(InputStream, EmptyLinesAreSkippedBeforeAWord) {
 }
 
 TEST(InputStream, LongWordIsStoredCutAndConsumedWhole) {
-    Typed t{{std::string(100, 'A') + " next"}};
+    Typed t{std::string(100, 'A') + " next"};
     char w[5], n[8];
     t.stream.read_word(w, sizeof w);
     t.stream.read_word(n, sizeof n);
@@ -64,7 +64,7 @@ TEST(InputStream, NumbersStopAtTheFirstCharacterThatCannotContinueThem) {
         {".5", true, 0.5f, "\n"},         {"433.92", true, 433.92f, "\n"},
     };
     for (const Case& c : cases) {
-        Typed t{{c.typed}};
+        Typed t{c.typed};
         float v = 0;
         EXPECT_EQ(t.stream.read_float(v), c.ok) << c.typed;
         EXPECT_EQ(v, c.value) << c.typed;
@@ -73,7 +73,7 @@ TEST(InputStream, NumbersStopAtTheFirstCharacterThatCannotContinueThem) {
 }
 
 TEST(InputStream, IntegersAreSixteenBitAndLeaveTheRest) {
-    Typed t{{"  1 7", "70000", "x"}};
+    Typed t{"  1 7", "70000", "x"};
     std::int16_t v = 8;
     EXPECT_TRUE(t.stream.read_int16(v));
     EXPECT_EQ(v, 1);
@@ -90,14 +90,14 @@ TEST(InputStream, IntegersAreSixteenBitAndLeaveTheRest) {
 }
 
 TEST(InputStream, LinesAndCharacters) {
-    Typed t{{"last", "a key with blanks ", "fresh"}};
+    Typed t{"last", "a key with blanks ", "fresh"};
     char w[8], line[64];
     t.stream.read_word(w, sizeof w);
     EXPECT_EQ(t.stream.read_char(), '\n');  // the line end after the last answer
     t.stream.read_line(line, sizeof line);
     EXPECT_STREQ(line, "a key with blanks ");
     char small[4];
-    Typed u{{"leftover words", "typed here"}};
+    Typed u{"leftover words", "typed here"};
     u.stream.read_word(w, sizeof w);
     u.stream.read_fresh_line(small, sizeof small);  // " words" is not the answer
     EXPECT_STREQ(small, "typ");

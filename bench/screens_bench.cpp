@@ -70,6 +70,12 @@ void BM_FloodFillWholeScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_FloodFillWholeScreen)->Unit(benchmark::kMicrosecond);
 
+void BM_OpenGraphics(benchmark::State& state) {
+    Rig rig;
+    for (auto _ : state) kit::open_graphics();
+}
+BENCHMARK(BM_OpenGraphics)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -1,7 +1,11 @@
 #include "platform/graphics.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/stroke_font.h"
 
@@ -73,42 +77,106 @@ void Graphics::circle(int cx, int cy, int radius) {
     }
 }
 
+namespace {
+
+// Pixels of a row are "open" to the fill while they are neither the border
+// colour nor already filled. The scans look at 16 pixels at a time.
+struct FillRow {
+    const std::uint8_t* p;
+    std::uint8_t b, f;
+
+    bool open(int x) const { return p[x] != b && p[x] != f; }
+
+#if defined(__SSE2__)
+    // Bit i set: pixel x+i is closed (border or filled).
+    unsigned closed_mask16(int x) const {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
+        const __m128i c = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(b))),
+                                       _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(f))));
+        return static_cast<unsigned>(_mm_movemask_epi8(c));
+    }
+#endif
+
+    // First x in [x, end) that is not open, or end.
+    int skip_open(int x, int end) const {
+#if defined(__SSE2__)
+        while (x + 16 <= end) {
+            const unsigned m = closed_mask16(x);
+            if (m) return x + __builtin_ctz(m);
+            x += 16;
+        }
+#endif
+        while (x < end && open(x)) ++x;
+        return x;
+    }
+    // First x in [x, end) that is open, or end.
+    int skip_closed(int x, int end) const {
+#if defined(__SSE2__)
+        while (x + 16 <= end) {
+            const unsigned m = ~closed_mask16(x) & 0xFFFFu;
+            if (m) return x + __builtin_ctz(m);
+            x += 16;
+        }
+#endif
+        while (x < end && !open(x)) ++x;
+        return x;
+    }
+    // Leftmost x of the open run that holds x (x itself open).
+    int run_start(int x) const {
+#if defined(__SSE2__)
+        while (x >= 16) {
+            const unsigned m = closed_mask16(x - 16);
+            if (m) return x - 16 + (31 - __builtin_clz(m)) + 1;
+            x -= 16;
+        }
+#endif
+        while (x > 0 && open(x - 1)) --x;
+        return x;
+    }
+};
+
+}  // namespace
+
 void Graphics::floodfill(int x, int y, int border) {
     if (!Frame::contains(x, y)) return;
     const auto b = static_cast<std::uint8_t>(border & 15);
     const auto f = static_cast<std::uint8_t>(fill_colour_);
     Frame& fr = screen_.frame;
-    // Scan-line fill. A pixel is open while it is neither the border colour
-    // nor already filled, so the fill ends however the colours relate.
-    auto open = [&](int qx, int qy) {
-        const std::uint8_t p = fr.at(qx, qy);
-        return p != b && p != f;
-    };
-    if (!open(x, y)) return;
+    auto row = [&](int ry) { return FillRow{&fr.at(0, ry), b, f}; };
+    if (!row(y).open(x)) return;
+    // Scan-line fill. Each seed is a pixel, the row it was seeded from and
+    // that row's filled span: its whole run is filled, then the open runs of
+    // the next row on, and those of the row it came from outside the span
+    // that was filled there already.
     fill_stack_.clear();
-    fill_stack_.push_back(static_cast<std::uint32_t>(y * kScreenWidth + x));
+    fill_stack_.push_back({x, y, y, x, x + 1});
     while (!fill_stack_.empty()) {
-        const std::uint32_t idx = fill_stack_.back();
+        const FillSeed s = fill_stack_.back();
         fill_stack_.pop_back();
-        const int py = static_cast<int>(idx / kScreenWidth);
-        int lx = static_cast<int>(idx % kScreenWidth);
-        if (!open(lx, py)) continue;
-        while (lx > 0 && open(lx - 1, py)) --lx;
-        int rx = lx;
-        while (rx + 1 < kScreenWidth && open(rx + 1, py)) ++rx;
-        std::uint8_t* row = &fr.at(0, py);
-        for (int qx = lx; qx <= rx; ++qx) row[qx] = f;
-        for (const int ny : {py - 1, py + 1}) {
-            if (ny < 0 || ny >= kScreenHeight) continue;
-            bool in_run = false;
-            for (int qx = lx; qx <= rx; ++qx) {
-                if (open(qx, ny)) {
-                    if (!in_run) fill_stack_.push_back(static_cast<std::uint32_t>(ny * kScreenWidth + qx));
-                    in_run = true;
-                } else {
-                    in_run = false;
-                }
+        const FillRow here = row(s.y);
+        if (!here.open(s.x)) continue;
+        const int lx = here.run_start(s.x);
+        const int rx = here.skip_open(s.x, kScreenWidth);  // one past the run
+        std::memset(&fr.at(lx, s.y), f, static_cast<std::size_t>(rx - lx));
+        auto seed_runs = [&](int ny, int from, int to) {
+            if (ny < 0 || ny >= kScreenHeight || from >= to) return;
+            const FillRow next = row(ny);
+            int qx = from;
+            for (;;) {
+                qx = next.skip_closed(qx, to);
+                if (qx >= to) break;
+                fill_stack_.push_back({qx, ny, s.y, lx, rx});
+                qx = next.skip_open(qx, to);
             }
+        };
+        const int back = s.from_y, on = s.y + (s.y - s.from_y);
+        if (back == s.y) {  // the first seed: both ways
+            seed_runs(s.y - 1, lx, rx);
+            seed_runs(s.y + 1, lx, rx);
+        } else {
+            seed_runs(on, lx, rx);
+            seed_runs(back, lx, std::min(rx, s.from_lx));
+            seed_runs(back, std::max(lx, s.from_rx), rx);
         }
     }
 }
@@ -140,10 +208,19 @@ void Graphics::putimage(int x, int y, const void* buffer, PutOp op) {
     const auto* in = static_cast<const std::uint8_t*>(buffer);
     const int w = (in[0] | (in[1] << 8)) + 1;
     const int h = (in[2] | (in[3] << 8)) + 1;
-    const std::uint8_t* p = in + 4;
-    const DrawMode mode = op == PutOp::Xor ? DrawMode::Xor : DrawMode::Copy;
-    for (int yy = 0; yy < h; ++yy)
-        for (int xx = 0; xx < w; ++xx) put_pixel(x + xx, y + yy, *p++, mode);
+    const std::uint8_t* pixels = in + 4;
+    // Clipped once to the screen; the same writes put_pixel() would make.
+    const int x0 = std::max(x, 0), x1 = std::min(x + w, kScreenWidth);
+    const int y0 = std::max(y, 0), y1 = std::min(y + h, kScreenHeight);
+    for (int yy = y0; yy < y1; ++yy) {
+        const std::uint8_t* src = pixels + static_cast<std::ptrdiff_t>(yy - y) * w + (x0 - x);
+        std::uint8_t* dst = &screen_.frame.at(0, yy);
+        if (op == PutOp::Xor) {
+            for (int xx = x0; xx < x1; ++xx) dst[xx] = static_cast<std::uint8_t>(dst[xx] ^ (*src++ & 15));
+        } else {
+            for (int xx = x0; xx < x1; ++xx) dst[xx] = static_cast<std::uint8_t>(*src++ & 15);
+        }
+    }
 }
 
 }  // namespace pc

@@ -77,7 +77,12 @@ private:
     int colour_ = 15;
     int fill_colour_ = 15;
     int text_size_ = 1;
-    std::vector<std::uint32_t> fill_stack_;
+    struct FillSeed {
+        int x, y;         // an open pixel to fill from
+        int from_y;       // the row whose run seeded it (y itself for the first)
+        int from_lx, from_rx;  // that run: [from_lx, from_rx)
+    };
+    std::vector<FillSeed> fill_stack_;
 };
 
 }  // namespace pc

@@ -125,3 +125,51 @@ TEST(Graphics, BackgroundColourChangesWhatIndexZeroShows) {
 
 }  // namespace
 }  // namespace pc
+
+namespace pc {
+namespace {
+
+// A plain breadth-first fill to compare the scan-line fill with.
+Frame reference_fill(Frame f, int x, int y, std::uint8_t border, std::uint8_t fill) {
+    std::vector<std::pair<int, int>> todo{{x, y}};
+    auto open = [&](int px, int py) {
+        return Frame::contains(px, py) && f.at(px, py) != border && f.at(px, py) != fill;
+    };
+    while (!todo.empty()) {
+        const auto [px, py] = todo.back();
+        todo.pop_back();
+        if (!open(px, py)) continue;
+        f.at(px, py) = fill;
+        todo.push_back({px + 1, py});
+        todo.push_back({px - 1, py});
+        todo.push_back({px, py + 1});
+        todo.push_back({px, py - 1});
+    }
+    return f;
+}
+
+TEST(Graphics, FloodFillMatchesAPlainFillAroundObstacles) {
+    // Combs, spirals of rectangles and circles: runs that split and join,
+    // regions reachable only by going back up, and pixels already of the
+    // fill colour inside the region.
+    Graphics g;
+    g.reset();
+    g.setcolor(3);
+    for (int i = 0; i < 20; ++i) g.rectangle(20 + i * 14, 20 + i * 9, 600 - i * 13, 460 - i * 10);
+    for (int x = 30; x < 600; x += 17) g.line(x, 100, x, 300 + (x % 50));
+    g.circle(320, 240, 100);
+    g.circle(320, 240, 37);
+    g.setcolor(9);
+    g.line(0, 400, 639, 380);
+    g.putpixel(321, 241, 9);
+    for (const auto& [sx, sy, border] : std::vector<std::tuple<int, int, int>>{{5, 5, 3}, {321, 240, 3}, {330, 150, 9}}) {
+        Graphics h = g;
+        h.setfillstyle(1, 9);
+        h.floodfill(sx, sy, border);
+        const Frame want = reference_fill(g.frame(), sx, sy, static_cast<std::uint8_t>(border), 9);
+        EXPECT_EQ(h.frame().pixels, want.pixels) << sx << "," << sy;
+    }
+}
+
+}  // namespace
+}  // namespace pc

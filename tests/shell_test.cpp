@@ -65,10 +65,12 @@ TEST(Shell, UnknownKeysRedrawTheMenuAndUpperCaseWorks) {
 
 TEST(Shell, KeysWithoutACharacterReachTheMenuThroughTheirScanCodes) {
     Sandbox sb;
-    // Up gives 0 (the menu again) then 72, 'H': the help. With the help not
-    // yet built it returns at once; either way the menu comes back and u ends.
-    const auto r = sb.run("x{Up}u{wait 100}x");
+    // Up gives 0 (the menu again) then 72, 'H': the help, whose two pages
+    // take a key each; then the menu comes back and u ends.
+    const auto r = sb.run("x{Up}ab" "u{wait 100}x");
     EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.screen_text(4).find("Che cosa è , e come si utilizza 'KAR-VEN'"), std::string::npos)
+        << r.screen_text(4);
 }
 
 TEST(Shell, KeysTypedDuringTheStartTuneAreTakenInOrder) {

@@ -66,6 +66,7 @@ inline const Instance kSwlLog{
 
 inline const Instance kInstances[] = {kPhoneBook, kSwlLog};
 
+inline void PrintTo(const Instance& in, std::ostream* os) { *os << in.name; }
 inline std::string instance_name(const testing::TestParamInfo<Instance>& info) { return info.param.name; }
 
 // From the start to the instance's menu (past its title screen), and from

@@ -1,0 +1,74 @@
+// The two searches of the log, by station name (r) and by date (d): one
+// pass over log3, each record found shown and followed by a key press.
+#include <cstring>
+
+#include "log/qso_display.h"
+#include "log/qso_record.h"
+#include "log/station_log.h"
+#include "platform/data_file.h"
+#include "platform/pc.h"
+#include "shell/screen_kit.h"
+
+namespace station_log {
+
+namespace {
+
+// Only a-z fold to A-Z; accented and other characters must be identical.
+int fold_upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+
+// The typed key is a prefix of the stored name, in any mix of case.
+bool name_matches(const qso_record& rec, const char* key, std::size_t key_len) {
+    for (std::size_t i = 0; i < key_len; ++i) {
+        const auto stored = static_cast<unsigned char>(rec.nome[i]);
+        if (stored == '\0') return false;  // the stored name is shorter
+        if (fold_upper(stored) != fold_upper(static_cast<unsigned char>(key[i]))) return false;
+    }
+    return true;
+}
+
+// The stored date is the typed key, byte for byte.
+bool date_matches(const qso_record& rec, const char* key, std::size_t) {
+    return std::strcmp(rec.a_code, key) == 0;
+}
+
+struct Search {
+    const char* prompt;
+    std::size_t key_size;  // the key is cut to key_size - 1 characters
+    bool (*matches)(const qso_record&, const char* key, std::size_t key_len);
+    TimeLabel label;
+};
+
+constexpr Search kByName{" Nome? \n ", kNameSize, name_matches, TimeLabel::WithColon};
+constexpr Search kByDate{" Inserire la Data (gg/mm/aa.) : \n ", kFieldSize, date_matches,
+                         TimeLabel::WithoutColon};
+
+void search(const Search& how) {
+    pc::WordReader log;
+    if (!log.open(kLogFile)) kit::fail_to_open_file(kit::CloseGraphics::Yes);
+    kit::open_text_screen();
+    pc::print("\n");
+    pc::print(how.prompt);
+    kit::draw_frame();
+
+    char key[kNameSize];
+    pc::gets_fresh(key, how.key_size);
+    const std::size_t key_len = std::strlen(key);
+
+    qso_record rec;
+    for_each_qso(log, rec, [&](const qso_record& found) {
+        if (!how.matches(found, key, key_len)) return;
+        show_qso(found, how.label);
+        pc::getche();
+        kit::play_tune({{200, 50}});
+        kit::draw_frame();
+    });
+    log.close();
+    pc::cleardevice();
+}
+
+}  // namespace
+
+void lookup() { search(kByName); }
+void lookup2() { search(kByDate); }
+
+}  // namespace station_log

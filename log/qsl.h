@@ -1,0 +1,16 @@
+#pragma once
+// The QSL report of a QSO just stored: offered after the entry, sent to the
+// printer, then shown the same way on the screen.
+
+#include <string>
+
+#include "log/qso_record.h"
+
+namespace station_log {
+
+// Asks whether to print; on yes prints the card (the time of printing read
+// once) and shows it, then waits for a key. `wavelength` is the text shown
+// for the record's wavelength on the entry screen.
+void print_qsl(const qso_record& rec, const std::string& wavelength);
+
+}  // namespace station_log

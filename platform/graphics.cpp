@@ -39,17 +39,22 @@ int Graphics::getpixel(int x, int y) const {
 }
 
 void Graphics::line(int x1, int y1, int x2, int y2) {
-    // Bresenham, both end points included.
-    const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
-    const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
-    int err = dx + dy;
-    for (;;) {
-        put_pixel(x1, y1, colour_);
-        if (x1 == x2 && y1 == y2) break;
-        const int e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x1 += sx; }
-        if (e2 <= dx) { err += dx; y1 += sy; }
+    const auto c = static_cast<std::uint8_t>(colour_);
+    // Rows and columns (every frame and box) clipped once; the same pixels
+    // the general walk would set.
+    if (y1 == y2) {
+        if (y1 < 0 || y1 >= kScreenHeight) return;
+        const int l = std::max(std::min(x1, x2), 0), r = std::min(std::max(x1, x2), kScreenWidth - 1);
+        if (l <= r) std::memset(&screen_.frame.at(l, y1), c, static_cast<std::size_t>(r - l + 1));
+        return;
     }
+    if (x1 == x2) {
+        if (x1 < 0 || x1 >= kScreenWidth) return;
+        const int t = std::max(std::min(y1, y2), 0), b = std::min(std::max(y1, y2), kScreenHeight - 1);
+        for (int y = t; y <= b; ++y) screen_.frame.at(x1, y) = c;
+        return;
+    }
+    for_each_line_point(x1, y1, x2, y2, [this](int x, int y) { put_pixel(x, y, colour_); });
 }
 
 void Graphics::rectangle(int l, int t, int r, int b) {
@@ -149,14 +154,19 @@ void Graphics::floodfill(int x, int y, int border) {
     // the next row on, and those of the row it came from outside the span
     // that was filled there already.
     fill_stack_.clear();
-    fill_stack_.push_back({x, y, y, x, x + 1});
+    fill_stack_.push_back({x, y, y, x, x + 1, x + 1});
     while (!fill_stack_.empty()) {
         const FillSeed s = fill_stack_.back();
         fill_stack_.pop_back();
         const FillRow here = row(s.y);
         if (!here.open(s.x)) continue;
-        const int lx = here.run_start(s.x);
-        const int rx = here.skip_open(s.x, kScreenWidth);  // one past the run
+        // The seeding scan found [s.x, s.known_rx) open, with closed pixels
+        // on either side unless it reached an end of the seeding run. Filling
+        // only closes pixels, and a fill that had reached any of that run
+        // would have taken s.x too; so the run is still open, and only an
+        // end at the seeding run's end needs scanning further.
+        const int lx = s.x == s.from_lx ? here.run_start(s.x) : s.x;
+        const int rx = s.known_rx == s.from_rx ? here.skip_open(s.known_rx, kScreenWidth) : s.known_rx;
         std::memset(&fr.at(lx, s.y), f, static_cast<std::size_t>(rx - lx));
         auto seed_runs = [&](int ny, int from, int to) {
             if (ny < 0 || ny >= kScreenHeight || from >= to) return;
@@ -165,8 +175,9 @@ void Graphics::floodfill(int x, int y, int border) {
             for (;;) {
                 qx = next.skip_closed(qx, to);
                 if (qx >= to) break;
-                fill_stack_.push_back({qx, ny, s.y, lx, rx});
-                qx = next.skip_open(qx, to);
+                const int end = next.skip_open(qx, to);
+                fill_stack_.push_back({qx, ny, s.y, lx, rx, end});
+                qx = end;
             }
         };
         const int back = s.from_y, on = s.y + (s.y - s.from_y);

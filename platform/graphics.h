@@ -16,6 +16,22 @@ namespace pc {
 
 enum class DrawMode { Copy, Xor };
 
+// The points of a one-pixel line from (x1, y1) to (x2, y2), both ends
+// included (Bresenham), handed to `plot` in order.
+template <class Plot>
+void for_each_line_point(int x1, int y1, int x2, int y2, Plot&& plot) {
+    const int dx = x2 > x1 ? x2 - x1 : x1 - x2, sx = x1 < x2 ? 1 : -1;
+    const int dy = -(y2 > y1 ? y2 - y1 : y1 - y2), sy = y1 < y2 ? 1 : -1;
+    int err = dx + dy;
+    for (;;) {
+        plot(x1, y1);
+        if (x1 == x2 && y1 == y2) break;
+        const int e2 = 2 * err;
+        if (e2 >= dy) { err += dy; x1 += sx; }
+        if (e2 <= dx) { err += dx; y1 += sy; }
+    }
+}
+
 // putimage()'s operations, numbered as the callers give them.
 enum class PutOp : int { Copy = 0, Xor = 1 };
 
@@ -81,6 +97,7 @@ private:
         int x, y;         // an open pixel to fill from
         int from_y;       // the row whose run seeded it (y itself for the first)
         int from_lx, from_rx;  // that run: [from_lx, from_rx)
+        int known_rx;     // [x, known_rx) was seen open when seeded
     };
     std::vector<FillSeed> fill_stack_;
 };

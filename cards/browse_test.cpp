@@ -1,4 +1,6 @@
 // Browsing a card file page by page, and reading files laid out by hand.
+#include <filesystem>
+
 #include "cards/cards_test_support.h"
 
 namespace cards_test {
@@ -90,8 +92,9 @@ TEST(CardBrowse, AFinalGroupOfFewerThanFiveWordsShowsItsWordsWithTheRestEmptyInB
               (std::vector<std::string>{" Nome : Rx", " Prefisso: ( 07 ) Numero:", " Città:  Note:"}));
 }
 
-// Searching or browsing before any card was entered ends the program.
-TEST(CardFiles, AMissingDataFileEndsTheProgramWithTheMessageAndStatusOne) {
+// Searching or browsing before any card was entered ends the program, and
+// so does entering one when the file cannot be created.
+TEST(CardFiles, ADataFileThatCannotBeOpenedEndsTheProgramWithTheMessageAndStatusOne) {
     for (const Instance& in : kInstances) {
         for (const std::string op : {"r", "a"}) {
             SCOPED_TRACE(in.name + std::string(" ") + op);
@@ -106,6 +109,13 @@ TEST(CardFiles, AMissingDataFileEndsTheProgramWithTheMessageAndStatusOne) {
             EXPECT_NE(r.err.find("impossibilità di aprire il file"), std::string::npos) << r.err;
             EXPECT_FALSE(sb.exists(in.data_file));
         }
+        // The entry ends the program too when the file cannot be created.
+        Sandbox sb;
+        std::filesystem::create_directory(sb.path(in.data_file));
+        const auto r = sb.run(to_card_menu(in) + "i" + typed(in.card) + "s" + "x" + kLeaveCards);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("impossibilità di aprire il file"), std::string::npos) << r.err;
+        EXPECT_EQ(screen_with(r, "Introdurre i dati:"), 0);
     }
 }
 

@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# The window front end for real: karven in its SDL window on a virtual X
+# server (Xvfb), keys typed into the window with xdotool, the sound recorded
+# by SDL's disk audio driver, and what the window shows read back from the
+# server's framebuffer.
+#
+#   tests/window/run.sh PATH/TO/karven
+#
+# Needs Xvfb, xdotool and python3. Exits 0 when every check passes.
+set -u
+
+if [ $# -ne 1 ]; then
+    echo "usage: $0 PATH/TO/karven" >&2
+    exit 2
+fi
+karven=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+
+START_TUNE="300:50 400:100 300:50 200:65 300:50 100:250 300:75"  # 400,400 and 200,200 sound as one tone
+CLOSING_TUNE="300:50 200:150 80:270 60:375 40:575 20:575"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/karven-window.XXXXXX")
+xvfb_pid=
+app_pid=
+app_dir=
+
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+step() { echo "-- $*"; }
+
+fail() {
+    echo "window test FAILED: $*" >&2
+    if [ -n "$app_dir" ]; then
+        echo "   karven's standard error:" >&2
+        sed 's/^/   | /' "$app_dir/stderr" >&2 2>/dev/null
+        echo "   screens written: $(cd "$app_dir/shots" 2>/dev/null && ls ./*.png 2>/dev/null | tr '\n' ' ')" >&2
+    fi
+    exit 1
+}
+
+for tool in Xvfb xdotool python3 timeout; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (apt-get install xvfb xdotool python3)"
+done
+[ -x "$karven" ] || fail "no program at $karven"
+
+# --- no display: the graphics library's error and status 255 -------------
+step "without a display"
+mkdir "$work/nodisplay"
+(cd "$work/nodisplay" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 "$karven" >stdout 2>stderr)
+status=$?
+[ "$status" -eq 255 ] || fail "without a display karven exited with status $status, not 255"
+printf "\r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n" | cmp -s - "$work/nodisplay/stdout" ||
+    fail "without a display standard output is not the graphics error line: $(od -c "$work/nodisplay/stdout" | head -3)"
+grep -q -- "--headless" "$work/nodisplay/stderr" || fail "without a display standard error names no --headless"
+
+# --- the virtual X server ---------------------------------------------------
+step "starting Xvfb"
+mkdir "$work/fb"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -fbdir "$work/fb" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
+framebuffer="$work/fb/Xvfb_screen0"
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+
+# --- helpers ------------------------------------------------------------------
+# start_karven NAME ARGS...: karven in a fresh folder $work/NAME, in the background.
+start_karven() {
+    app_dir="$work/$1"
+    shift
+    mkdir -p "$app_dir"
+    (cd "$app_dir" && exec env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$app_dir/audio.raw" \
+        timeout 120 "$karven" --screens "$app_dir/shots" --clock "1991-12-01 10:40:00" "$@" \
+        >"$app_dir/stdout" 2>"$app_dir/stderr") &
+    app_pid=$!
+}
+
+# find_window: sets wid, win_x, win_y, win_w, win_h; gives the window the keyboard.
+find_window() {
+    wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^KAR-VEN$' 2>/dev/null | head -n 1)
+    [ -n "$wid" ] || fail "no visible window titled KAR-VEN within 20 s"
+    eval "$(xdotool getwindowgeometry --shell "$wid" | sed -n 's/^\(X\|Y\|WIDTH\|HEIGHT\)=\([0-9]*\)$/win_\1=\2/p')"
+    win_x=$win_X win_y=$win_Y win_w=$win_WIDTH win_h=$win_HEIGHT
+    timeout 10 xdotool windowfocus --sync "$wid" || fail "the window did not take the keyboard focus"
+}
+
+# wait_screen N: until karven has written screen N (it is about to take a key).
+wait_screen() {
+    local png
+    png=$(printf '%s/shots/%04d.png' "$app_dir" "$1")
+    for _ in $(seq 200); do
+        [ -s "$png" ] && return 0
+        kill -0 "$app_pid" 2>/dev/null || fail "karven ended before screen $1"
+        sleep 0.1
+    done
+    fail "karven did not reach screen $1 within 20 s"
+}
+
+# window_shows N: the window shows screen N, pixel for pixel (given time to present).
+window_shows() {
+    local png last
+    png=$(printf '%s/shots/%04d.png' "$app_dir" "$1")
+    for _ in $(seq 20); do
+        last=$(python3 "$here/window_shows.py" "$framebuffer" "$png" "$win_x" "$win_y" 1 2>&1) && return 0
+        sleep 0.25
+    done
+    fail "the window does not show screen $1: $last"
+}
+
+# wait_exit SECONDS: sets status to karven's exit status.
+wait_exit() {
+    for _ in $(seq $(($1 * 10))); do
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$app_pid" 2>/dev/null && fail "karven did not end within $1 s"
+    wait "$app_pid"
+    status=$?
+    app_pid=
+}
+
+typed() { timeout 10 xdotool type --delay 60 "$1" || fail "xdotool could not type $1"; }
+pressed() { timeout 10 xdotool key --delay 60 "$@" || fail "xdotool could not press $*"; }
+
+# --- a whole session: title, start tune, main menu, farewell, closing tune ---
+step "a session in the window"
+start_karven session
+find_window
+[ "$win_w" -eq 640 ] && [ "$win_h" -eq 480 ] ||
+    fail "the window is ${win_w}x${win_h}; on a 1024x768 desktop the largest whole scale is 1 (640x480)"
+wait_screen 1
+window_shows 1
+typed x             # any key ends the title screen; the start tune plays
+wait_screen 2
+window_shows 2      # the main menu
+# Keys the menu does not know draw it again, one screen each: F1 is two
+# codes (0, then 59), Ctrl-C 3, Enter 13, keypad Enter 13, z, and é (code
+# page 437: 130). A key delivered twice or lost changes the count.
+pressed F1
+typed z
+pressed ctrl+c Return KP_Enter
+typed é
+wait_screen 9
+window_shows 9
+typed U             # upper case leaves too: the farewell animation runs until a key
+sleep 1
+kill -0 "$app_pid" 2>/dev/null || fail "karven ended before a key stopped the farewell animation"
+typed x
+# The closing tune plays for 2 s over the farewell screen as the animation
+# left it, which is the screen written at exit; keep what the window shows.
+sleep 0.6
+cp "$framebuffer" "$app_dir/closing.xwd"
+wait_exit 20
+[ "$status" -eq 0 ] || fail "the session ended with status $status, not 0"
+[ -s "$app_dir/shots/0010.png" ] && [ -e "$app_dir/shots/0010.txt" ] || fail "no screen written at exit (0010)"
+shown=$(python3 "$here/window_shows.py" "$app_dir/closing.xwd" "$app_dir/shots/0010.png" "$win_x" "$win_y" 1 2>&1) ||
+    fail "during the closing tune the window did not show the farewell screen (background colour 5): $shown"
+[ -e "$app_dir/shots/0011.png" ] && fail "more screens than keys taken: a key was delivered twice"
+for n in 0001 0002 0009; do [ -e "$app_dir/shots/$n.txt" ] || fail "no console text $n.txt"; done
+
+step "the sound of the session"
+[ -s "$app_dir/audio.raw" ] || fail "SDL's disk audio driver wrote no sound"
+python3 "$here/audio_tones.py" "$app_dir/audio.raw" --tune "$START_TUNE" --tune "$CLOSING_TUNE" --tolerance-ms 2 ||
+    fail "the recorded sound does not carry the start and closing tunes"
+
+# --- closing the window ends the program at once, status 0 ------------------
+step "closing the window during the farewell animation"
+start_karven closing --mute
+find_window
+wait_screen 1
+typed x
+wait_screen 2
+typed u
+sleep 1
+closed_at=$(date +%s%N)
+timeout 10 python3 "$here/close_window.py" "$DISPLAY" "$wid" || fail "could not ask the window to close"
+wait_exit 10
+took_ms=$((($(date +%s%N) - closed_at) / 1000000))
+[ "$status" -eq 0 ] || fail "closing the window ended karven with status $status, not 0"
+# The closing tune alone lasts 2 s.
+[ "$took_ms" -lt 1500 ] || fail "karven took $took_ms ms to end after the window was closed"
+[ -s "$app_dir/audio.raw" ] && fail "with --mute karven still played sound"
+
+step "window test passed"
+exit 0

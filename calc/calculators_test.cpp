@@ -14,20 +14,6 @@ namespace {
 
 using karven_test::Sandbox;
 
-std::vector<std::string> rows(const std::string& screen_text) {
-    std::vector<std::string> out;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t nl = screen_text.find('\n', from);
-        if (nl == std::string::npos) {
-            if (from < screen_text.size()) out.push_back(screen_text.substr(from));
-            return out;
-        }
-        out.push_back(screen_text.substr(from, nl - from));
-        from = nl + 1;
-    }
-}
-
 // The first row, from row `from` on, at which `block` stands as consecutive
 // rows of the screen, or -1.
 int find_block(const std::vector<std::string>& screen, const std::vector<std::string>& block, std::size_t from = 0) {
@@ -122,8 +108,8 @@ TEST(Calculators, PrintTheExactResultLinesForTypedValues) {
         Sandbox sb;
         const auto r = sb.run(kToCalculators + c.choice_and_value);
         EXPECT_EQ(r.status, 3) << r.err;  // waiting for the key after the result
-        const std::string screen = r.last_screen_text();
-        EXPECT_GE(find_block(rows(screen), c.block), 0) << "expected rows:\n" << joined(c.block) << "screen:\n" << screen;
+        EXPECT_GE(find_block(r.screen_rows(r.screen_count()), c.block), 0)
+            << "expected rows:\n" << joined(c.block) << "screen:\n" << r.last_screen_text();
     }
 }
 
@@ -169,7 +155,7 @@ TEST(CalculatorMenu, ShowsItsListWithZeroUscitaOnItsOwnRow) {
         "", "", "",
         kMenuPrompt,
     };
-    auto screen = rows(r.last_screen_text());
+    auto screen = r.screen_rows(r.screen_count());
     ASSERT_GE(screen.size(), expected.size());
     screen.resize(expected.size());
     EXPECT_EQ(screen, expected);
@@ -181,7 +167,7 @@ TEST(CalculatorMenu, OneAndSevenOnOneLineRunTheDipoleWithSevenAtOnce) {
     // so its result follows its question with no echo between.
     const auto r = sb.run(kToCalculators + "1 7\n");
     EXPECT_EQ(r.status, 3);
-    EXPECT_GE(find_block(rows(r.last_screen_text()),
+    EXPECT_GE(find_block(r.screen_rows(r.screen_count()),
                          {kDipolePrompt + "  Benissimo Per  7.000000 MHz ciascun braccio deve essere", " 10.714286 metri"}),
               0)
         << r.last_screen_text();
@@ -198,7 +184,7 @@ TEST(CalculatorMenu, AChoiceOfNothingShowsTheMenuAgainLowerAndZeroReturns) {
     EXPECT_EQ(r.status, 0) << r.err;
     // The second pass starts below the first answer: nothing moved the
     // cursor back. It runs past the last row, which moves the screen up.
-    const auto second = rows(r.screen_text(4));
+    const auto second = r.screen_rows(4);
     EXPECT_EQ(count_of(r.screen_text(4), "  0 uscita"), 2) << r.screen_text(4);
     const int first_prompt = find_block(second, {kMenuPrompt, "5"});
     ASSERT_GE(first_prompt, 0) << r.screen_text(4);
@@ -217,7 +203,7 @@ TEST(CalculatorMenu, TheMenuAfterACalculatorIsPrintedBelowWhereTheCalculatorEnde
     // put its list at row 17.
     const auto r = sb.run(kToCalculators + "2\n8\n" + "x");
     EXPECT_EQ(r.status, 3);
-    const auto screen = rows(r.last_screen_text());
+    const auto screen = r.screen_rows(r.screen_count());
     EXPECT_EQ(find_block(screen, {"  1 Braccio del 'Dipolo' specificando la frequenza."}), 17) << r.last_screen_text();
     EXPECT_EQ(find_block(screen, {"  Benissimo"}), -1);  // the calculator cleared its screen
 }
@@ -234,7 +220,7 @@ TEST(CalculatorMenu, AnAnswerThatIsNoNumberLosesItsLineAndTheQuestionIsAskedAgai
     // In a calculator: the prompt again, then the number of the next line.
     const auto calc = sb.run(kToCalculators + "2\nzz 5\n-\n8\n");
     EXPECT_EQ(calc.status, 3);
-    EXPECT_GE(find_block(rows(calc.last_screen_text()),
+    EXPECT_GE(find_block(calc.screen_rows(calc.screen_count()),
                          {" Introdurre la frequenza ___:zz 5", " Introdurre la frequenza ___:-",
                           " Introdurre la frequenza ___:8", "  Benissimo   8.000000 MHz sono 37.500000 metri"}),
               0)

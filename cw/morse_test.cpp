@@ -30,19 +30,10 @@ std::vector<Tone> morse_tones(const karven_test::Run& r) {
     return {r.speaker.begin() + kStartTuneChanges, r.speaker.end()};
 }
 
-std::vector<std::string> rows(const std::string& text) {
-    std::vector<std::string> out;
-    std::size_t from = 0;
-    for (std::size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1)
-        out.push_back(text.substr(from, nl - from));
-    if (from < text.size()) out.push_back(text.substr(from));
-    return out;
-}
-
 // The console rows of the last screen the converter showed.
 std::vector<std::string> last_converter_rows(const karven_test::Run& r) {
     for (int n = r.screen_count(); n >= 1; --n) {
-        auto screen = rows(r.screen_text(n));
+        auto screen = r.screen_rows(n);
         if (screen.size() > kPsRow && screen[kPsRow].find("P.S.") != std::string::npos) return screen;
     }
     return {};
@@ -183,7 +174,7 @@ TEST(Morse, QuestionMarkAndF5ReturnAtOnceAndOtherKeysDoNothing) {
         EXPECT_EQ(r.speaker.size(), kStartTuneChanges + 7);  // the closing tune, nothing else
         bool ps_alone = false;
         for (int n = 1; n <= r.screen_count(); ++n) {
-            const auto screen = rows(r.screen_text(n));
+            const auto screen = r.screen_rows(n);
             if (screen.size() <= kPsRow || screen[kPsRow].find("P.S.") == std::string::npos) continue;
             ps_alone = screen[kPsRow] == kPsLine;
             for (std::size_t row = kPsRow + 1; row < screen.size(); ++row) ps_alone = ps_alone && screen[row].empty();

@@ -94,6 +94,13 @@ std::string Run::screen_text(int n) const {
     return slurp(screens_dir + name);
 }
 
+std::vector<std::string> Run::screen_rows(int n) const {
+    std::vector<std::string> rows;
+    std::istringstream in(screen_text(n));
+    for (std::string row; std::getline(in, row);) rows.push_back(row);
+    return rows;
+}
+
 std::string Run::screen_png(int n) const {
     char name[32];
     std::snprintf(name, sizeof name, "/%04d.png", n);

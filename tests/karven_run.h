@@ -54,6 +54,8 @@ public:
     // The console text of screen n (1-based), as written by --screens.
     std::string screen_text(int n) const;
     std::string last_screen_text() const { return screen_text(screen_count()); }
+    // The same, one string per console row.
+    std::vector<std::string> screen_rows(int n) const;
     std::string screen_png(int n) const;  // its path
     // Every screen's console text, joined, for "did it show X" checks.
     std::string all_screen_text() const;

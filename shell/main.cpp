@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "adif/subcommands.h"
 #include "shell/options.h"
 #include "shell/run.h"
 #ifdef KARVEN_HAVE_SDL
@@ -9,6 +10,7 @@
 #endif
 
 int main(int argc, char** argv) {
+    if (const auto status = adif::run_subcommand(argc, argv)) return *status;
     const shell::ParseResult parsed = shell::parse_options(argc, argv);
     if (!parsed.options) {
         std::fprintf(stderr, "karven: %s\n%s", parsed.error.c_str(), shell::usage_text());

@@ -1,0 +1,42 @@
+#pragma once
+// karven adif-import: QSOs from an ADIF file appended to the station log,
+// in the log's own format, leaving out those the log already holds.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "adif/adif_reader.h"
+#include "log/qso_record.h"
+
+namespace adif {
+
+// One ADIF record as the log will hold it.
+struct LogEntry {
+    station_log::qso_record rec;
+    std::string time;                // for `hor`
+    std::vector<std::string> notes;  // what was changed to fit (cut, '?')
+};
+struct EntryError {
+    std::size_t offset = 0;
+    std::string message;
+};
+std::variant<LogEntry, EntryError> to_log_entry(const Record& record);
+
+// What makes two QSOs the same: call, date, time to the minute, band (or
+// the frequency, outside the bands) and ADIF mode.
+std::string duplicate_key(const station_log::qso_record& rec, std::string_view time);
+
+struct ImportOptions {
+    std::string adif_path;
+    std::string log_path = station_log::kLogFile;
+    bool dry_run = false;
+};
+// Status 0 when every record was taken (appended or skipped as already
+// there), 1 when a record was malformed or a file could not be read or
+// written.
+int run_import(const ImportOptions& options);
+
+}  // namespace adif

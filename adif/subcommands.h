@@ -1,0 +1,13 @@
+#pragma once
+// The command-line subcommands that work on the data files outside the
+// full-screen program: adif-export, adif-import and check.
+
+#include <optional>
+
+namespace adif {
+
+// When argv[1] names a subcommand, runs it and gives its exit status;
+// otherwise nullopt, and the full-screen program runs as ever.
+std::optional<int> run_subcommand(int argc, char** argv);
+
+}  // namespace adif

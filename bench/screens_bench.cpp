@@ -16,24 +16,7 @@ struct Rig {
     Rig() { m.make_current(); }
 };
 
-void draw_main_menu() {
-    kit::open_menu_screen();
-    kit::draw_logo();
-    kit::draw_frame();
-    pc::settextstyle(1, 0, 2);
-    pc::outtextxy(300, 445, "(LOG di stazione. By Veko)");
-    pc::settextstyle(1, 0, 3);
-    const char* rows[] = {"(I)ntrodurre: ", "(R)icercare: ", "(U)scire: ", "(H)elp: ", "Ricercare mediante la (D)ata: ",
-                          "(A)rchivio generale o 'Log3': ", "(M)orvix (utilità):", "Nom-(T)av (rubrica telef.):",
-                          "(C)W......:", "(F)andoria:"};
-    int y = 70;
-    for (const char* row : rows) {
-        pc::outtextxy(150, y, row);
-        y += 25;
-    }
-    pc::settextstyle(1, 0, 1);
-    pc::outtextxy(40, 350, "introdurre scelta...");
-}
+void draw_main_menu() { shell::draw_menu(); }
 
 void BM_MainMenuScreen(benchmark::State& state) {
     Rig rig;

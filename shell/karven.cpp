@@ -53,27 +53,31 @@ int main() {
     return 0;
 }
 
+void draw_menu() {
+    kit::open_menu_screen();
+    kit::draw_logo();
+    kit::draw_frame();
+    pc::settextstyle(1, 0, 2);
+    pc::outtextxy(300, 445, "(LOG di stazione. By Veko)");
+    pc::settextstyle(1, 0, 3);
+    pc::outtextxy(150, 70, "(I)ntrodurre: ");
+    pc::outtextxy(150, 95, "(R)icercare: ");
+    pc::outtextxy(150, 120, "(U)scire: ");
+    pc::outtextxy(150, 145, "(H)elp: ");
+    pc::outtextxy(150, 170, "Ricercare mediante la (D)ata: ");
+    pc::outtextxy(150, 195, "(A)rchivio generale o 'Log3': ");
+    pc::outtextxy(150, 220, "(M)orvix (utilità):");
+    pc::outtextxy(150, 245, "Nom-(T)av (rubrica telef.):");
+    pc::outtextxy(150, 270, "(C)W......:");
+    pc::outtextxy(150, 295, "(F)andoria:");
+    pc::settextstyle(1, 0, 1);
+    pc::outtextxy(40, 350, "introdurre scelta...");
+}
+
 char menu() {
     pc::cleardevice();
     for (;;) {
-        kit::open_menu_screen();
-        kit::draw_logo();
-        kit::draw_frame();
-        pc::settextstyle(1, 0, 2);
-        pc::outtextxy(300, 445, "(LOG di stazione. By Veko)");
-        pc::settextstyle(1, 0, 3);
-        pc::outtextxy(150, 70, "(I)ntrodurre: ");
-        pc::outtextxy(150, 95, "(R)icercare: ");
-        pc::outtextxy(150, 120, "(U)scire: ");
-        pc::outtextxy(150, 145, "(H)elp: ");
-        pc::outtextxy(150, 170, "Ricercare mediante la (D)ata: ");
-        pc::outtextxy(150, 195, "(A)rchivio generale o 'Log3': ");
-        pc::outtextxy(150, 220, "(M)orvix (utilità):");
-        pc::outtextxy(150, 245, "Nom-(T)av (rubrica telef.):");
-        pc::outtextxy(150, 270, "(C)W......:");
-        pc::outtextxy(150, 295, "(F)andoria:");
-        pc::settextstyle(1, 0, 1);
-        pc::outtextxy(40, 350, "introdurre scelta...");
+        draw_menu();
         const int ch = kit::fold_lower(pc::getch());
         pc::printf("\n");
         switch (ch) {

@@ -55,8 +55,8 @@ void search(const Search& how) {
     const std::size_t key_len = std::strlen(key);
 
     qso_record rec;
-    for_each_qso(log, rec, [&](const qso_record& found) {
-        if (!how.matches(found, key, key_len)) return;
+    auto wanted = [&](const qso_record& read) { return how.matches(read, key, key_len); };
+    for_each_qso(log, rec, wanted, [&](const qso_record& found) {
         show_qso(found, how.label);
         pc::getche();
         kit::play_tune({{200, 50}});

@@ -1,8 +1,11 @@
 #include "log/qso_record.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "platform/pc.h"
 
@@ -25,43 +28,86 @@ void set_missing(char* buf, std::size_t cap) {
     std::snprintf(buf, cap, "%s", kMissingWord);
 }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
 }  // namespace
 
-ReadResult read_qso(pc::WordReader& log, qso_record& rec) {
-    if (!log.read_word(rec.nome, sizeof rec.nome)) return ReadResult::None;
-    bool whole = true;
-    auto word = [&](char* buf, std::size_t cap) {
-        if (!log.read_word(buf, cap)) {
-            set_missing(buf, cap);
-            whole = false;
+bool parse_frequency(const char* word, float& freq_mhz) {
+    // Sign, digits with an optional point (at least one digit), then an
+    // optional exponent; nothing else.
+    const char* w = word;
+    const bool negative = *w == '-';
+    if (*w == '+' || *w == '-') ++w;
+    std::uint64_t mantissa = 0;
+    int digits = 0, decimals = 0;
+    bool exact = true;  // the mantissa holds every digit
+    auto take_digits = [&](bool fraction) {
+        for (; is_digit(*w); ++w) {
+            if (++digits > 18) exact = false;
+            if (exact) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*w - '0');
+            decimals += fraction && exact;
         }
     };
-    word(rec.a_code, sizeof rec.a_code);
-    word(hor, sizeof hor);
-    rec.has_freq = false;
-    rec.freq = 0.0f;
-    switch (log.read_float(rec.freq)) {
-        case pc::WordReader::Number::Read:
-            rec.has_freq = true;
-            break;
-        case pc::WordReader::Number::NotANumber: {
-            // Taken as the frequency's word, so the record keeps its eight
-            // words and the later ones stay in their fields.
-            char skipped[kFieldSize];
-            log.read_word(skipped, sizeof skipped);
-            whole = false;
-            break;
-        }
-        case pc::WordReader::Number::End:
-            whole = false;
-            break;
+    take_digits(false);
+    if (*w == '.') {
+        ++w;
+        take_digits(true);
     }
-    word(rec.modo, sizeof rec.modo);
-    word(rec.num, sizeof rec.num);
-    word(rec.aa, sizeof rec.aa);
-    word(rec.bb, sizeof rec.bb);
+    if (digits == 0) return false;
+    if (*w == 'e' || *w == 'E') {
+        ++w;
+        if (*w == '+' || *w == '-') ++w;
+        if (!is_digit(*w)) return false;
+        while (is_digit(*w)) ++w;
+        exact = false;
+    }
+    if (*w != '\0') return false;
+    // What the entry screen writes (six decimals, no exponent) takes an exact
+    // short way: a mantissa of at most 2^24 and a power of ten up to 10^10
+    // are both floats, and one correctly rounded division gives the float
+    // nearest to their quotient. Anything else goes to strtof.
+    while (exact && decimals > 0 && mantissa % 10 == 0) {
+        mantissa /= 10;
+        --decimals;
+    }
+    float value;
+    if (exact && mantissa <= (std::uint64_t{1} << 24) && decimals <= 10) {
+        value = static_cast<float>(mantissa) / kPowersOfTen[decimals];
+        if (negative) value = -value;
+    } else {
+        value = std::strtof(word, nullptr);
+    }
+    if (!std::isfinite(value)) return false;
+    freq_mhz = value;
+    return true;
+}
+
+std::size_t read_qso_words(pc::WordReader& log, qso_record& rec, char (&freq_word)[kFreqWordSize]) {
+    const pc::WordReader::WordSlot words[] = {
+        {rec.nome, sizeof rec.nome}, {rec.a_code, sizeof rec.a_code}, {hor, sizeof hor},
+        {freq_word, kFreqWordSize},  {rec.modo, sizeof rec.modo},     {rec.num, sizeof rec.num},
+        {rec.aa, sizeof rec.aa},     {rec.bb, sizeof rec.bb},
+    };
+    const std::size_t read = log.read_words(words);
     log.skip_space();
-    return whole ? ReadResult::Whole : ReadResult::Damaged;
+    if (read == 0) return 0;
+    for (std::size_t i = read; i < std::size(words); ++i) set_missing(words[i].buf, words[i].cap);
+    return read;
+}
+
+ReadResult decode_qso(qso_record& rec, std::size_t words_read, const char* freq_word) {
+    if (words_read == 0) return ReadResult::None;
+    // A word that fills its buffer may have been cut: no frequency.
+    rec.freq = 0.0f;
+    rec.has_freq = words_read > 3 && std::strlen(freq_word) < kFreqWordSize - 1 && parse_frequency(freq_word, rec.freq);
+    return words_read == 8 && rec.has_freq ? ReadResult::Whole : ReadResult::Damaged;
+}
+
+ReadResult read_qso(pc::WordReader& log, qso_record& rec) {
+    char freq_word[kFreqWordSize];
+    return decode_qso(rec, read_qso_words(log, rec, freq_word), freq_word);
 }
 
 std::optional<float> qso_wavelength(float freq_mhz) {

@@ -30,6 +30,7 @@ struct qso_record {
     // False when the fourth word read from the file was not a number.
     bool has_freq = true;
 };
+inline constexpr std::size_t kFreqWordSize = 64;  // longer: not a frequency
 
 // Appends the record (with `hor`) as one line, in one write, flushed to the
 // device. False when the write failed; the file is then left as it was
@@ -39,14 +40,26 @@ bool write_qso(pc::AppendFile& log, const qso_record& rec);
 enum class ReadResult {
     None,     // the file ended before the first word: no record
     Whole,    // eight words, the fourth a number
-    Damaged,  // the file ended inside the record, or the fourth word was not
-              // a number (it is taken as the frequency's word all the same)
+    Damaged,  // the file ended inside the record, or the fourth word is not
+              // a number
 };
 // Reads the next eight words into `rec` and `hor`, then skips the white
 // space after them, so the end of the file is met right after the last
-// record. The fields a damaged record lacks are set to kMissingWord.
+// record. Every record takes eight words, whatever they hold: the fourth is
+// taken whole and is the frequency when the whole word is a decimal number.
+// The fields a damaged record lacks are set to kMissingWord.
 ReadResult read_qso(pc::WordReader& log, qso_record& rec);
 inline constexpr const char* kMissingWord = "?";
+
+// read_qso in two steps, so that a reader can pass over a record on its
+// text fields before the frequency is decoded: the words (the fourth into
+// `freq_word`), how many were read; then the frequency and the result.
+std::size_t read_qso_words(pc::WordReader& log, qso_record& rec, char (&freq_word)[kFreqWordSize]);
+ReadResult decode_qso(qso_record& rec, std::size_t words_read, const char* freq_word);
+
+// A whole word as a frequency: a decimal number (sign, digits, point,
+// exponent) within the float's range, converted to the nearest float.
+bool parse_frequency(const char* word, float& freq_mhz);
 
 // The wavelength in metres, 300 / freq in single precision; none for a
 // frequency of 0 (or one so small that the quotient overflows).
@@ -59,11 +72,21 @@ std::string frequency_text(const qso_record& rec);
 std::string wavelength_text(const qso_record& rec);
 
 // The reading loop of every reader: until the end-of-file indicator is set,
-// read a record and hand over each one read (whole or damaged).
+// read a record and hand over each one read (whole or damaged) that
+// `wanted` accepts on its text fields.
+template <class Wanted, class OnRecord>
+void for_each_qso(pc::WordReader& log, qso_record& rec, Wanted&& wanted, OnRecord&& on_record) {
+    char freq_word[kFreqWordSize];
+    while (!log.eof()) {
+        const std::size_t words = read_qso_words(log, rec, freq_word);
+        if (words == 0 || !wanted(rec)) continue;
+        decode_qso(rec, words, freq_word);
+        on_record(rec);
+    }
+}
 template <class OnRecord>
 void for_each_qso(pc::WordReader& log, qso_record& rec, OnRecord&& on_record) {
-    while (!log.eof())
-        if (read_qso(log, rec) != ReadResult::None) on_record(rec);
+    for_each_qso(log, rec, [](const qso_record&) { return true; }, on_record);
 }
 
 }  // namespace station_log

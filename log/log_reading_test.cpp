@@ -1,0 +1,133 @@
+// Reading log3 word by word: the block-wise word reader against a plain
+// model of the stream, on files whose words and gaps cross every boundary
+// the reader has (its 16- and 64-byte windows, its blocks, the end); and the
+// frequency word against strtof.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "log/qso_record.h"
+#include "platform/data_file.h"
+#include "tests/karven_run.h"
+
+namespace {
+
+bool space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The stream as fscanf reads it, one byte at a time.
+struct Model {
+    std::string data;
+    std::size_t pos = 0;
+    bool eof = false;
+
+    void skip_space() {
+        while (pos < data.size() && space(data[pos])) ++pos;
+        if (pos == data.size()) eof = true;
+    }
+    bool read_word(std::string& word, std::size_t cap) {
+        skip_space();
+        word.clear();
+        if (eof) return false;
+        const std::size_t start = pos;
+        while (pos < data.size() && !space(data[pos])) ++pos;
+        if (pos == data.size()) eof = true;
+        word = data.substr(start, std::min(pos - start, cap - 1));
+        return true;
+    }
+};
+
+std::string random_log(std::mt19937& rng, std::size_t bytes) {
+    const char gaps[] = {' ', '\t', '\n', '\r', '\v', '\f'};
+    std::uniform_int_distribution<int> pick(0, 99);
+    std::string s;
+    while (s.size() < bytes) {
+        // Mostly short words and gaps, now and then long ones of either.
+        std::uniform_int_distribution<std::size_t> short_len(1, 24), long_len(25, 200), long_gap(5, 300);
+        const std::size_t word_len = pick(rng) < 95 ? short_len(rng) : long_len(rng);
+        for (std::size_t i = 0; i < word_len; ++i) s += static_cast<char>(33 + (pick(rng) * 7 + i) % 223);  // no white space, high bytes too
+        const std::size_t gap_len = pick(rng) < 95 ? 1 + pick(rng) % 4 : long_gap(rng);
+        for (std::size_t i = 0; i < gap_len; ++i) s += gaps[pick(rng) % 6];
+    }
+    if (pick(rng) % 2) s.resize(bytes);  // some files end inside a word
+    return s;
+}
+
+TEST(LogReading, WordReaderReadsLikeTheByteStreamAcrossWindowsAndBlocks) {
+    karven_test::Sandbox sb;
+    std::mt19937 rng(1991);
+    for (const std::size_t bytes : {0u, 1u, 63u, 64u, 65u, 1000u, 70000u, 300000u}) {
+        for (int round = 0; round < 3; ++round) {
+            Model model{random_log(rng, bytes)};
+            if (round == 2) model.data = "   " + std::string(bytes, ' ');  // white space only
+            sb.write_file("words", model.data);
+            pc::WordReader reader;
+            ASSERT_TRUE(reader.open(sb.path("words").c_str()));
+            std::uniform_int_distribution<int> op(0, 9), caps(1, 40);
+            std::size_t step = 0;
+            while (!model.eof) {
+                ++step;
+                const int o = op(rng);
+                if (o == 0) {
+                    reader.skip_space();
+                    model.skip_space();
+                } else if (o < 4) {
+                    char buf[64];
+                    std::string want;
+                    const std::size_t cap = static_cast<std::size_t>(caps(rng));
+                    const bool want_read = model.read_word(want, cap);
+                    ASSERT_EQ(reader.read_word(buf, cap), want_read) << bytes << " step " << step;
+                    ASSERT_EQ(std::string(buf), want) << bytes << " step " << step;
+                } else {
+                    // Eight slots as a record has them, the caps mixed.
+                    char bufs[8][64];
+                    std::vector<pc::WordReader::WordSlot> slots;
+                    for (auto& b : bufs) slots.push_back({b, static_cast<std::size_t>(o == 9 ? 64 : caps(rng))});
+                    std::size_t want_count = 0;
+                    std::vector<std::string> want(8);
+                    while (want_count < 8 && model.read_word(want[want_count], slots[want_count].cap)) ++want_count;
+                    ASSERT_EQ(reader.read_words(slots), want_count) << bytes << " step " << step;
+                    for (std::size_t i = 0; i < want_count; ++i)
+                        ASSERT_EQ(std::string(bufs[i]), want[i]) << bytes << " step " << step << " word " << i;
+                }
+                ASSERT_EQ(reader.eof(), model.eof) << bytes << " step " << step;
+            }
+        }
+    }
+}
+
+TEST(LogReading, FrequencyWordIsTheNearestFloatOrNone) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> any(0.0f, 500000.0f);
+    // The words the entry screen writes, all over the range; and others.
+    for (int i = 0; i < 200000; ++i) {
+        char word[64];
+        const float typed = i < 1000 ? static_cast<float>(i) * 0.001f : any(rng) / static_cast<float>(1 + i % 1000);
+        std::snprintf(word, sizeof word, "%f", static_cast<double>(typed));
+        float got = -1.0f;
+        ASSERT_TRUE(station_log::parse_frequency(word, got)) << word;
+        ASSERT_EQ(got, std::strtof(word, nullptr)) << word;
+    }
+    struct Case {
+        const char* word;
+        bool number;
+        float value;
+    };
+    for (const Case& c : {Case{"7.05", true, 7.05f}, Case{"-3.5", true, -3.5f}, Case{"+.5", true, 0.5f},
+                          Case{"7.", true, 7.0f}, Case{"1e3", true, 1000.0f}, Case{"16777217", true, 16777216.0f},
+                          Case{"0.1234567890123456789", true, 0.12345679f}, Case{"7,05", false, 0},
+                          Case{"sette", false, 0}, Case{"-", false, 0}, Case{".", false, 0}, Case{"1e", false, 0},
+                          Case{"1e39", false, 0}, Case{"inf", false, 0}, Case{"0x10", false, 0}}) {
+        float got = -1.0f;
+        EXPECT_EQ(station_log::parse_frequency(c.word, got), c.number) << c.word;
+        if (c.number) {
+            EXPECT_EQ(got, c.value) << c.word;
+        }
+    }
+}
+
+}  // namespace

@@ -1,15 +1,64 @@
 #include "platform/data_file.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pc {
 
 namespace {
 bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+// The block buffer has this many bytes after its end, so that 16 bytes can
+// always be loaded from any position inside the block.
+constexpr std::size_t kScanSlack = 16;
+
+#if defined(__SSE2__)
+// Stores the word [from, from + len) cut to the buffer, with a terminator.
+void store_word(char* buf, std::size_t cap, const char* from, std::size_t len) {
+    if (cap == 0) return;
+    const std::size_t take = len < cap ? len : cap - 1;
+    std::memcpy(buf, from, take);
+    buf[take] = '\0';
+}
+
+// One bit per byte of the 16 at p: set where the byte is white space.
+unsigned space_bits(const char* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i blank = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
+    const __m128i from_tab = _mm_sub_epi8(v, _mm_set1_epi8('\t'));  // \t \n \v \f \r: 0..4
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(from_tab, _mm_set1_epi8(4)), from_tab);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(blank, control)));
+}
+
+// The first byte in [p, e) that is white space (want_space) or not, else e.
+template <bool want_space>
+const char* scan(const char* p, const char* e) {
+    for (; p < e; p += 16) {
+        unsigned bits = space_bits(p);
+        if (!want_space) bits = ~bits & 0xFFFFu;
+        if (e - p < 16) bits &= (1u << (e - p)) - 1u;
+        if (bits) return p + __builtin_ctz(bits);
+    }
+    return e;
+}
+#else
+template <bool want_space>
+const char* scan(const char* p, const char* e) {
+    while (p < e && is_space(static_cast<unsigned char>(*p)) != want_space) ++p;
+    return p;
+}
+#endif
+
+const char* find_space(const char* p, const char* e) { return scan<true>(p, e); }
+const char* find_word(const char* p, const char* e) { return scan<false>(p, e); }
 }  // namespace
 
 AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
@@ -48,49 +97,137 @@ void AppendFile::close() {
 
 bool WordReader::open(const char* path) {
     close();
-    file_ = std::fopen(path, "rb");
+    do {
+        fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR);
     eof_ = false;
-    return file_ != nullptr;
+    pos_ = end_ = 0;
+    if (fd_ >= 0 && !block_) block_ = std::make_unique<char[]>(kBlockSize + kScanSlack);
+    return fd_ >= 0;
 }
 
 void WordReader::close() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool WordReader::fill() {
+    if (fd_ < 0) return false;
+    ssize_t n;
+    do {
+        n = ::read(fd_, block_.get(), kBlockSize);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return false;  // the end, or a read error: taken as the end
+    pos_ = 0;
+    end_ = static_cast<std::size_t>(n);
+    return true;
 }
 
 int WordReader::get() {
-    if (!file_ || eof_) return EOF;
-    const int c = std::getc(file_);
-    if (c == EOF) eof_ = true;
-    return c;
+    if (eof_) return EOF;
+    if (pos_ == end_ && !fill()) {
+        eof_ = true;
+        return EOF;
+    }
+    return static_cast<unsigned char>(block_[pos_++]);
 }
 
 void WordReader::unget(int c) {
-    if (c != EOF && file_) std::ungetc(c, file_);
+    if (c != EOF) --pos_;
 }
 
 void WordReader::skip_space() {
-    int c;
-    while ((c = get()) != EOF && is_space(c)) {
+    if (pos_ < end_ && !is_space(static_cast<unsigned char>(block_[pos_]))) return;
+    while (!eof_) {
+        const char* const e = block_.get() + end_;
+        const char* const p = find_word(block_.get() + pos_, e);
+        pos_ = static_cast<std::size_t>(p - block_.get());
+        if (p < e) return;
+        if (!fill()) eof_ = true;
     }
-    unget(c);
 }
 
 bool WordReader::read_word(char* buf, std::size_t cap) {
     skip_space();
+    if (cap > 0) buf[0] = '\0';
+    if (eof_) return false;
+    // The word is taken block by block; what does not fit is read and dropped.
     std::size_t n = 0;
-    int c = get();
-    if (c == EOF) {
-        if (cap > 0) buf[0] = '\0';
-        return false;
+    while (!eof_) {
+        const char* const start = block_.get() + pos_;
+        const char* const e = block_.get() + end_;
+        const char* const p = find_space(start, e);
+        const std::size_t len = static_cast<std::size_t>(p - start);
+        const std::size_t room = cap > n + 1 ? cap - n - 1 : 0;
+        const std::size_t take = len < room ? len : room;
+        std::memcpy(buf + n, start, take);
+        n += take;
+        pos_ = static_cast<std::size_t>(p - block_.get());
+        if (p < e) break;  // the blank after the word stays unread
+        if (!fill()) eof_ = true;
     }
-    while (c != EOF && !is_space(c)) {
-        if (n + 1 < cap) buf[n++] = static_cast<char>(c);
-        c = get();
-    }
-    unget(c);
     if (cap > 0) buf[n] = '\0';
     return true;
+}
+
+std::size_t WordReader::read_words(std::span<const WordSlot> slots) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // While 64 bytes of the block lie ahead, their white space is found at
+    // once as a bit mask, and from it the first and the one-past-last byte
+    // of every word in them; the words are then cut out pair by pair. The
+    // byte before the window counts as white space: the window starts where
+    // read_word() would start.
+    while (i < slots.size() && end_ - pos_ >= 64) {
+        const char* const p = block_.get() + pos_;
+        const std::uint64_t spaces = space_bits(p) | std::uint64_t{space_bits(p + 16)} << 16 |
+                                     std::uint64_t{space_bits(p + 32)} << 32 |
+                                     std::uint64_t{space_bits(p + 48)} << 48;
+        const std::uint64_t space_before = spaces << 1 | 1;
+        std::uint64_t starts = ~spaces & space_before;
+        std::uint64_t ends = spaces & ~space_before;
+        std::size_t taken = 0;  // bytes of the window read
+        bool window_done = false;
+        while (i < slots.size()) {
+            if (!starts) {  // only white space left
+                taken = 64;
+                window_done = true;
+                break;
+            }
+            const int start = __builtin_ctzll(starts);
+            if (!ends) {  // the word runs past the window: read on from its start
+                taken = static_cast<std::size_t>(start);
+                window_done = true;
+                break;
+            }
+            const int end = __builtin_ctzll(ends);
+            const char* const word = p + start;
+            const std::size_t len = static_cast<std::size_t>(end - start);
+            char* const buf = slots[i].buf;
+            const std::size_t cap = slots[i].cap;
+            if (len <= 16 && cap > 16) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(buf), _mm_loadu_si128(reinterpret_cast<const __m128i*>(word)));
+                buf[len] = '\0';
+            } else {
+                store_word(buf, cap, word, len);
+            }
+            taken = static_cast<std::size_t>(end);
+            starts &= starts - 1;
+            ends &= ends - 1;
+            ++i;
+        }
+        if (!window_done && starts) taken = static_cast<std::size_t>(__builtin_ctzll(starts));  // the next word
+        pos_ += taken;
+        if (taken == 0 && i < slots.size()) {
+            // A word of 64 bytes or more: the long way.
+            if (!read_word(slots[i].buf, slots[i].cap)) return i;
+            ++i;
+        }
+    }
+#endif
+    for (; i < slots.size(); ++i)
+        if (!read_word(slots[i].buf, slots[i].cap)) break;
+    return i;
 }
 
 WordReader::Number WordReader::read_float(float& out) {

@@ -13,6 +13,8 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -46,7 +48,7 @@ public:
     WordReader& operator=(const WordReader&) = delete;
 
     bool open(const char* path);  // false when it cannot be opened for reading
-    bool is_open() const { return file_ != nullptr; }
+    bool is_open() const { return fd_ >= 0; }
     void close();
 
     bool eof() const { return eof_; }
@@ -55,17 +57,31 @@ public:
     // "%s": skips white space, then reads one word; false when the end of the
     // file came first. Stores at most cap-1 bytes and a terminator.
     bool read_word(char* buf, std::size_t cap);
+    // The next words, one into each slot, as read_word() one after the
+    // other would read them; how many were read before the end of the file.
+    struct WordSlot {
+        char* buf;
+        std::size_t cap;
+    };
+    std::size_t read_words(std::span<const WordSlot> slots);
     // "%f": skips white space, then reads a decimal number. Result: a number
     // was read; no number (the word stays unread); or the end of the file.
     enum class Number { Read, NotANumber, End };
     Number read_float(float& out);
 
 private:
+    // The file is read in blocks of this size into a buffer of its own, so
+    // a pass over a large log costs little more than reading it.
+    static constexpr std::size_t kBlockSize = 64 * 1024;
+    bool fill();  // the next block; false at the end of the file (or an error)
     int get();
-    void unget(int c);
+    void unget(int c);  // gives back the character get() just returned
 
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
     bool eof_ = false;
+    std::unique_ptr<char[]> block_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
 };
 
 }  // namespace pc

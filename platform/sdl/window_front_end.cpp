@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -11,6 +10,7 @@
 
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_window.h"
 
 namespace pc::sdl {
 
@@ -23,10 +23,14 @@ constexpr double kMaxLagMs = 250;           // how far the program may fall behi
 constexpr int kKeyWaitSliceMs = 100;
 constexpr std::uint32_t kDeviceTailMs = 150;   // sound still in the device's buffers
 constexpr std::uint32_t kMaxPlayOutMs = 3000;  // the longest the last tones may keep the program
-constexpr int kDecorationPx = 40;              // room for a title bar when choosing the scale
 
 bool is_enter(SDL_Keycode sym) { return sym == SDLK_RETURN || sym == SDLK_KP_ENTER || sym == SDLK_RETURN2; }
 
+// Time: now_ms() is the program's own clock. A delay moves it on by exactly
+// its length and then sleeps until real time has caught up, so the tones,
+// placed on the audio timeline by this clock, last exactly their lengths,
+// and the program keeps pace with real time. While the program waits for a
+// key its clock runs with real time.
 class WindowFrontEnd final : public FrontEnd {
 public:
     explicit WindowFrontEnd(const WindowOptions& options) : options_(options), start_(SteadyClock::now()) {}
@@ -52,15 +56,10 @@ private:
     double paced_ms() const { return real_ms() - slip_ms_; }
 
     bool start_video();
-    int choose_scale() const;
     void pump(KeyQueue& keys);
     void handle(const SDL_Event& event, KeyQueue& keys);
     [[noreturn]] void window_closed();
-    void toggle_fullscreen();
-
-    bool frame_pending(const Screen& screen) const;
     void show_if_due(const Screen& screen, double min_gap_ms);
-    void present(const Screen& screen);
     void shown_until_now(const Screen& screen);
     void play_out();
     void shut_down();
@@ -71,16 +70,9 @@ private:
     double slip_ms_ = 0;
 
     bool sdl_up_ = false;
-    SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    std::unique_ptr<SdlWindow> window_;
     std::unique_ptr<SpeakerDevice> speaker_;
     bool closing_ = false;
-
-    // What the window shows now.
-    std::array<std::uint8_t, kScreenWidth * kScreenHeight> shown_pixels_{};
-    int shown_bkcolor_ = -1;
-    bool needs_redraw_ = true;
     double last_shown_ms_ = -1e9;  // real time the window last showed the current frame
 };
 
@@ -88,32 +80,14 @@ bool WindowFrontEnd::open_display() {
     if (window_) return true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    if (!start_video()) {
-        shut_down();
-        return false;
-    }
-    const int scale = choose_scale();
-    Uint32 flags = SDL_WINDOW_RESIZABLE;
-    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("KAR-VEN", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
-                               kScreenHeight * scale, flags);
-    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_) {
-        // Whole-factor scaling, letterboxed when the window is larger.
-        SDL_RenderSetLogicalSize(renderer_, kScreenWidth, kScreenHeight);
-        SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                     kScreenWidth, kScreenHeight);
-    }
-    if (!texture_) {
+    if (start_video()) window_ = SdlWindow::open(options_);
+    if (!window_) {
         shut_down();
         return false;
     }
     SDL_StartTextInput();
     // Without sound the program runs on all the same.
     if (!options_.mute && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) speaker_ = SpeakerDevice::open();
-    needs_redraw_ = true;
     return true;
 }
 
@@ -146,15 +120,6 @@ bool WindowFrontEnd::start_video() {
     return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
 }
 
-int WindowFrontEnd::choose_scale() const {
-    if (options_.scale > 0) return options_.scale;
-    SDL_Rect usable{};
-    int scale = 1;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-        scale = std::min(usable.w / kScreenWidth, (usable.h - kDecorationPx) / kScreenHeight);
-    return std::max(scale, 1);
-}
-
 void WindowFrontEnd::pump(KeyQueue& keys) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event, keys);
@@ -165,13 +130,13 @@ void WindowFrontEnd::handle(const SDL_Event& event, KeyQueue& keys) {
         case SDL_QUIT: window_closed();
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) window_closed();
-            needs_redraw_ = true;  // exposed, resized, restored ...
+            window_->invalidate();  // exposed, resized, restored ...
             return;
         case SDL_RENDER_TARGETS_RESET:
-        case SDL_RENDER_DEVICE_RESET: needs_redraw_ = true; return;
+        case SDL_RENDER_DEVICE_RESET: window_->invalidate(); return;
         case SDL_KEYDOWN:
             if (is_enter(event.key.keysym.sym) && (event.key.keysym.mod & KMOD_ALT)) {
-                if (!event.key.repeat) toggle_fullscreen();
+                if (!event.key.repeat) window_->toggle_fullscreen();
                 return;
             }
             break;
@@ -185,45 +150,9 @@ void WindowFrontEnd::window_closed() {
     throw ProgramExit{0};
 }
 
-void WindowFrontEnd::toggle_fullscreen() {
-    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    needs_redraw_ = true;
-}
-
-bool WindowFrontEnd::frame_pending(const Screen& screen) const {
-    return needs_redraw_ || screen.bkcolor != shown_bkcolor_ ||
-           std::memcmp(screen.frame.pixels.data(), shown_pixels_.data(), shown_pixels_.size()) != 0;
-}
-
 void WindowFrontEnd::show_if_due(const Screen& screen, double min_gap_ms) {
-    if (!texture_) return;
-    if (real_ms() - last_shown_ms_ < min_gap_ms) return;
-    if (frame_pending(screen)) present(screen);
-}
-
-void WindowFrontEnd::present(const Screen& screen) {
-    std::array<Uint32, 16> argb{};
-    for (int i = 0; i < 16; ++i) {
-        const Rgb c = screen.rgb_of_index(i);
-        argb[static_cast<std::size_t>(i)] = 0xFF000000u | Uint32{c.r} << 16 | Uint32{c.g} << 8 | Uint32{c.b};
-    }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
-    const std::uint8_t* src = screen.frame.pixels.data();
-    for (int y = 0; y < kScreenHeight; ++y, src += kScreenWidth) {
-        auto* row = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
-        for (int x = 0; x < kScreenWidth; ++x) row[x] = argb[src[x] & 15u];
-    }
-    SDL_UnlockTexture(texture_);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
-    shown_pixels_ = screen.frame.pixels;
-    shown_bkcolor_ = screen.bkcolor;
-    needs_redraw_ = false;
+    if (real_ms() - last_shown_ms_ < min_gap_ms || !window_->stale(screen)) return;
+    window_->present(screen);
     last_shown_ms_ = real_ms();
 }
 
@@ -231,7 +160,7 @@ void WindowFrontEnd::present(const Screen& screen) {
 // wait need not show it again (the farewell animation wipes its text right
 // after each pause; that frame is never meant to be seen).
 void WindowFrontEnd::shown_until_now(const Screen& screen) {
-    if (texture_ && !frame_pending(screen)) last_shown_ms_ = real_ms();
+    if (!window_->stale(screen)) last_shown_ms_ = real_ms();
 }
 
 void WindowFrontEnd::wait_for_key(const Screen& screen, KeyQueue& keys) {
@@ -247,7 +176,6 @@ void WindowFrontEnd::wait_for_key(const Screen& screen, KeyQueue& keys) {
         }
     }
     shown_until_now(screen);
-    // While the program waited for the key its clock ran with real time.
     logical_ms_ = std::max(logical_ms_, static_cast<std::uint64_t>(std::max(0.0, paced_ms())));
 }
 
@@ -269,7 +197,7 @@ void WindowFrontEnd::wait(const Screen& screen, std::uint32_t delay_ms, KeyQueue
         const double now = paced_ms();
         if (now >= until_ms) break;
         double timeout_ms = until_ms - now;
-        if (frame_pending(screen)) timeout_ms = std::min(timeout_ms, last_shown_ms_ + kFrameMs - real_ms());
+        if (window_->stale(screen)) timeout_ms = std::min(timeout_ms, last_shown_ms_ + kFrameMs - real_ms());
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, std::max(1, static_cast<int>(std::ceil(timeout_ms))))) handle(event, keys);
     }
@@ -309,12 +237,7 @@ void WindowFrontEnd::play_out() {
 
 void WindowFrontEnd::shut_down() {
     speaker_.reset();
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
-    texture_ = nullptr;
-    renderer_ = nullptr;
-    window_ = nullptr;
+    window_.reset();
     if (sdl_up_) SDL_Quit();
     sdl_up_ = false;
 }

@@ -1,0 +1,82 @@
+#include "platform/sdl/sdl_window.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pc::sdl {
+
+namespace {
+constexpr int kDecorationPx = 40;  // room for a title bar when choosing the scale
+}
+
+std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options) {
+    std::unique_ptr<SdlWindow> w(new SdlWindow());
+    const int scale = options.scale > 0 ? options.scale : fitting_scale();
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    w->window_ = SDL_CreateWindow("KAR-VEN", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
+                                  kScreenHeight * scale, flags);
+    if (!w->window_) return nullptr;
+    w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!w->renderer_) return nullptr;
+    // Whole-factor scaling, letterboxed when the window is larger.
+    SDL_RenderSetLogicalSize(w->renderer_, kScreenWidth, kScreenHeight);
+    SDL_RenderSetIntegerScale(w->renderer_, SDL_TRUE);
+    w->texture_ = SDL_CreateTexture(w->renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                    kScreenWidth, kScreenHeight);
+    if (!w->texture_) return nullptr;
+    return w;
+}
+
+// The largest whole factor at which the screen fits the desktop.
+int SdlWindow::fitting_scale() {
+    SDL_Rect usable{};
+    int scale = 1;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+        scale = std::min(usable.w / kScreenWidth, (usable.h - kDecorationPx) / kScreenHeight);
+    return std::max(scale, 1);
+}
+
+SdlWindow::~SdlWindow() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+}
+
+bool SdlWindow::stale(const Screen& screen) const {
+    return needs_redraw_ || screen.bkcolor != shown_bkcolor_ ||
+           std::memcmp(screen.frame.pixels.data(), shown_pixels_.data(), shown_pixels_.size()) != 0;
+}
+
+void SdlWindow::present(const Screen& screen) {
+    std::array<Uint32, 16> argb{};
+    for (int i = 0; i < 16; ++i) {
+        const Rgb c = screen.rgb_of_index(i);  // index 0 shows the background colour
+        argb[static_cast<std::size_t>(i)] = 0xFF000000u | Uint32{c.r} << 16 | Uint32{c.g} << 8 | Uint32{c.b};
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+    const std::uint8_t* src = screen.frame.pixels.data();
+    for (int y = 0; y < kScreenHeight; ++y, src += kScreenWidth) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
+        for (int x = 0; x < kScreenWidth; ++x) row[x] = argb[src[x] & 15u];
+    }
+    SDL_UnlockTexture(texture_);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+    shown_pixels_ = screen.frame.pixels;
+    shown_bkcolor_ = screen.bkcolor;
+    needs_redraw_ = false;
+}
+
+void SdlWindow::toggle_fullscreen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    needs_redraw_ = true;
+}
+
+}  // namespace pc::sdl

@@ -112,7 +112,7 @@ Reader::Next Reader::next(Record& rec, RecordError& err) {
         if (lt == std::string_view::npos) {
             pos_ = text_.size();
             if (rec.number == 0) return Next::End;
-            fault(text_.size(), "the file ends before the record's <EOR>");
+            fault(rec.offset, "the file ends before the record's <EOR>");
             return give_error();
         }
         Tag tag;

@@ -1,0 +1,106 @@
+// Reading ADIF's tagged text: what other programs write, and the faults
+// that must spoil a record, with the byte they are found at.
+
+#include <gtest/gtest.h>
+
+#include "adif/adif_reader.h"
+
+namespace {
+
+using adif::Reader;
+
+struct Outcome {
+    std::vector<adif::Record> records;
+    std::vector<adif::RecordError> errors;
+};
+
+Outcome read_all(std::string_view text) {
+    Outcome o;
+    Reader reader(text);
+    adif::Record rec;
+    adif::RecordError err;
+    for (Reader::Next next; (next = reader.next(rec, err)) != Reader::Next::End;) {
+        if (next == Reader::Next::Record) o.records.push_back(rec);
+        else o.errors.push_back(err);
+    }
+    return o;
+}
+
+std::string value(const adif::Record& rec, const char* name) {
+    const adif::Field* f = rec.find(name);
+    return f ? f->value : "(none)";
+}
+
+TEST(AdifReader, AnyCaseAnyWhiteSpaceAnyOrderHeaderOrNone) {
+    const char* files[] = {
+        // a header with text and fields, upper case, one record a line
+        "Log of IK2ABC\n<ADIF_VER:5>3.1.4 <EOH>\n<CALL:4>W1AW <QSO_DATE:8>19911221 <EOR>\n"
+        "<CALL:5>4X1AB <QSO_DATE:8>19920101 <EOR>\n",
+        // no header, lower case, fields in another order, a data type
+        "<qso_date:8:d>19911221<call:4>W1AW<eor><Call:5>4X1AB\r\n\r\n<Qso_Date:8>19920101\t<EoR>",
+        // a header beginning with a field (common, though not strictly so)
+        "<adif_ver:5>3.1.0\n<programid:3>XYZ\n<eoh>\n\n<CALL:4>W1AW\n<QSO_DATE:8>19911221\n<EOR>\n\n"
+        "<CALL:5>4X1AB\n<QSO_DATE:8>19920101\n<EOR>\n\n",
+    };
+    for (const char* file : files) {
+        const Outcome o = read_all(file);
+        ASSERT_EQ(o.errors.size(), 0u) << file << o.errors[0].message;
+        ASSERT_EQ(o.records.size(), 2u) << file;
+        EXPECT_EQ(value(o.records[0], "CALL"), "W1AW");
+        EXPECT_EQ(value(o.records[0], "QSO_DATE"), "19911221");
+        EXPECT_EQ(value(o.records[1], "CALL"), "4X1AB");
+        EXPECT_EQ(o.records[1].number, 2u);
+    }
+}
+
+TEST(AdifReader, LengthsCountBytesSoDataMayHoldTagsAndUtf8) {
+    const Outcome o = read_all("<COMMENT:13>a <EOR> b </> <NAME:7>Nicolò <EOR>");
+    ASSERT_EQ(o.records.size(), 1u);
+    EXPECT_EQ(value(o.records[0], "COMMENT"), "a <EOR> b </>");
+    EXPECT_EQ(value(o.records[0], "NAME"), "Nicolò");
+}
+
+TEST(AdifReader, UserDefinedAndApplicationFieldsAreFields) {
+    const Outcome o = read_all("<USERDEF1:3:N>EPC <USERDEF2:19:E>SweaterSize,{S,M,L}<EOH>"
+                               "<CALL:4>W1AW <EPC:2>12 <sweatersize:1>M <APP_XYZ_ID:1>7 <EOR>");
+    EXPECT_EQ(o.errors.size(), 0u);
+    EXPECT_EQ(o.records.size(), 1u);
+}
+
+TEST(AdifReader, FaultsSpoilTheirRecordAndNameTheByte) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t good_records;
+        std::size_t bad_record;
+        std::size_t offset;
+        const char* says;
+    };
+    const std::string good = "<CALL:4>W1AW <EOR>\n";  // 19 bytes
+    const Case cases[] = {
+        {"a length past the end", good + "<CALL:5>4X1AB <COMMENT:40>short <EOR>\n", 1, 2, 33, "file ends"},
+        {"an unknown field", good + "<CALL:5>4X1AB <CALLSIGN:5>4X1AB <EOR>\n" + good, 2, 2, 33, "CALLSIGN"},
+        {"no <EOR>", good + "<CALL:5>4X1AB <QSO_DATE:8>19920101\n", 1, 2, 19, "<EOR>"},
+        {"no length", good + "<CALL>4X1AB <EOR>\n" + good, 2, 2, 19, "no length"},
+        {"a length that is no number", good + "<CALL:x>4X1AB <EOR>\n" + good, 2, 2, 19, "not a number"},
+        {"a tag never closed", good + "<CALL:5>4X1AB <EOR\n", 1, 2, 33, "no '>'"},
+        {"a stray '<'", good + "<CALL:5>4X1AB < <EOR>\n" + good, 2, 2, 33, "opens no field"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = read_all(c.text);
+        EXPECT_EQ(o.records.size(), c.good_records) << c.name;
+        ASSERT_EQ(o.errors.size(), 1u) << c.name;
+        EXPECT_EQ(o.errors[0].number, c.bad_record) << c.name;
+        EXPECT_EQ(o.errors[0].offset, c.offset) << c.name;
+        EXPECT_NE(o.errors[0].message.find(c.says), std::string::npos) << c.name << ": " << o.errors[0].message;
+    }
+}
+
+TEST(AdifReader, AnEmptyFileOrEmptyRecordsGiveNothing) {
+    for (const char* text : {"", "   \n", "header only <EOH>\n", "<EOR><EOR>\n"}) {
+        const Outcome o = read_all(text);
+        EXPECT_EQ(o.records.size() + o.errors.size(), 0u) << text;
+    }
+}
+
+}  // namespace

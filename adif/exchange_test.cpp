@@ -1,0 +1,248 @@
+// adif-export, adif-import and check end to end, through the real binary:
+// the files they read and write, their messages and their exit status.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "adif/adif_test_support.h"
+#include "log/log_test_support.h"
+
+namespace {
+
+using adif_test::karven;
+using karven_test::cp437;
+using karven_test::Sandbox;
+using log_test::record_line;
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A log of QSOs as an operator typed them over the years.
+const std::string kTypedLog =
+    record_line("ik2abc 21/12/91 10:40 7.050000 usb 59 Roma prova") +
+    record_line("ALFA 1/2/05 1040 14.350000 CW 599 San_Marino Nicolò") +
+    record_line("W1AW 21.12.1991 10:40:30 144.000000 FT4 -10 Newington ░ok") +
+    record_line("4X1AB 30/02/91 dieci 27.125000 fonia 57 Haifa -") +
+    record_line("DL/IK2ABC/P 29-02-00 2359 54.000000 PSK31 599 Berlin QSL_via_buro");
+
+TEST(AdifExchange, RoundTripThroughAnEmptyLogGivesTheSameAdif) {
+    Sandbox sb;
+    sb.write_file("log3", kTypedLog);
+    const adif_test::Result first = karven(sb, {"adif-export", "--output", "first.adi"});
+    ASSERT_EQ(first.status, 0) << first.err;
+
+    const adif_test::Result imported = karven(sb, {"adif-import", "first.adi", "--log", "copy"});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_TRUE(has(imported.out, "5 QSOs appended to copy, 0 already there skipped, 0 records not imported"))
+        << imported.out;
+    // The log's own format: one word a field, dates dd/mm/yy, times hh:mm.
+    EXPECT_EQ(sb.read_file("copy"),
+              record_line("IK2ABC 21/12/91 10:40 7.050000 USB 59 Roma prova") +
+                  record_line("ALFA 01/02/05 10:40 14.350000 CW 599 San_Marino Nicolo") +
+                  record_line("W1AW 21/12/91 10:40:30 144.000000 FT4 -10 Newington ?ok") +
+                  record_line("4X1AB - - 27.125000 fonia 57 Haifa -") +
+                  record_line("DL/IK2ABC/P 29/02/00 23:59 54.000000 PSK31 599 Berlin QSL_via_buro"));
+
+    const adif_test::Result second = karven(sb, {"adif-export", "--log", "copy"});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, sb.read_file("first.adi"));
+    EXPECT_EQ(sb.read_file("log3"), kTypedLog);  // never written to
+}
+
+TEST(AdifExchange, ExportWritesTheHeaderAndOneRecordPerQso) {
+    Sandbox sb;
+    sb.write_file("log3", kTypedLog);
+    const adif_test::Result r = karven(sb, {"adif-export"});
+    ASSERT_EQ(r.status, 0);
+    std::istringstream lines(r.out);
+    std::vector<std::string> got;
+    for (std::string line; std::getline(lines, line);) got.push_back(line);
+    const std::vector<std::string> want = {
+        "KAR-VEN station log (log3) as ADIF",
+        "<ADIF_VER:5>3.1.4 <PROGRAMID:6>karven <PROGRAMVERSION:5>1.0.0 <CREATED_TIMESTAMP:15>19911221 104000 <EOH>",
+        "<CALL:6>IK2ABC <QSO_DATE:8>19911221 <TIME_ON:4>1040 <FREQ:4>7.05 <BAND:3>40m <MODE:3>SSB <SUBMODE:3>USB "
+        "<RST_SENT:2>59 <QTH:4>Roma <COMMENT:5>prova <EOR>",
+        "<NAME:4>ALFA <QSO_DATE:8>20050201 <TIME_ON:4>1040 <FREQ:5>14.35 <BAND:3>20m <MODE:2>CW <RST_SENT:3>599 "
+        "<QTH:10>San Marino <COMMENT:6>Nicolo <EOR>",
+        "<CALL:4>W1AW <QSO_DATE:8>19911221 <TIME_ON:6>104030 <FREQ:3>144 <BAND:2>2m <MODE:4>MFSK <SUBMODE:3>FT4 "
+        "<RST_SENT:3>-10 <QTH:9>Newington <COMMENT:3>?ok <EOR>",
+        "<CALL:5>4X1AB <FREQ:6>27.125 <APP_KARVEN_MODE:5>fonia <RST_SENT:2>57 <QTH:5>Haifa <EOR>",
+        "<CALL:11>DL/IK2ABC/P <QSO_DATE:8>20000229 <TIME_ON:4>2359 <FREQ:2>54 <BAND:2>6m <MODE:3>PSK "
+        "<SUBMODE:5>PSK31 <RST_SENT:3>599 <QTH:6>Berlin <COMMENT:12>QSL via buro <EOR>",
+    };
+    EXPECT_EQ(got, want);
+}
+
+TEST(AdifExchange, ExportListsWhatItCannotConvertAndStillSucceeds) {
+    Sandbox sb;
+    sb.write_file("log3", kTypedLog + record_line("Q1 21/12/91 10:40 sette SSB 59 Roma prova"));
+    const adif_test::Result r = karven(sb, {"adif-export", "--output", "out.adi"});
+    EXPECT_EQ(r.status, 0);
+    const std::string rec4 = "record 4 (4X1AB 30/02/91 dieci 27.125000 fonia 57 Haifa -): ";
+    for (const std::string& line :
+         {std::string("record 2 (ALFA 1/2/05 1040 14.350000 CW 599 San_Marino Nicolò): no call sign"),
+          std::string("record 3 (W1AW 21.12.1991 10:40:30 144.000000 FT4 -10 Newington ░ok): COMMENT"),
+          rec4 + "QSO_DATE", rec4 + "TIME_ON", rec4 + "MODE: \"fonia\" has no ADIF name; kept in APP_KARVEN_MODE",
+          std::string("record 6 (Q1 21/12/91 10:40 ? SSB 59 Roma prova): a damaged record"),
+          std::string("karven adif-export: 6 records exported, 7 warnings\n")})
+        EXPECT_TRUE(has(r.err, line)) << line << "\n---\n" << r.err;
+    // The damaged record keeps what it has.
+    EXPECT_TRUE(has(sb.read_file("out.adi"), "<NAME:2>Q1 <QSO_DATE:8>19911221 <TIME_ON:4>1040 <MODE:3>SSB"));
+}
+
+TEST(AdifExchange, ExportNeverWritesOverTheLogAndFailsWithoutALog) {
+    Sandbox sb;
+    const adif_test::Result none = karven(sb, {"adif-export"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_TRUE(has(none.err, "cannot read log3")) << none.err;
+
+    sb.write_file("log3", kTypedLog);
+    const adif_test::Result over = karven(sb, {"adif-export", "--output", "./log3"});
+    EXPECT_EQ(over.status, 1);
+    EXPECT_EQ(sb.read_file("log3"), kTypedLog);
+
+    const adif_test::Result full = karven(sb, {"adif-export", "--output", "/dev/full"});
+    EXPECT_EQ(full.status, 1);
+    EXPECT_TRUE(has(full.err, "cannot write /dev/full")) << full.err;
+}
+
+TEST(AdifExchange, AccentedNamesBothWays) {
+    Sandbox sb;
+    sb.write_file("log3", record_line("Nicolò 21/12/91 10:40 7.050000 SSB 59 Köln Müller"));
+    const adif_test::Result out = karven(sb, {"adif-export"});
+    EXPECT_TRUE(has(out.out, "<NAME:6>Nicolo ")) << out.out;
+    EXPECT_TRUE(has(out.out, "<QTH:4>Koln <COMMENT:6>Muller <EOR>")) << out.out;
+
+    // UTF-8 from another program: the lengths count bytes; the letters
+    // code page 437 has are kept, the others lose their accents.
+    sb.write_file("in.adi", "<NAME:7>Nicolò <QSO_DATE:8>19911221 <TIME_ON:4>1040 <FREQ:4>7.05 <MODE:3>SSB "
+                            "<QTH:7>Łódź <COMMENT:17>Grüße aus Köln <EOR>\n");
+    const adif_test::Result in = karven(sb, {"adif-import", "in.adi", "--log", "new"});
+    EXPECT_EQ(in.status, 0) << in.err;
+    EXPECT_EQ(sb.read_file("new"), record_line("Nicolò 21/12/91 10:40 7.050000 SSB - Lódz Grüße_aus_Köln"));
+}
+
+TEST(AdifExchange, QsosAlreadyInTheLogAreSkippedAndCounted) {
+    Sandbox sb;
+    const std::string log = record_line("IK2ABC 21/12/91 10:40 7.050000 SSB 59 Roma prova");
+    sb.write_file("log3", log);
+    sb.write_file("in.adi",
+                  "<EOH>\n"
+                  // the same QSO as another program writes it: case, seconds, frequency in the band, submode
+                  "<CALL:6>ik2abc <QSO_DATE:8>19911221 <TIME_ON:6>104000 <FREQ:5>7.090 <MODE:3>SSB <SUBMODE:3>LSB <EOR>\n"
+                  "<CALL:4>W1AW <QSO_DATE:8>19911221 <TIME_ON:4>1041 <BAND:3>20m <MODE:2>CW <EOR>\n"
+                  // the one before, again in the same file
+                  "<CALL:4>W1AW <QSO_DATE:8>19911221 <TIME_ON:4>1041 <FREQ:6>14.025 <MODE:2>CW <EOR>\n"
+                  // same call, date, time and band but another mode: another QSO
+                  "<CALL:6>IK2ABC <QSO_DATE:8>19911221 <TIME_ON:4>1040 <FREQ:5>7.010 <MODE:2>CW <RST_SENT:3>599 "
+                  "<QTH:4>Roma <COMMENT:9>second op <EOR>\n");
+    const adif_test::Result r = karven(sb, {"adif-import", "in.adi"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has(r.out, "2 QSOs appended to log3, 2 already there skipped")) << r.out;
+    const std::string after = log + record_line("W1AW 21/12/91 10:41 14.000000 CW - - -") +
+                              record_line("IK2ABC 21/12/91 10:40 7.010000 CW 599 Roma second_op");
+    EXPECT_EQ(sb.read_file("log3"), after);
+
+    const adif_test::Result again = karven(sb, {"adif-import", "in.adi"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_TRUE(has(again.out, "0 QSOs appended to log3, 4 already there skipped")) << again.out;
+    EXPECT_EQ(sb.read_file("log3"), after);
+}
+
+TEST(AdifExchange, MalformedRecordsAreNamedAndNotAppended) {
+    const std::string good1 = "<CALL:4>W1AW <QSO_DATE:8>19911221 <TIME_ON:4>1040 <FREQ:4>7.05 <MODE:3>SSB <EOR>\n";
+    const std::string unknown = "<CALL:5>4X1AB <QSO_DAY:8>19911221 <EOR>\n";
+    const std::string good2 = "<CALL:5>9A1AA <QSO_DATE:8>19911222 <TIME_ON:4>0800 <FREQ:3>3.7 <MODE:3>LSB <EOR>\n";
+    const std::string bad_date = "<CALL:5>E51AB <QSO_DATE:8>19913221 <EOR>\n";
+    const std::string head = "exported <EOH>\n";
+    const std::string body = head + good1 + unknown + good2 + bad_date;
+    const std::string past_end = "<CALL:5>I0ABC <COMMENT:99>short\n";
+    const std::string no_eor = "<CALL:5>I0ABC <QSO_DATE:8>19911221\n";
+    const std::string appended = record_line("W1AW 21/12/91 10:40 7.050000 SSB - - -") +
+                                 record_line("9A1AA 22/12/91 08:00 3.700000 LSB - - -");
+    for (const std::string& last : {past_end, no_eor}) {
+        Sandbox sb;
+        const std::string text = body + last;
+        sb.write_file("in.adi", text);
+        const adif_test::Result r = karven(sb, {"adif-import", "in.adi"});
+        EXPECT_EQ(r.status, 1);
+        auto at = [&](const std::string& part) { return std::to_string(text.find(part)); };
+        const std::string fault5 = last == past_end ? "record 5 (byte " + at("<COMMENT:99>") + "): the field COMMENT"
+                                                    : "record 5 (byte " + at(last) + "): the file ends before";
+        for (const std::string& line : {"record 2 (byte " + at("<QSO_DAY") + "): the field QSO_DAY is not an ADIF field",
+                                        "record 4 (byte " + at("<QSO_DATE:8>19913221") + "): QSO_DATE \"19913221\"",
+                                        fault5})
+            EXPECT_TRUE(has(r.err, line)) << line << "\n---\n" << r.err;
+        EXPECT_TRUE(has(r.out, "2 QSOs appended to log3, 0 already there skipped, 3 records not imported")) << r.out;
+        EXPECT_EQ(sb.read_file("log3"), appended);
+    }
+}
+
+TEST(AdifExchange, DryRunSaysWhatItWouldDoAndWritesNothing) {
+    Sandbox sb;
+    sb.write_file("in.adi", "<CALL:4>W1AW <QSO_DATE:8>19911221 <TIME_ON:4>1040 <FREQ:4>7.05 <MODE:3>SSB <EOR>\n");
+    const adif_test::Result r = karven(sb, {"adif-import", "--dry-run", "in.adi"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(has(r.out, "dry run: 1 QSOs would be appended to log3")) << r.out;
+    EXPECT_FALSE(sb.exists("log3"));
+}
+
+TEST(AdifExchange, BadCommandLinesGiveStatusTwoAndTheUsage) {
+    Sandbox sb;
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"adif-import"}, {"adif-export", "--bogus"}, {"check", "extra"}, {"adif-export", "--log"}}) {
+        const adif_test::Result r = karven(sb, args);
+        EXPECT_EQ(r.status, 2) << args.back();
+        EXPECT_TRUE(has(r.err, "usage: karven adif-export")) << r.err;
+    }
+    EXPECT_FALSE(sb.exists("log3"));
+}
+
+TEST(AdifCheck, FilesAsTheProgramAndAnEditorLeaveThemAreClean) {
+    Sandbox sb;
+    const std::string one = " ALFA 21/12/91 10:40 7.050000 SSB 59 Roma prova ";
+    sb.write_file("log3", record_line("ALFA 21/12/91 10:40 7.050000 SSB 59 Roma prova") +
+                              one + one + "\n\n\n" +                      // joined on one line, LF only
+                              " BETA 21/12/91 10:40\r\n 7.05 SSB 59\n Roma prova\r\n" +  // split over three
+                              cp437(" Nicolò 1/2/05 10.40 1e1 CW 599 Köln nota \r\n"));
+    sb.write_file("telefon2", cp437(" Mario 02 1234567 Città amico \r\n Lucia 06 7654321 Roma - \r\n"));
+    sb.write_file("freq2", " 6.070 Radio_X 35433 Europa notte \r\n");
+    const adif_test::Result r = karven(sb, {"check"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "log3: 5 QSOs, 0 problems\ntelefon2: 2 cards, 0 problems\nfreq2: 1 cards, 0 problems\n");
+}
+
+TEST(AdifCheck, HandDamagedFilesAreReportedByLine) {
+    Sandbox sb;
+    const std::string rest = " 21/12/91 10:40 7.050000 SSB 59 Roma prova \r\n";
+    sb.write_file("log3", "\r\n ALFA" + rest +                                       // 2
+                              "\r\n BETA 21/12/91 10:40 SSB 59 Roma prova \r\n" +       // 4: a word missing
+                              "\r\n GAMMA 21/12/91 10:40 7,05 SSB 59 Roma prova \r\n" +  // 6
+                              "\r\n " + std::string(40, 'N') + rest +                   // 8
+                              "\r\n DELTA 21/12/91 10:40 7.050000 SSB 59 Ro\x07ma pro\x01va \r\n" +  // 10
+                              " EPSILON" + rest.substr(0, rest.size() - 3) + " extra \r\n" +  // 11
+                              "\r\n ZETA 21/12/91 10:40");                                // 13
+    sb.write_file("telefon2", " Mario 02 1234567 Roma amico \r\n Lucia 06 " + std::string(45, '7') +
+                                  " Roma - \r\n Piero 02 555\r\n");
+    const adif_test::Result r = karven(sb, {"check", "--swl", "nofreq2"});
+    EXPECT_EQ(r.status, 1);
+    std::vector<std::string> where;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) where.push_back(line.substr(0, line.find(' ')));
+    const std::vector<std::string> want = {"log3:4:",     "log3:6:",     "log3:8:",      "log3:10:",
+                                           "log3:11:",    "log3:13:",    "log3:",        "telefon2:2:",
+                                           "telefon2:3:", "telefon2:",   "nofreq2:"};
+    EXPECT_EQ(where, want) << r.out;
+    for (const std::string& says :
+         {std::string("log3:4: a QSO of 7 words (a QSO has 8), the next line does not complete it: BETA"),
+          std::string("log3:6: the frequency \"7,05\" is not a number"),
+          "log3:8: the station name \"" + std::string(40, 'N') + "\" has 40 characters; the program keeps 39",
+          std::string("log3:10: byte 0x07 at column 41 is not a printable code-page-437 character (and 1 more"),
+          std::string("log3:11: 9 words, no whole number of QSOs"),
+          std::string("log3:13: a QSO of 3 words (a QSO has 8), the file ends inside it: ZETA 21/12/91 10:40"),
+          std::string("log3: 4 QSOs, 6 problems"), std::string("telefon2:2: the field 3"),
+          std::string("telefon2:3: a card of 3 words"), std::string("nofreq2: cannot read")})
+        EXPECT_TRUE(has(r.out, says)) << says << "\n---\n" << r.out;
+}
+
+}  // namespace

@@ -136,7 +136,7 @@ wait_exit() {
     app_pid=
 }
 
-typed() { timeout 10 xdotool type --delay 60 "$1" || fail "xdotool could not type $1"; }
+typed() { LC_ALL=C.UTF-8 timeout 10 xdotool type --delay 60 "$1" || fail "xdotool could not type $1"; }
 pressed() { timeout 10 xdotool key --delay 60 "$@" || fail "xdotool could not press $*"; }
 
 # --- a whole session: title, start tune, main menu, farewell, closing tune ---

@@ -85,7 +85,7 @@ bool parse_frequency(const char* word, float& freq_mhz) {
 }
 
 std::size_t read_qso_words(pc::WordReader& log, qso_record& rec, char (&freq_word)[kFreqWordSize]) {
-    const pc::WordReader::WordSlot words[] = {
+    const pc::WordReader::WordSlot words[kQsoWords] = {
         {rec.nome, sizeof rec.nome}, {rec.a_code, sizeof rec.a_code}, {hor, sizeof hor},
         {freq_word, kFreqWordSize},  {rec.modo, sizeof rec.modo},     {rec.num, sizeof rec.num},
         {rec.aa, sizeof rec.aa},     {rec.bb, sizeof rec.bb},
@@ -102,7 +102,7 @@ ReadResult decode_qso(qso_record& rec, std::size_t words_read, const char* freq_
     // A word that fills its buffer may have been cut: no frequency.
     rec.freq = 0.0f;
     rec.has_freq = words_read > 3 && std::strlen(freq_word) < kFreqWordSize - 1 && parse_frequency(freq_word, rec.freq);
-    return words_read == 8 && rec.has_freq ? ReadResult::Whole : ReadResult::Damaged;
+    return words_read == kQsoWords && rec.has_freq ? ReadResult::Whole : ReadResult::Damaged;
 }
 
 ReadResult read_qso(pc::WordReader& log, qso_record& rec) {

@@ -30,6 +30,7 @@ struct qso_record {
     // False when the fourth word read from the file was not a number.
     bool has_freq = true;
 };
+inline constexpr std::size_t kQsoWords = 8;        // the words of one record in the file
 inline constexpr std::size_t kFreqWordSize = 64;  // longer: not a frequency
 
 // Appends the record (with `hor`) as one line, in one write, flushed to the

@@ -6,12 +6,19 @@ BUILD ?= build
 DATA  ?= data
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS  ?=
+# The second test build (AddressSanitizer and UndefinedBehaviorSanitizer,
+# any report fails) and the fuzz build (clang, libFuzzer).
+SAN_BUILD    ?= $(BUILD)-sanitize
+SANITIZERS   ?= address,undefined
+FUZZ_BUILD   ?= $(BUILD)-fuzz
+FUZZ_SECONDS ?= 60
+SAN_REPORTS   = $(abspath $(SAN_BUILD))/sanitizer-reports
 
 PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev \
             hershey-fonts-data console-data libgtest-dev libbenchmark-dev \
-            xvfb xdotool python3 time
+            xvfb xdotool python3 time clang libclang-rt-14-dev
 
-.PHONY: run test build bootstrap configure bench clean
+.PHONY: run test test-sanitized build bootstrap configure bench fuzz clean
 
 bootstrap:
 	@missing=""; \
@@ -42,9 +49,33 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory test-sanitized
+
+# The whole suite again on a build with the sanitizers. Reports go to files
+# (a program run by a test may fail in a way the test expects), and any
+# report fails the run.
+test-sanitized: bootstrap
+	@test -f $(SAN_BUILD)/CMakeCache.txt || cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DKARVEN_SANITIZE=$(SANITIZERS) -DKARVEN_BENCH=OFF
+	cmake --build $(SAN_BUILD) -j $(JOBS)
+	@rm -rf $(SAN_REPORTS) && mkdir -p $(SAN_REPORTS)
+	@ASAN_OPTIONS=log_path=$(SAN_REPORTS)/asan:detect_leaks=1 \
+	 UBSAN_OPTIONS=log_path=$(SAN_REPORTS)/ubsan:print_stacktrace=1:halt_on_error=1 \
+	 ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS); status=$$?; \
+	 if [ -n "$$(ls -A $(SAN_REPORTS))" ]; then \
+	   cat $(SAN_REPORTS)/*; echo "sanitizer reports in $(SAN_REPORTS): FAILED"; exit 1; \
+	 fi; exit $$status
+
+# Each fuzz target for FUZZ_SECONDS, under AddressSanitizer and UBSan.
+fuzz: bootstrap
+	@test -f $(FUZZ_BUILD)/CMakeCache.txt || cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DKARVEN_FUZZ=ON -DKARVEN_SANITIZE=$(SANITIZERS) \
+	  -DKARVEN_SDL=OFF -DKARVEN_TESTS=OFF -DKARVEN_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 bench: build
 	cmake --build $(BUILD) --target bench
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)

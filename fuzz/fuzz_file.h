@@ -1,0 +1,69 @@
+#pragma once
+// The fuzz input as a file the data readers can open by name: one in-memory
+// file (memfd), refilled for every input and opened through /proc/self/fd.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fuzz {
+
+class MemoryFile {
+public:
+    MemoryFile() {
+        fd_ = ::memfd_create("karven-fuzz", MFD_CLOEXEC);
+        if (fd_ < 0) {
+            std::perror("memfd_create");
+            std::abort();
+        }
+        path_ = "/proc/self/fd/" + std::to_string(fd_);
+    }
+    // The file now holds exactly these bytes.
+    const char* fill(const std::uint8_t* data, std::size_t size) {
+        if (::ftruncate(fd_, 0) != 0) std::abort();
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::pwrite(fd_, data + done, size - done, static_cast<off_t>(done));
+            if (n <= 0) std::abort();
+            done += static_cast<std::size_t>(n);
+        }
+        return path_.c_str();
+    }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+// The words of a data file as the readers must see them: runs of bytes
+// other than the six C white-space characters.
+inline bool is_c_space(std::uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+inline std::vector<std::string_view> words_of(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::string_view> words;
+    const char* text = reinterpret_cast<const char*>(data);
+    std::size_t i = 0;
+    while (i < size) {
+        while (i < size && is_c_space(data[i])) ++i;
+        const std::size_t start = i;
+        while (i < size && !is_c_space(data[i])) ++i;
+        if (i > start) words.emplace_back(text + start, i - start);
+    }
+    return words;
+}
+
+// A field as a reader must store it: the word cut to cap-1 bytes, then a
+// terminator (the word may hold NUL bytes of its own).
+inline bool holds_word(const char* field, std::size_t cap, std::string_view word) {
+    const std::size_t kept = word.size() < cap - 1 ? word.size() : cap - 1;
+    return (kept == 0 || std::memcmp(field, word.data(), kept) == 0) && field[kept] == '\0';
+}
+
+}  // namespace fuzz

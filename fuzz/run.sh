@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Runs every fuzz target of a fuzz build for a set time each, one after the
+# other, starting from its seed corpus (fuzz/corpus/<target>/, read only)
+# and the corpus it grew in earlier runs (BUILD/corpus/<target>/).
+#
+#   fuzz/run.sh BUILD SECONDS
+#
+# Prints executions and findings per target. Exits 1 when any target found
+# a crash, a leak, a timeout or a sanitizer report (the input that shows it
+# is kept as BUILD/findings/<target>-*); 0 when all ran clean.
+set -u
+
+if [ $# -ne 2 ]; then
+    echo "usage: $0 BUILD SECONDS" >&2
+    exit 2
+fi
+build=$(realpath "$1")
+seconds=$2
+here=$(cd "$(dirname "$0")" && pwd)
+
+targets=()
+for src in "$here"/*_fuzz.cpp; do
+    targets+=("$(basename "$src" .cpp)")
+done
+
+failed=0
+printf '%-20s %12s %8s %8s  %s\n' target executions corpus seconds result
+for t in "${targets[@]}"; do
+    bin="$build/$t"
+    if [ ! -x "$bin" ]; then
+        echo "$t: not built in $build" >&2
+        failed=1
+        continue
+    fi
+    mkdir -p "$build/corpus/$t" "$build/findings"
+    log="$build/findings/$t.log"
+    start=$(date +%s)
+    "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+        -artifact_prefix="$build/findings/$t-" "$build/corpus/$t" "$here/corpus/$t" >"$log" 2>&1
+    status=$?
+    took=$(($(date +%s) - start))
+    execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    corpus=$(find "$build/corpus/$t" -type f | wc -l)
+    if [ "$status" -eq 0 ]; then
+        result=clean
+    else
+        result="FOUND (status $status), see $log"
+        failed=1
+    fi
+    printf '%-20s %12s %8s %8s  %s\n' "$t" "${execs:-?}" "$corpus" "$took" "$result"
+done
+if [ "$failed" -ne 0 ]; then
+    for f in "$build"/findings/*-crash-* "$build"/findings/*-leak-* "$build"/findings/*-timeout-* "$build"/findings/*-oom-*; do
+        [ -e "$f" ] && echo "finding: $f"
+    done
+    grep -h -A12 -E "^==[0-9]+==ERROR|runtime error|^record|deadly signal" "$build"/findings/*.log 2>/dev/null | head -60
+fi
+exit "$failed"

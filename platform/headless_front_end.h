@@ -3,9 +3,12 @@
 // delay moves the clock on at once, and a key waits in the script until its
 // time has come ({wait MS}). When the program waits for a key and the script
 // has none left, the run ends with status 3. The speaker's changes are kept
-// as a timeline and written at the end as text and/or WAV.
+// as a timeline: the text file gets each change as it happens (flushed, so a
+// run that is killed leaves every tone it started), the WAV file is written
+// at the end.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,9 @@ struct HeadlessOptions {
 class HeadlessFrontEnd final : public FrontEnd {
 public:
     HeadlessFrontEnd(KeyScript script, HeadlessOptions options);
+    ~HeadlessFrontEnd() override;
+    HeadlessFrontEnd(const HeadlessFrontEnd&) = delete;
+    HeadlessFrontEnd& operator=(const HeadlessFrontEnd&) = delete;
 
     bool open_display() override { return true; }
     void wait_for_key(const Screen& screen, KeyQueue& keys) override;
@@ -47,6 +53,7 @@ private:
     HeadlessOptions options_;
     std::uint64_t now_ms_ = 0;
     std::vector<ToneChange> timeline_;
+    std::FILE* speaker_ = nullptr;  // the text timeline, open from the start
 };
 
 // The speaker timeline as 48 kHz mono 16-bit PCM: a square wave per tone,

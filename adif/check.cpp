@@ -15,7 +15,6 @@ namespace adif {
 namespace {
 
 bool is_space(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Bytes a text editor shows as characters: code page 437's printable set,
 // without the control characters (but the tab and the CR of a line end),
@@ -23,27 +22,6 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool printable(unsigned char b) {
     if (b == '\t' || b == '\r') return true;
     return b >= 0x20 && b != 0x7F && b != 0xFF;
-}
-
-// A whole word that is a decimal number, as the readers take one:
-// [sign] digits [. digits] [e [sign] digits], at least one digit.
-bool is_number(std::string_view w) {
-    std::size_t i = 0, digits = 0;
-    if (i < w.size() && (w[i] == '+' || w[i] == '-')) ++i;
-    while (i < w.size() && is_digit(w[i])) ++i, ++digits;
-    if (i < w.size() && w[i] == '.') {
-        ++i;
-        while (i < w.size() && is_digit(w[i])) ++i, ++digits;
-    }
-    if (digits == 0) return false;
-    if (i < w.size() && (w[i] == 'e' || w[i] == 'E')) {
-        ++i;
-        if (i < w.size() && (w[i] == '+' || w[i] == '-')) ++i;
-        std::size_t exp = 0;
-        while (i < w.size() && is_digit(w[i])) ++i, ++exp;
-        if (exp == 0) return false;
-    }
-    return i == w.size();
 }
 
 std::string shown(std::string_view cp437) { return pc::cp437::to_utf8(cp437, pc::cp437::Controls::AsGraphics); }
@@ -147,9 +125,10 @@ void FileCheck::whole_record(const std::vector<Word>& words) {
     ++records_;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const Word& w = words[i];
-        if (layout_.number_word == i && !is_number(w.bytes))
+        float number = 0.0f;
+        if (layout_.number_word == i && !station_log::parse_frequency(w.bytes.c_str(), number))
             findings_.push_back({w.line, std::string("the ") + layout_.word_names[i] + " \"" + shown(w.bytes) +
-                                             "\" is not a number; the readers take what follows out of step"});
+                                             "\" is not a number; the program shows no frequency for this QSO"});
         const std::size_t max = layout_.max_bytes[i];
         if (max != 0 && w.bytes.size() > max)
             findings_.push_back({w.line, std::string("the ") + layout_.word_names[i] + " \"" + shown(w.bytes) +

@@ -75,7 +75,7 @@ TEST(AdifExchange, ExportWritesTheHeaderAndOneRecordPerQso) {
 
 TEST(AdifExchange, ExportListsWhatItCannotConvertAndStillSucceeds) {
     Sandbox sb;
-    sb.write_file("log3", kTypedLog + record_line("Q1 21/12/91 10:40 sette SSB 59 Roma prova"));
+    sb.write_file("log3", kTypedLog + record_line("Q1 21/12/91 10:40 sette SSB 59 Roma prova") + "\r\n Z9ZZ 21/12/91");
     const adif_test::Result r = karven(sb, {"adif-export", "--output", "out.adi"});
     EXPECT_EQ(r.status, 0);
     const std::string rec4 = "record 4 (4X1AB 30/02/91 dieci 27.125000 fonia 57 Haifa -): ";
@@ -83,11 +83,14 @@ TEST(AdifExchange, ExportListsWhatItCannotConvertAndStillSucceeds) {
          {std::string("record 2 (ALFA 1/2/05 1040 14.350000 CW 599 San_Marino Nicolò): no call sign"),
           std::string("record 3 (W1AW 21.12.1991 10:40:30 144.000000 FT4 -10 Newington ░ok): COMMENT"),
           rec4 + "QSO_DATE", rec4 + "TIME_ON", rec4 + "MODE: \"fonia\" has no ADIF name; kept in APP_KARVEN_MODE",
-          std::string("record 6 (Q1 21/12/91 10:40 ? SSB 59 Roma prova): a damaged record"),
-          std::string("karven adif-export: 6 records exported, 7 warnings\n")})
+          std::string("record 6 (Q1 21/12/91 10:40 sette SSB 59 Roma prova): FREQ: \"sette\" is not a number"),
+          std::string("record 7 (Z9ZZ 21/12/91): a damaged record: the file ends after its first 2 words"),
+          std::string("karven adif-export: 7 records exported, 8 warnings\n")})
         EXPECT_TRUE(has(r.err, line)) << line << "\n---\n" << r.err;
-    // The damaged record keeps what it has.
-    EXPECT_TRUE(has(sb.read_file("out.adi"), "<NAME:2>Q1 <QSO_DATE:8>19911221 <TIME_ON:4>1040 <MODE:3>SSB"));
+    // Damaged records keep what they have.
+    const std::string adi = sb.read_file("out.adi");
+    EXPECT_TRUE(has(adi, "<NAME:2>Q1 <QSO_DATE:8>19911221 <TIME_ON:4>1040 <MODE:3>SSB")) << adi;
+    EXPECT_TRUE(has(adi, "<CALL:4>Z9ZZ <QSO_DATE:8>19911221 <EOR>")) << adi;
 }
 
 TEST(AdifExchange, ExportNeverWritesOverTheLogAndFailsWithoutALog) {

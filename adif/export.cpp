@@ -16,11 +16,12 @@ namespace {
 
 std::string quoted(std::string_view cp437) { return "\"" + pc::cp437::to_utf8(cp437) + "\""; }
 
-// A word that holds a value: not the no-value word, and, in a damaged
-// record, not the mark of a word the file lacked.
-bool has_value(std::string_view word, station_log::ReadResult read) {
-    if (word.empty() || word == kNoValue) return false;
-    return !(read == station_log::ReadResult::Damaged && word == station_log::kMissingWord);
+// The record's words in the file's order.
+enum Word : std::size_t { kNome, kDate, kTime, kFreq, kModo, kNum, kAa, kBb };
+
+// A word that holds a value: one the file had, and not the no-value word.
+bool has_value(const QsoWords& qso, Word which, std::string_view word) {
+    return which < qso.words && !word.empty() && word != kNoValue;
 }
 
 void text_field(std::string& out, std::vector<std::string>& problems, const char* name, std::string_view word,
@@ -31,21 +32,26 @@ void text_field(std::string& out, std::vector<std::string>& problems, const char
         problems.push_back(std::string(name) + ": " + quoted(word) + " has characters with no ASCII form, written as '?'");
 }
 
-void name_field(std::string& out, std::vector<std::string>& problems, std::string_view nome,
-                station_log::ReadResult read) {
+void name_field(std::string& out, std::vector<std::string>& problems, const QsoWords& qso) {
+    const std::string_view nome = qso.rec.nome;
     if (looks_like_call(nome)) {
         append_field(out, "CALL", upper_ascii(nome));
         return;
     }
-    problems.push_back("no call sign: " + quoted(nome) + (has_value(nome, read) ? " written as NAME" : ""));
-    if (has_value(nome, read)) text_field(out, problems, "NAME", nome, Blanks::FromUnderscore);
+    const bool named = has_value(qso, kNome, nome);
+    problems.push_back("no call sign: " + quoted(nome) + (named ? " written as NAME" : ""));
+    if (named) text_field(out, problems, "NAME", nome, Blanks::FromUnderscore);
 }
 
-void frequency_fields(std::string& out, std::vector<std::string>& problems, const station_log::qso_record& rec) {
-    if (!rec.has_freq) return;  // a damaged record: said once for the whole record
-    const std::optional<std::int64_t> hz = frequency_hz(rec.freq);
+void frequency_fields(std::string& out, std::vector<std::string>& problems, const QsoWords& qso) {
+    if (!has_value(qso, kFreq, qso.freq_word)) return;
+    if (!qso.rec.has_freq) {
+        problems.push_back("FREQ: " + quoted(qso.freq_word) + " is not a number");
+        return;
+    }
+    const std::optional<std::int64_t> hz = frequency_hz(qso.rec.freq);
     if (!hz) {
-        problems.push_back("FREQ: " + station_log::frequency_text(rec) + " MHz is no frequency");
+        problems.push_back("FREQ: " + quoted(qso.freq_word) + " MHz is no frequency");
         return;
     }
     append_field(out, "FREQ", freq_text(*hz));
@@ -70,42 +76,39 @@ bool same_file(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-void qso_to_adif(const station_log::qso_record& rec, std::string_view time, station_log::ReadResult read,
-                 std::string& out, std::vector<std::string>& problems) {
-    using station_log::ReadResult;
-    if (read == ReadResult::Damaged)
-        problems.push_back("a damaged record (the file ends inside it, or its frequency is not a number)");
-    name_field(out, problems, rec.nome, read);
-    if (has_value(rec.a_code, read)) {
+void qso_to_adif(const QsoWords& qso, std::string& out, std::vector<std::string>& problems) {
+    const station_log::qso_record& rec = qso.rec;
+    const std::string_view time = qso.time;
+    if (qso.words < station_log::kQsoWords)
+        problems.push_back("a damaged record: the file ends after its first " + std::to_string(qso.words) + " words");
+    name_field(out, problems, qso);
+    if (has_value(qso, kDate, rec.a_code)) {
         if (const std::optional<std::string> date = adif_date(rec.a_code))
             append_field(out, "QSO_DATE", *date);
         else
             problems.push_back("QSO_DATE: " + quoted(rec.a_code) + " is not a date of the form dd/mm/yy");
     }
-    if (has_value(time, read)) {
+    if (has_value(qso, kTime, time)) {
         if (const std::optional<std::string> hhmm = adif_time(time))
             append_field(out, "TIME_ON", *hhmm);
         else
             problems.push_back("TIME_ON: " + quoted(time) + " is not a time of the form hh:mm");
     }
-    frequency_fields(out, problems, rec);
-    if (has_value(rec.modo, read)) mode_fields(out, problems, rec.modo);
-    if (has_value(rec.num, read)) text_field(out, problems, "RST_SENT", rec.num, Blanks::Keep);
-    if (has_value(rec.aa, read)) text_field(out, problems, "QTH", rec.aa, Blanks::FromUnderscore);
-    if (has_value(rec.bb, read)) text_field(out, problems, "COMMENT", rec.bb, Blanks::FromUnderscore);
+    frequency_fields(out, problems, qso);
+    if (has_value(qso, kModo, rec.modo)) mode_fields(out, problems, rec.modo);
+    if (has_value(qso, kNum, rec.num)) text_field(out, problems, "RST_SENT", rec.num, Blanks::Keep);
+    if (has_value(qso, kAa, rec.aa)) text_field(out, problems, "QTH", rec.aa, Blanks::FromUnderscore);
+    if (has_value(qso, kBb, rec.bb)) text_field(out, problems, "COMMENT", rec.bb, Blanks::FromUnderscore);
     append_end_of_record(out);
 }
 
-std::string record_words(const station_log::qso_record& rec, std::string_view time) {
+std::string record_words(const QsoWords& qso) {
+    const station_log::qso_record& rec = qso.rec;
+    const std::string_view all[] = {rec.nome, rec.a_code, qso.time, qso.freq_word, rec.modo, rec.num, rec.aa, rec.bb};
     std::string words;
-    for (const std::string_view w : {std::string_view(rec.nome), std::string_view(rec.a_code), time}) {
-        words += pc::cp437::to_utf8(w);
-        words += ' ';
-    }
-    words += station_log::frequency_text(rec);
-    for (const std::string_view w : {rec.modo, rec.num, rec.aa, rec.bb}) {
-        words += ' ';
-        words += pc::cp437::to_utf8(w);
+    for (std::size_t i = 0; i < qso.words && i < std::size(all); ++i) {
+        if (i > 0) words += ' ';
+        words += pc::cp437::to_utf8(all[i]);
     }
     return words;
 }
@@ -131,30 +134,34 @@ int run_export(const ExportOptions& options) {
             return 1;
         }
     }
-    static char buffer[1 << 16];
+    static char buffer[1 << 16], err_buffer[1 << 14];
     std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
+    std::setvbuf(stderr, err_buffer, _IOFBF, sizeof err_buffer);  // many warnings: not a write each
 
     const std::string head = header(creation_time());
     std::fwrite(head.data(), 1, head.size(), out);
 
     station_log::qso_record rec;
+    char freq_word[station_log::kFreqWordSize];
     std::string adif_record;
     std::vector<std::string> problems;
     std::size_t records = 0, warnings = 0;
     while (!log.eof()) {
-        const station_log::ReadResult read = station_log::read_qso(log, rec);
-        if (read == station_log::ReadResult::None) continue;
+        const std::size_t words = station_log::read_qso_words(log, rec, freq_word);
+        if (station_log::decode_qso(rec, words, freq_word) == station_log::ReadResult::None) continue;
         ++records;
+        const QsoWords qso{rec, station_log::hor, freq_word, words};
         adif_record.clear();
         problems.clear();
-        qso_to_adif(rec, station_log::hor, read, adif_record, problems);
+        qso_to_adif(qso, adif_record, problems);
         std::fwrite(adif_record.data(), 1, adif_record.size(), out);
         if (problems.empty()) continue;
-        const std::string words = record_words(rec, station_log::hor);
+        const std::string shown = record_words(qso);
         for (const std::string& p : problems)
-            std::fprintf(stderr, "karven adif-export: record %zu (%s): %s\n", records, words.c_str(), p.c_str());
+            std::fprintf(stderr, "karven adif-export: record %zu (%s): %s\n", records, shown.c_str(), p.c_str());
         warnings += problems.size();
     }
+    std::fflush(stderr);
 
     bool written = std::fflush(out) == 0 && !std::ferror(out);
     if (to_file) written = std::fclose(out) == 0 && written;

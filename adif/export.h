@@ -9,14 +9,23 @@
 
 namespace adif {
 
-// Appends one QSO (its time given apart, as the log keeps it) as an ADIF
-// record to `out`; what could not be converted goes to `problems`, one
-// text per field, and the rest is written all the same.
-void qso_to_adif(const station_log::qso_record& rec, std::string_view time, station_log::ReadResult read,
-                 std::string& out, std::vector<std::string>& problems);
+// One QSO as read from the log: the record, its time (kept apart, as the
+// log keeps it), the fourth word as it stands, and how many of the eight
+// words the file had (fewer when it ends inside the record).
+struct QsoWords {
+    const station_log::qso_record& rec;
+    std::string_view time;
+    std::string_view freq_word;
+    std::size_t words = station_log::kQsoWords;
+};
 
-// The record's eight words as the log holds them (UTF-8, for messages).
-std::string record_words(const station_log::qso_record& rec, std::string_view time);
+// Appends the QSO as an ADIF record to `out`; what could not be converted
+// goes to `problems`, one text per field, and the rest is written all the
+// same.
+void qso_to_adif(const QsoWords& qso, std::string& out, std::vector<std::string>& problems);
+
+// The record's words as the log holds them (UTF-8, for messages).
+std::string record_words(const QsoWords& qso);
 
 struct ExportOptions {
     std::string log_path = station_log::kLogFile;

@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace adif {
 
@@ -35,10 +34,19 @@ bool real_date(int year, int month, int day) {
     return day <= days;
 }
 
-std::string two(int n) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02d", n % 100);
-    return text;
+// Appends n (0-99) as two digits.
+void two(std::string& out, int n) {
+    out += static_cast<char>('0' + n / 10 % 10);
+    out += static_cast<char>('0' + n % 10);
+}
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i])) return false;
+    return true;
 }
 
 // Splits "a<sep>b<sep>c" (or "a<sep>b" when parts == 2) on one separator
@@ -103,9 +111,8 @@ constexpr std::array<Band, 33> kBands{{
 constexpr double kHighestMhz = 7'500'000.0;
 
 const Band* find_band(std::string_view name) {
-    const std::string wanted = upper_ascii(name);
     for (const Band& b : kBands)
-        if (upper_ascii(b.name) == wanted) return &b;
+        if (equal_ignoring_case(b.name, name)) return &b;
     return nullptr;
 }
 
@@ -160,8 +167,7 @@ bool base_call(std::string_view s) {
 
 std::string upper_ascii(std::string_view text) {
     std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : out) c = upper(c);
     return out;
 }
 
@@ -175,9 +181,12 @@ std::optional<std::string> adif_date(std::string_view typed) {
     else if (p[2].size() != 4) return std::nullopt;
     const int month = number(p[1]), day = number(p[0]);
     if (!real_date(year, month, day)) return std::nullopt;
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d%02d%02d", year, month, day);
-    return std::string(text);
+    std::string out;
+    two(out, year / 100);
+    two(out, year);
+    two(out, month);
+    two(out, day);
+    return out;
 }
 
 std::optional<std::string> log_date(std::string_view yyyymmdd) {
@@ -185,11 +194,14 @@ std::optional<std::string> log_date(std::string_view yyyymmdd) {
     const int year = number(yyyymmdd.substr(0, 4)), month = number(yyyymmdd.substr(4, 2)),
               day = number(yyyymmdd.substr(6, 2));
     if (!real_date(year, month, day)) return std::nullopt;
-    std::string out = two(day) + "/" + two(month) + "/";
-    if (year >= kPivotFirstYear && year <= kPivotLastYear) return out + two(year);
-    char text[8];
-    std::snprintf(text, sizeof text, "%04d", year);
-    return out + text;
+    std::string out;
+    two(out, day);
+    out += '/';
+    two(out, month);
+    out += '/';
+    if (year < kPivotFirstYear || year > kPivotLastYear) two(out, year / 100);
+    two(out, year);
+    return out;
 }
 
 std::optional<std::string> adif_time(std::string_view typed) {
@@ -212,8 +224,10 @@ std::optional<std::string> adif_time(std::string_view typed) {
     if (!s.empty() && !all_digits(s)) return std::nullopt;
     const int hh = number(h), mm = number(m), ss = s.empty() ? 0 : number(s);
     if (hh > 23 || mm > 59 || ss > 59) return std::nullopt;
-    std::string out = two(hh) + two(mm);
-    if (!s.empty()) out += two(ss);
+    std::string out;
+    two(out, hh);
+    two(out, mm);
+    if (!s.empty()) two(out, ss);
     return out;
 }
 
@@ -222,8 +236,14 @@ std::optional<std::string> log_time(std::string_view hhmm) {
     const int hh = number(hhmm.substr(0, 2)), mm = number(hhmm.substr(2, 2));
     const int ss = hhmm.size() == 6 ? number(hhmm.substr(4, 2)) : 0;
     if (hh > 23 || mm > 59 || ss > 59) return std::nullopt;
-    std::string out = two(hh) + ":" + two(mm);
-    if (hhmm.size() == 6) out += ":" + two(ss);
+    std::string out;
+    two(out, hh);
+    out += ':';
+    two(out, mm);
+    if (hhmm.size() == 6) {
+        out += ':';
+        two(out, ss);
+    }
     return out;
 }
 
@@ -237,12 +257,16 @@ std::optional<std::int64_t> frequency_hz(float freq_mhz) {
 
 std::string freq_text(std::int64_t freq_hz) {
     char text[40];
-    std::snprintf(text, sizeof text, "%lld.%06lld", static_cast<long long>(freq_hz / 1'000'000),
-                  static_cast<long long>(freq_hz % 1'000'000));
-    std::string out = text;
-    while (out.back() == '0') out.pop_back();
-    if (out.back() == '.') out.pop_back();
-    return out;
+    char* end = std::to_chars(text, text + sizeof text, freq_hz / 1'000'000).ptr;
+    std::int64_t fraction = freq_hz % 1'000'000;
+    if (fraction != 0) {
+        *end++ = '.';
+        for (std::int64_t unit = 100'000; fraction != 0; unit /= 10) {
+            *end++ = static_cast<char>('0' + fraction / unit);
+            fraction %= unit;
+        }
+    }
+    return std::string(text, end);
 }
 
 const char* band_for(std::int64_t freq_hz) {
@@ -263,9 +287,8 @@ const char* band_name(std::string_view band) {
 }
 
 std::optional<AdifMode> adif_mode(std::string_view typed) {
-    const std::string wanted = upper_ascii(typed);
     for (const ModeName& m : kModes)
-        if (wanted == m.typed) return m.adif;
+        if (equal_ignoring_case(typed, m.typed)) return m.adif;
     return std::nullopt;
 }
 

@@ -143,7 +143,7 @@ std::string exported(const char* nome, const char* date, const char* time, float
     std::snprintf(rec.bb, sizeof rec.bb, "-");
     std::string out;
     std::vector<std::string> ignored;
-    adif::qso_to_adif(rec, time, station_log::ReadResult::Whole, out, problems ? *problems : ignored);
+    adif::qso_to_adif({rec, time, "(freq)"}, out, problems ? *problems : ignored);
     return out;
 }
 

@@ -8,17 +8,6 @@ namespace cards {
 
 namespace {
 
-// The field begins with the key; a-z and A-Z equal their other case, every
-// other byte must be the same. An empty key matches every field.
-bool begins_with_key(const char* field, const char* key) {
-    for (std::size_t i = 0; key[i] != '\0'; ++i) {
-        if (field[i] == '\0') return false;
-        if (kit::fold_lower(static_cast<unsigned char>(field[i])) != kit::fold_lower(static_cast<unsigned char>(key[i])))
-            return false;
-    }
-    return true;
-}
-
 // The card in a box of double lines: three writes, LF line ends, and a form
 // feed in place of the last line end.
 void print_card(const card_file& file, const card_record& card) {
@@ -44,7 +33,7 @@ void search_cards(const card_file& file) {
     card_record card;
     while (!in.eof()) {
         if (!read_card(in, card)) break;
-        if (!begins_with_key(card.nome, key)) continue;
+        if (!kit::begins_with_folded(card.nome, key)) continue;
         pc::printf(file.search_format, card.nome, card.a_code, card.num, card.aa, card.bb);
         pc::getche();
         kit::draw_frame();

@@ -13,17 +13,9 @@ namespace station_log {
 
 namespace {
 
-// Only a-z fold to A-Z; accented and other characters must be identical.
-int fold_upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
-
 // The typed key is a prefix of the stored name, in any mix of case.
-bool name_matches(const qso_record& rec, const char* key, std::size_t key_len) {
-    for (std::size_t i = 0; i < key_len; ++i) {
-        const auto stored = static_cast<unsigned char>(rec.nome[i]);
-        if (stored == '\0') return false;  // the stored name is shorter
-        if (fold_upper(stored) != fold_upper(static_cast<unsigned char>(key[i]))) return false;
-    }
-    return true;
+bool name_matches(const qso_record& rec, const char* key, std::size_t) {
+    return kit::begins_with_folded(rec.nome, key);
 }
 
 // The stored date is the typed key, byte for byte.

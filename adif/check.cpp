@@ -36,8 +36,9 @@ const FileLayout& log_layout() {
         8,
         3,
         {"station name", "date", "time", "frequency", "mode", "report", "country/city", "note"},
-        {kNameSize - 1, kFieldSize - 1, kFieldSize - 1, 0, kFieldSize - 1, kFieldSize - 1, kFieldSize - 1,
-         kFieldSize - 1},
+        // The frequency's word: the reader takes one of up to kFreqWordSize - 2 characters.
+        {kNameSize - 1, kFieldSize - 1, kFieldSize - 1, station_log::kFreqWordSize - 2, kFieldSize - 1,
+         kFieldSize - 1, kFieldSize - 1, kFieldSize - 1},
     };
     return layout;
 }

@@ -33,7 +33,7 @@ TEST(AdifExchange, RoundTripThroughAnEmptyLogGivesTheSameAdif) {
 
     const adif_test::Result imported = karven(sb, {"adif-import", "first.adi", "--log", "copy"});
     ASSERT_EQ(imported.status, 0) << imported.err;
-    EXPECT_TRUE(has(imported.out, "5 QSOs appended to copy, 0 already there skipped, 0 records not imported"))
+    EXPECT_TRUE(has(imported.out, "5 QSOs appended to copy, 0 duplicates skipped, 0 records not imported"))
         << imported.out;
     // The log's own format: one word a field, dates dd/mm/yy, times hh:mm.
     EXPECT_EQ(sb.read_file("copy"),
@@ -141,14 +141,14 @@ TEST(AdifExchange, QsosAlreadyInTheLogAreSkippedAndCounted) {
                   "<QTH:4>Roma <COMMENT:9>second op <EOR>\n");
     const adif_test::Result r = karven(sb, {"adif-import", "in.adi"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(has(r.out, "2 QSOs appended to log3, 2 already there skipped")) << r.out;
+    EXPECT_TRUE(has(r.out, "2 QSOs appended to log3, 2 duplicates skipped")) << r.out;
     const std::string after = log + record_line("W1AW 21/12/91 10:41 14.000000 CW - - -") +
                               record_line("IK2ABC 21/12/91 10:40 7.010000 CW 599 Roma second_op");
     EXPECT_EQ(sb.read_file("log3"), after);
 
     const adif_test::Result again = karven(sb, {"adif-import", "in.adi"});
     EXPECT_EQ(again.status, 0);
-    EXPECT_TRUE(has(again.out, "0 QSOs appended to log3, 4 already there skipped")) << again.out;
+    EXPECT_TRUE(has(again.out, "0 QSOs appended to log3, 4 duplicates skipped")) << again.out;
     EXPECT_EQ(sb.read_file("log3"), after);
 }
 
@@ -176,7 +176,7 @@ TEST(AdifExchange, MalformedRecordsAreNamedAndNotAppended) {
                                         "record 4 (byte " + at("<QSO_DATE:8>19913221") + "): QSO_DATE \"19913221\"",
                                         fault5})
             EXPECT_TRUE(has(r.err, line)) << line << "\n---\n" << r.err;
-        EXPECT_TRUE(has(r.out, "2 QSOs appended to log3, 0 already there skipped, 3 records not imported")) << r.out;
+        EXPECT_TRUE(has(r.out, "2 QSOs appended to log3, 0 duplicates skipped, 3 records not imported")) << r.out;
         EXPECT_EQ(sb.read_file("log3"), appended);
     }
 }

@@ -223,11 +223,11 @@ int run_import(const ImportOptions& options) {
 
     const char* log_name = options.log_path.c_str();
     if (options.dry_run)
-        std::printf("karven adif-import: dry run: %zu QSOs would be appended to %s, %zu already there would be skipped, "
+        std::printf("karven adif-import: dry run: %zu QSOs would be appended to %s, %zu duplicates skipped, "
                     "%zu records not importable; %s left as it was\n",
                     appended, log_name, skipped, bad, log_name);
     else
-        std::printf("karven adif-import: %zu QSOs appended to %s, %zu already there skipped, %zu records not imported\n",
+        std::printf("karven adif-import: %zu QSOs appended to %s, %zu duplicates skipped, %zu records not imported\n",
                     appended, log_name, skipped, bad);
     return bad == 0 && !write_failed ? 0 : 1;
 }

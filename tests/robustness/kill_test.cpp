@@ -1,0 +1,139 @@
+// Killed at any moment: the program stores QSOs and cards one after another
+// while the test kills it with SIGKILL at random moments. After every kill
+// both files hold whole records only, in the order stored, every record
+// whose store was confirmed to the user is there, and the file reads back
+// with no damaged record.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "cards/card_file.h"
+#include "log/qso_record.h"
+#include "tests/karven_run.h"
+#include "tests/robustness/robustness_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace robustness;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPairsPerRun = 2;    // a QSO, then a card, twice
+constexpr int kKillsWanted = 200;
+constexpr auto kTimeLimit = std::chrono::minutes(4);
+
+std::string qso_bytes(int n) { return QsoRecord{'Q', n}.file_bytes(); }
+std::string card_bytes(int n) { return Card{'K', n}.file_bytes(); }
+
+std::string keys_from(int first_qso, int first_card) {
+    std::string keys = karven_test::kToMenu;
+    for (int k = 0; k < kPairsPerRun; ++k)
+        keys += store_qso_keys({'Q', first_qso + k}) + store_card_keys({'K', first_card + k});
+    return keys + karven_test::kQuit;
+}
+
+// The highest card number whose store was confirmed on a screen: the echo
+// " I dati immessi sono i seguenti:" with the card's name. -1 when none.
+int last_card_confirmed(const std::string& screens_dir) {
+    int last = -1;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(screens_dir, ec)) {
+        if (entry.path().extension() != ".txt") continue;
+        const std::string text = read_file(entry.path());
+        if (text.find("I dati immessi sono i seguenti:") == std::string::npos) continue;
+        const std::size_t at = text.find(" Nome: K");
+        if (at == std::string::npos) continue;
+        last = std::max(last, std::atoi(text.c_str() + at + 8));
+    }
+    return last;
+}
+
+// Every record read back whole, and as many as the file holds.
+void expect_reads_back(const std::string& dir, int qsos, int cards) {
+    pc::WordReader log;
+    ASSERT_TRUE(log.open((dir + "/log3").c_str()));
+    station_log::qso_record rec;
+    int whole = 0, damaged = 0;
+    while (!log.eof()) {
+        const auto r = station_log::read_qso(log, rec);
+        whole += r == station_log::ReadResult::Whole;
+        damaged += r == station_log::ReadResult::Damaged;
+    }
+    EXPECT_EQ(whole, qsos);
+    EXPECT_EQ(damaged, 0);
+
+    pc::WordReader phone_book;
+    ASSERT_TRUE(phone_book.open((dir + "/telefon2").c_str()));
+    cards::card_record card;
+    int read = 0;
+    while (!phone_book.eof())
+        if (cards::read_card(phone_book, card)) ++read;
+    EXPECT_EQ(read, cards);
+}
+
+TEST(Robustness, ConfirmedStoresSurviveSigkillAtAnyMomentAndFilesStayWhole) {
+    karven_test::Sandbox sb;
+    const std::string dir = sb.dir();
+    auto run_from = [&](int first_qso, int first_card) {
+        fs::remove_all(dir + "/.screens");
+        fs::remove(dir + "/.speaker");
+        write_file(dir + "/.keys", keys_from(first_qso, first_card));
+        return std::make_unique<Karven>(dir, headless_args(Screens::On));
+    };
+
+    // One run to the end: how long a whole run takes.
+    const auto t0 = Clock::now();
+    const Outcome full = run_from(0, 0)->wait();
+    const auto full_run = Clock::now() - t0;
+    ASSERT_EQ(full.status, 0) << read_file(dir + "/.stderr");
+    int qsos = kPairsPerRun, cards = kPairsPerRun;
+
+    std::mt19937 random(20240601);
+    std::uniform_int_distribution<long long> moment_us(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(full_run).count());
+    int kills = 0, rounds = 0;
+    long long records_checked = 0;
+    const auto start = Clock::now();
+    while (kills < kKillsWanted && Clock::now() - start < kTimeLimit) {
+        ++rounds;
+        const auto karven = run_from(qsos, cards);
+        std::this_thread::sleep_for(std::chrono::microseconds(moment_us(random)));
+        karven->kill();
+        const Outcome o = karven->wait();
+        if (o.signal == SIGKILL) ++kills;
+        else ASSERT_EQ(o.status, 0) << "round " << rounds << ": " << read_file(dir + "/.stderr");
+
+        const auto log = whole_records(read_file(dir + "/log3"), {qso_bytes});
+        const auto phone_book = whole_records(read_file(dir + "/telefon2"), {card_bytes});
+        ASSERT_TRUE(log) << "round " << rounds << ": log3 holds a record cut short or out of order";
+        ASSERT_TRUE(phone_book) << "round " << rounds << ": telefon2 holds a card cut short or out of order";
+        const int qsos_now = (*log)[0], cards_now = (*phone_book)[0];
+        // Nothing lost from earlier runs, nothing more than this run stores.
+        ASSERT_GE(qsos_now, qsos);
+        ASSERT_LE(qsos_now, qsos + kPairsPerRun);
+        ASSERT_GE(cards_now, cards);
+        ASSERT_LE(cards_now, cards + kPairsPerRun);
+        // Confirmed: the QSO's store tune started; the card's echo was on screen.
+        const int qsos_confirmed = store_tunes_started(read_file(dir + "/.speaker"));
+        ASSERT_GE(qsos_now, qsos + qsos_confirmed) << "round " << rounds << ": a confirmed QSO is missing";
+        ASSERT_GT(cards_now, last_card_confirmed(dir + "/.screens")) << "round " << rounds << ": a confirmed card is missing";
+        expect_reads_back(dir, qsos_now, cards_now);
+        if (HasFatalFailure() || HasNonfatalFailure()) return;
+        qsos = qsos_now;
+        cards = cards_now;
+        records_checked += qsos + cards;
+    }
+    EXPECT_GE(kills, kKillsWanted) << "only " << kills << " kills in " << rounds << " rounds within the time limit";
+    std::printf("[ kill test ] %d kills in %d rounds (a whole run %.0f ms); %lld records checked; "
+                "files at %d QSOs and %d cards\n",
+                kills, rounds, std::chrono::duration<double, std::milli>(full_run).count(), records_checked, qsos,
+                cards);
+}
+
+}  // namespace

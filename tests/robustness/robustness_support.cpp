@@ -1,0 +1,161 @@
+#include "tests/robustness/robustness_support.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace robustness {
+
+Karven::Karven(const std::string& dir, const std::vector<std::string>& args) {
+    std::vector<std::string> argv_text = {KARVEN_BINARY, "--headless"};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string out = dir + "/.stdout", err = dir + "/.stderr";
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        // The child: only calls that are safe between fork and exec.
+        if (::chdir(dir.c_str()) != 0) ::_exit(126);
+        const int in_fd = ::open("/dev/null", O_RDONLY);
+        const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in_fd < 0 || out_fd < 0 || err_fd < 0) ::_exit(126);
+        ::dup2(in_fd, 0);
+        ::dup2(out_fd, 1);
+        ::dup2(err_fd, 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+}
+
+Karven::~Karven() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        wait();
+    }
+}
+
+void Karven::kill() {
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+}
+
+Outcome Karven::wait() {
+    Outcome o;
+    if (pid_ <= 0) return o;
+    int status = 0;
+    rusage usage{};
+    while (::wait4(pid_, &status, 0, &usage) < 0) {
+    }
+    pid_ = -1;
+    if (WIFEXITED(status)) o.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
+    o.peak_rss_kb = usage.ru_maxrss;
+    return o;
+}
+
+std::vector<std::string> headless_args(Screens screens) {
+    std::vector<std::string> args = {"--keys", ".keys", "--speaker", ".speaker", "--printer", ".prn",
+                                      "--clock", "1991-12-01 10:40:00"};
+    if (screens == Screens::On) {
+        args.push_back("--screens");
+        args.push_back(".screens");
+    }
+    return args;
+}
+
+namespace {
+
+std::string numbered(char series, int number) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%c%05d", series, number);
+    return text;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string line;
+    for (const auto& w : words) line += " " + w;
+    return line + " ";
+}
+
+std::string one_per_line(const std::vector<std::string>& answers) {
+    std::string keys;
+    for (const auto& a : answers) keys += a + "\n";
+    return keys;
+}
+
+}  // namespace
+
+std::string QsoRecord::name() const { return numbered(series, number); }
+
+std::vector<std::string> QsoRecord::answers() const {
+    return {name(), "01/12/91", "10:40", "7.05", "SSB", "59", "Roma", "n" + std::to_string(number)};
+}
+
+std::string QsoRecord::file_bytes() const {
+    std::vector<std::string> words = answers();
+    words[3] = "7.050000";
+    return "\r\n" + joined(words) + "\r\n";
+}
+
+std::string Card::name() const { return numbered(series, number); }
+
+std::vector<std::string> Card::answers() const { return {name(), "06", "123456", "Roma", "n" + std::to_string(number)}; }
+
+std::string Card::file_bytes() const { return joined(answers()) + "\r\n"; }
+
+std::string store_qso_keys(const QsoRecord& q) { return "i" + one_per_line(q.answers()) + "sn"; }
+
+std::string store_card_keys(const Card& c) { return "txi" + one_per_line(c.answers()) + "sxu"; }
+
+std::optional<std::vector<int>> whole_records(std::string_view file,
+                                              const std::vector<std::function<std::string(int)>>& series) {
+    std::vector<int> next(series.size(), 0);
+    std::vector<std::string> expected(series.size());
+    for (std::size_t s = 0; s < series.size(); ++s) expected[s] = series[s](0);
+    std::size_t at = 0;
+    while (at < file.size()) {
+        bool found = false;
+        for (std::size_t s = 0; s < series.size() && !found; ++s) {
+            if (file.substr(at, expected[s].size()) != expected[s]) continue;
+            at += expected[s].size();
+            expected[s] = series[s](++next[s]);
+            found = true;
+        }
+        if (!found) return std::nullopt;
+    }
+    return next;
+}
+
+int store_tunes_started(const std::string& speaker_text) {
+    std::istringstream in(speaker_text);
+    unsigned long long at_ms;
+    unsigned long freq_hz, before_hz = 0;
+    int started = 0;
+    while (in >> at_ms >> freq_hz) {
+        started += freq_hz == 500 && before_hz == 0;
+        before_hz = freq_hz;
+    }
+    return started;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+}  // namespace robustness

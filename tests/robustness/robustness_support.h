@@ -1,0 +1,80 @@
+#pragma once
+// What the fault tests share: the karven binary started as a process of
+// its own (to be killed, to run beside another, to have its peak memory
+// measured), the records they store and type, and a checker that takes a
+// data file apart into whole records.
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace robustness {
+
+// How a process ended, and the most memory it held.
+struct Outcome {
+    int status = -1;     // exit status; -1 when ended by a signal
+    int signal = 0;      // the signal that ended it, or 0
+    long peak_rss_kb = 0;
+};
+
+// `karven --headless <args>` started in `dir`, standard input from
+// /dev/null, standard output and error into dir/.stdout and dir/.stderr.
+class Karven {
+public:
+    Karven(const std::string& dir, const std::vector<std::string>& args);
+    ~Karven();  // kills and reaps the process when still running
+    Karven(const Karven&) = delete;
+    Karven& operator=(const Karven&) = delete;
+
+    void kill();  // SIGKILL, at once
+    Outcome wait();
+
+private:
+    pid_t pid_ = -1;
+};
+
+// The usual arguments of a run with the key script in dir/.keys; the
+// screens to dir/.screens when `screens` is set.
+enum class Screens { Off, On };
+std::vector<std::string> headless_args(Screens screens);
+
+// The records of the fault tests, numbered: a series letter and a number
+// name each one, so that every stored record is known by its bytes.
+struct QsoRecord {
+    char series;
+    int number;
+    std::string name() const;
+    std::vector<std::string> answers() const;  // as typed at the eight prompts
+    std::string file_bytes() const;            // as log3 holds it
+};
+struct Card {
+    char series;
+    int number;
+    std::string name() const;
+    std::vector<std::string> answers() const;
+    std::string file_bytes() const;  // as telefon2 holds it
+};
+
+// Keys from the main menu back to it: storing a QSO (QSL declined), and
+// storing a card in the phone book (title, menu, entry, echo, menu exit).
+std::string store_qso_keys(const QsoRecord& q);
+std::string store_card_keys(const Card& c);
+
+// The file taken apart into whole records of any of the series, each series
+// in its own order from number 0: how many of each. Nothing when a byte does
+// not begin the next record of any series, or the file ends inside one.
+std::optional<std::vector<int>> whole_records(std::string_view file,
+                                              const std::vector<std::function<std::string(int)>>& series);
+
+// How many times the speaker timeline (dir/.speaker, "ms Hz" lines) starts
+// the QSO store tune: its first note, 500 Hz, after silence.
+int store_tunes_started(const std::string& speaker_text);
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+
+}  // namespace robustness

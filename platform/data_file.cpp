@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -86,8 +87,22 @@ bool AppendFile::append(std::string_view bytes) {
     do {
         n = ::write(fd_, bytes.data(), bytes.size());
     } while (n < 0 && errno == EINTR);
-    if (n < 0 || static_cast<std::size_t>(n) != bytes.size()) return false;
-    return ::fsync(fd_) == 0;
+    if (n >= 0 && static_cast<std::size_t>(n) == bytes.size() && ::fsync(fd_) == 0) return true;
+    // A failed record leaves nothing behind: a device that filled up in the
+    // middle of it kept its start, which would glue it to the next record.
+    if (n > 0) take_back(static_cast<off_t>(n));
+    return false;
+}
+
+void AppendFile::take_back(off_t written) {
+    // With O_APPEND the offset stands at the end of what this write added;
+    // cut only when nobody has appended after it.
+    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+    struct stat st {};
+    if (end >= written && ::fstat(fd_, &st) == 0 && st.st_size == end) {
+        while (::ftruncate(fd_, end - written) != 0 && errno == EINTR) {
+        }
+    }
 }
 
 void AppendFile::close() {

@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace pc {
 
@@ -32,11 +33,13 @@ public:
     // Opens (creating when missing); false when it cannot be opened.
     bool open(const char* path);
     bool is_open() const { return fd_ >= 0; }
-    // The whole text in one write, then fsync. False when any of it failed.
+    // The whole text in one write, then fsync. False when any of it failed;
+    // what the write added is then taken back off the file.
     bool append(std::string_view bytes);
     void close();
 
 private:
+    void take_back(off_t written);
     int fd_ = -1;
 };
 

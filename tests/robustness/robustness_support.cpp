@@ -96,7 +96,7 @@ std::string one_per_line(const std::vector<std::string>& answers) {
 std::string QsoRecord::name() const { return numbered(series, number); }
 
 std::vector<std::string> QsoRecord::answers() const {
-    return {name(), "01/12/91", "10:40", "7.05", "SSB", "59", "Roma", "n" + std::to_string(number)};
+    return {name(), "01/12/91", "10:40", "7.05", "SSB", "59", "Roma", note.empty() ? "n" + std::to_string(number) : note};
 }
 
 std::string QsoRecord::file_bytes() const {
@@ -107,7 +107,9 @@ std::string QsoRecord::file_bytes() const {
 
 std::string Card::name() const { return numbered(series, number); }
 
-std::vector<std::string> Card::answers() const { return {name(), "06", "123456", "Roma", "n" + std::to_string(number)}; }
+std::vector<std::string> Card::answers() const {
+    return {name(), "06", "123456", "Roma", note.empty() ? "n" + std::to_string(number) : note};
+}
 
 std::string Card::file_bytes() const { return joined(answers()) + "\r\n"; }
 

@@ -32,6 +32,7 @@ public:
 
     void kill();  // SIGKILL, at once
     Outcome wait();
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
@@ -47,6 +48,7 @@ std::vector<std::string> headless_args(Screens screens);
 struct QsoRecord {
     char series;
     int number;
+    std::string note = {};  // the last word; "n<number>" when empty
     std::string name() const;
     std::vector<std::string> answers() const;  // as typed at the eight prompts
     std::string file_bytes() const;            // as log3 holds it
@@ -54,6 +56,7 @@ struct QsoRecord {
 struct Card {
     char series;
     int number;
+    std::string note = {};
     std::string name() const;
     std::vector<std::string> answers() const;
     std::string file_bytes() const;  // as telefon2 holds it

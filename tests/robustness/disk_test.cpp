@@ -67,17 +67,6 @@ std::string earlier_records(const Kind& kind, std::size_t room) {
     return bytes + kind.earlier(n, std::string(target - bytes.size() - bare, 'p'));
 }
 
-std::string all_screens(const std::string& dir) {
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir + "/.screens", ec))
-        if (e.path().extension() == ".txt" && e.is_regular_file()) files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    std::string all;
-    for (const auto& f : files) all += read_file(f);
-    return all;
-}
-
 // The failed store as the user sees it, and the file left as it was.
 void expect_refused(const Kind& kind, const Outcome& o, const std::string& dir, const std::string& file_before,
                     const std::string& file_path) {

@@ -2,19 +2,31 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace robustness {
 
-Karven::Karven(const std::string& dir, const std::vector<std::string>& args) {
-    std::vector<std::string> argv_text = {KARVEN_BINARY, "--headless"};
+namespace {
+constexpr const char* kTimeTool = "/usr/bin/time";
+}
+
+bool can_measure_memory() { return ::access(kTimeTool, X_OK) == 0; }
+
+Karven::Karven(const std::string& dir, const std::vector<std::string>& args, Memory memory) {
+    std::vector<std::string> argv_text;
+    if (memory == Memory::Measured) {
+        peak_file_ = dir + "/.peak_kb";
+        argv_text = {kTimeTool, "-f", "%M", "-o", peak_file_};
+    }
+    argv_text.insert(argv_text.end(), {KARVEN_BINARY, "--headless"});
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argv_text) argv.push_back(a.data());
@@ -51,13 +63,16 @@ Outcome Karven::wait() {
     Outcome o;
     if (pid_ <= 0) return o;
     int status = 0;
-    rusage usage{};
-    while (::wait4(pid_, &status, 0, &usage) < 0) {
+    while (::waitpid(pid_, &status, 0) < 0) {
     }
     pid_ = -1;
     if (WIFEXITED(status)) o.status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
-    o.peak_rss_kb = usage.ru_maxrss;
+    if (!peak_file_.empty()) {
+        // The report's last line (a first one tells of a child that failed).
+        std::istringstream report(read_file(peak_file_));
+        for (std::string line; std::getline(report, line);) o.peak_rss_kb = std::atol(line.c_str());
+    }
     return o;
 }
 
@@ -146,6 +161,17 @@ int store_tunes_started(const std::string& speaker_text) {
         before_hz = freq_hz;
     }
     return started;
+}
+
+std::string all_screens(const std::string& dir) {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir + "/.screens", ec))
+        if (e.path().extension() == ".txt" && e.is_regular_file()) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::string all;
+    for (const auto& f : files) all += read_file(f);
+    return all;
 }
 
 std::string read_file(const std::string& path) {

@@ -16,16 +16,20 @@ namespace robustness {
 
 // How a process ended, and the most memory it held.
 struct Outcome {
-    int status = -1;     // exit status; -1 when ended by a signal
-    int signal = 0;      // the signal that ended it, or 0
-    long peak_rss_kb = 0;
+    int status = -1;        // exit status; -1 when ended by a signal
+    int signal = 0;         // the signal that ended it, or 0
+    long peak_rss_kb = -1;  // when measured
 };
 
 // `karven --headless <args>` started in `dir`, standard input from
 // /dev/null, standard output and error into dir/.stdout and dir/.stderr.
+// Its peak memory is measured by /usr/bin/time when asked (the test's own
+// memory would count in a peak taken here: the child starts as its copy).
+enum class Memory { NotMeasured, Measured };
+bool can_measure_memory();
 class Karven {
 public:
-    Karven(const std::string& dir, const std::vector<std::string>& args);
+    Karven(const std::string& dir, const std::vector<std::string>& args, Memory memory = Memory::NotMeasured);
     ~Karven();  // kills and reaps the process when still running
     Karven(const Karven&) = delete;
     Karven& operator=(const Karven&) = delete;
@@ -36,6 +40,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    std::string peak_file_;  // /usr/bin/time's report, when measured
 };
 
 // The usual arguments of a run with the key script in dir/.keys; the
@@ -76,6 +81,9 @@ std::optional<std::vector<int>> whole_records(std::string_view file,
 // How many times the speaker timeline (dir/.speaker, "ms Hz" lines) starts
 // the QSO store tune: its first note, 500 Hz, after silence.
 int store_tunes_started(const std::string& speaker_text);
+
+// The console text of every screen in dir/.screens, in order (FIFOs skipped).
+std::string all_screens(const std::string& dir);
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,8 +14,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzz::MemoryFile file;
-    const char* path = file.fill(data, size);
-    const std::vector<std::string_view> words = fuzz::words_of(data, size);
+    const std::string bytes = fuzz::file_bytes(data, size);
+    const auto* content = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const char* path = file.fill(content, bytes.size());
+    const std::vector<std::string_view> words = fuzz::words_of(content, bytes.size());
 
     pc::WordReader in;
     if (!in.open(path)) std::abort();

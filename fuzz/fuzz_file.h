@@ -42,6 +42,18 @@ private:
     std::string path_;
 };
 
+// The file a reader target reads: the input itself, or (when its first
+// byte is odd) the rest of it after enough blanks that the readers' 64 KiB
+// block ends inside it, at an offset the next two bytes choose; so words
+// and records also fall across a block boundary.
+inline std::string file_bytes(const std::uint8_t* data, std::size_t size) {
+    constexpr std::size_t kBlock = 64 * 1024;
+    if (size < 3 || data[0] % 2 == 0) return std::string(reinterpret_cast<const char*>(data), size);
+    const std::size_t rest = size - 3;
+    const std::size_t at = (static_cast<std::size_t>(data[1]) << 8 | data[2]) % (rest + 1);
+    return std::string(kBlock - at, ' ') + std::string(reinterpret_cast<const char*>(data) + 3, rest);
+}
+
 // The words of a data file as the readers must see them: runs of bytes
 // other than the six C white-space characters.
 inline bool is_c_space(std::uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }

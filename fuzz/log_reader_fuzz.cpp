@@ -52,8 +52,10 @@ bool frequency_of(std::string_view word, float& value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzz::MemoryFile file;
-    const char* path = file.fill(data, size);
-    const std::vector<std::string_view> words = fuzz::words_of(data, size);
+    const std::string bytes = fuzz::file_bytes(data, size);
+    const auto* content = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const char* path = file.fill(content, bytes.size());
+    const std::vector<std::string_view> words = fuzz::words_of(content, bytes.size());
     const std::string_view missing = station_log::kMissingWord;
 
     pc::WordReader in;

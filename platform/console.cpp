@@ -54,11 +54,11 @@ void Console::put(std::uint8_t ch) {
         case '\r': col_ = 0; return;
         case '\b': if (col_ > 0) --col_; return;
         case '\a': return;
-        case '\t': {
-            const int next = (col_ / 8 + 1) * 8;
-            while (col_ < next && col_ < kConsoleColumns) put(' ');
+        case '\t':
+            // Blanks to the next multiple of 8; from column 72 on, the last
+            // of them ends the row (counted, as the row wraps under them).
+            for (int blanks = 8 - col_ % 8; blanks > 0; --blanks) put(' ');
             return;
-        }
         default: break;
     }
     if (col_ >= kConsoleColumns) newline();

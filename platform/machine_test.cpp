@@ -111,6 +111,16 @@ TEST(Machine, ConsoleWrapsAtColumnEightyAndScrollsPastTheLastRow) {
     EXPECT_EQ(getpixel(0, 479), 0);
 }
 
+TEST(Machine, ConsoleTabsGoToTheNextMultipleOfEightAndNearTheEndToTheNextRow) {
+    Rig r("");
+    print("abc\t");
+    EXPECT_EQ(r.m.console().column(), 8);
+    print(std::string(67, 'a') + "\tb");  // a tab from column 75
+    EXPECT_EQ(r.m.console().row(), 1);
+    EXPECT_EQ(r.m.console().column(), 1);
+    EXPECT_EQ(r.m.console().cell(1, 0), 'b');
+}
+
 TEST(Machine, ClockRunsOnFromItsStartWithTheProgramsTime) {
     HeadlessFrontEnd fe(parse_key_script(""), {});
     MachineOptions o;

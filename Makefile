@@ -9,7 +9,8 @@ ARGS  ?=
 # The second test build (AddressSanitizer and UndefinedBehaviorSanitizer,
 # any report fails) and the fuzz build (clang, libFuzzer).
 SAN_BUILD    ?= $(BUILD)-sanitize
-SANITIZERS   ?= address,undefined
+# float-cast-overflow: gcc leaves it out of undefined.
+SANITIZERS   ?= address,undefined,float-cast-overflow
 FUZZ_BUILD   ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 60
 SAN_REPORTS   = $(abspath $(SAN_BUILD))/sanitizer-reports

@@ -55,11 +55,8 @@ public:
     void setcolor(int c) { colour_ = c & 15; }
     int getcolor() const { return colour_; }
     void setbkcolor(int c) { screen_.bkcolor = c & 15; }
-    int getbkcolor() const { return screen_.bkcolor; }
     void setfillstyle(int pattern, int c) { (void)pattern; fill_colour_ = c & 15; }
-    int fill_colour() const { return fill_colour_; }
     void settextstyle(int font, int direction, int size);
-    int text_size() const { return text_size_; }
 
     // The one pixel write: clipped to the screen, copy or XOR.
     void put_pixel(int x, int y, int colour, DrawMode mode = DrawMode::Copy);

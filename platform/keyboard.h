@@ -35,7 +35,6 @@ class KeyQueue {
 public:
     void push(KeyPress k) { keys_.push_back(k); }
     bool empty() const { return keys_.empty() && !pending_scan_; }
-    std::size_t size() const { return keys_.size() + (pending_scan_ ? 1 : 0); }
     // The next code, as getch() gives it (0 then the scan code for a key
     // without a character).
     std::optional<std::uint8_t> take_code();

@@ -22,7 +22,6 @@ Machine::~Machine() {
 }
 
 Machine& Machine::current() { return *g_current; }
-Machine* Machine::current_or_null() { return g_current; }
 void Machine::make_current() { g_current = this; }
 
 void Machine::initgraph() {

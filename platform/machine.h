@@ -41,7 +41,6 @@ public:
 
     // The machine the free functions of pc.h act on.
     static Machine& current();
-    static Machine* current_or_null();
     void make_current();
 
     void set_observer(KeyReadObserver* observer) { observer_ = observer; }

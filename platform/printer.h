@@ -22,7 +22,6 @@ public:
 
     void write(std::string_view bytes);
     void close();
-    const std::string& target() const { return target_; }
 
 private:
     bool open();

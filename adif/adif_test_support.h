@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "tests/karven_run.h"
+#include "tests/support/karven_run.h"
 
 namespace adif_test {
 

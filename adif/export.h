@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "log/qso_record.h"
+#include "records/qso_record.h"
 
 namespace adif {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "adif/adif_reader.h"
-#include "log/qso_record.h"
+#include "records/qso_record.h"
 
 namespace adif {
 

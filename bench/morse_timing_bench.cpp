@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "bench/wav_edges.h"
+#include "tests/support/wav_edges.h"
 #include "cw/morse.h"
-#include "platform/headless_front_end.h"
+#include "platform/headless/headless_front_end.h"
 #include "platform/machine.h"
 
 namespace {

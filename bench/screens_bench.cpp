@@ -1,11 +1,11 @@
 // Drawing whole screens into the frame, with no front end in the way.
 #include <benchmark/benchmark.h>
 
-#include "platform/headless_front_end.h"
+#include "platform/headless/headless_front_end.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "shell/karven.h"
-#include "shell/screen_kit.h"
+#include "kit/screen_kit.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/png_io.h"
-#include "tests/karven_run.h"
+#include "platform/headless/png_io.h"
+#include "tests/support/karven_run.h"
 
 namespace calc_test {
 namespace {

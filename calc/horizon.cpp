@@ -4,7 +4,7 @@
 
 #include "calc/screens.h"
 #include "platform/pc.h"
-#include "shell/screen_kit.h"
+#include "kit/screen_kit.h"
 
 namespace calc {
 

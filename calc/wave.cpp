@@ -3,7 +3,7 @@
 // calculator by its texts and formula.
 #include "calc/screens.h"
 #include "platform/pc.h"
-#include "shell/screen_kit.h"
+#include "kit/screen_kit.h"
 
 namespace calc {
 

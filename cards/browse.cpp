@@ -2,7 +2,7 @@
 // page, each page closed by a key and a short beep.
 #include "cards/screens.h"
 #include "platform/pc.h"
-#include "shell/screen_kit.h"
+#include "kit/screen_kit.h"
 
 namespace cards {
 

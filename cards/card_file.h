@@ -10,7 +10,7 @@
 #include <cstddef>
 
 #include "platform/data_file.h"
-#include "shell/screen_kit.h"
+#include "kit/screen_kit.h"
 
 namespace cards {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/karven_run.h"
+#include "tests/support/karven_run.h"
 
 namespace cards_test {
 

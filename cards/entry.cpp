@@ -3,7 +3,7 @@
 
 #include "cards/screens.h"
 #include "platform/pc.h"
-#include "shell/screen_kit.h"
+#include "kit/screen_kit.h"
 
 namespace cards {
 

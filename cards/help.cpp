@@ -1,7 +1,7 @@
 // The card file's help page.
 #include "cards/screens.h"
 #include "platform/pc.h"
-#include "shell/screen_kit.h"
+#include "kit/screen_kit.h"
 
 namespace cards {
 

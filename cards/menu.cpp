@@ -1,7 +1,7 @@
 // The card file's title screen and menu loop, and its menu screen.
 #include "cards/screens.h"
 #include "platform/pc.h"
-#include "shell/screen_kit.h"
+#include "kit/screen_kit.h"
 
 namespace cards {
 

@@ -1,6 +1,6 @@
 // The card files' title screens and menus, from the main menu.
 #include "cards/cards_test_support.h"
-#include "platform/png_io.h"
+#include "platform/headless/png_io.h"
 
 namespace cards_test {
 namespace {

@@ -2,7 +2,7 @@
 // shown and offered to the printer.
 #include "cards/screens.h"
 #include "platform/pc.h"
-#include "shell/screen_kit.h"
+#include "kit/screen_kit.h"
 
 namespace cards {
 

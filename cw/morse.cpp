@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/pc.h"
-#include "shell/screen_kit.h"
+#include "kit/screen_kit.h"
 
 namespace cw {
 

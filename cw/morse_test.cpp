@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "cw/morse.h"
-#include "platform/headless_front_end.h"
+#include "platform/headless/headless_front_end.h"
 #include "platform/machine.h"
-#include "tests/karven_run.h"
+#include "tests/support/karven_run.h"
 
 namespace cw_test {
 namespace {

@@ -3,8 +3,8 @@
 // 1000 Hz square wave.
 #include <gtest/gtest.h>
 
-#include "bench/wav_edges.h"
-#include "tests/karven_run.h"
+#include "tests/support/wav_edges.h"
+#include "tests/support/karven_run.h"
 
 namespace cw_test {
 namespace {

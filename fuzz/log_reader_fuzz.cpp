@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_file.h"
-#include "log/qso_record.h"
+#include "records/qso_record.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "log/qsl.h"
-#include "log/qso_record.h"
+#include "records/qso_record.h"
 #include "log/station_log.h"
 #include "platform/data_file.h"
 #include "platform/pc.h"
-#include "shell/screen_kit.h"
+#include "kit/screen_kit.h"
 
 namespace station_log {
 

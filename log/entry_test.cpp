@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "log/log_test_support.h"
-#include "shell/screen_kit.h"
+#include "kit/screen_kit.h"
 
 namespace {
 

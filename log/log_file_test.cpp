@@ -6,9 +6,9 @@
 #include <string>
 #include <thread>
 
-#include "log/qso_record.h"
+#include "records/qso_record.h"
 #include "platform/data_file.h"
-#include "tests/karven_run.h"
+#include "tests/support/karven_run.h"
 
 namespace {
 

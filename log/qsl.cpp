@@ -1,7 +1,7 @@
 #include "log/qsl.h"
 
 #include "platform/pc.h"
-#include "shell/screen_kit.h"
+#include "kit/screen_kit.h"
 
 namespace station_log {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "log/qso_record.h"
+#include "records/qso_record.h"
 
 namespace station_log {
 

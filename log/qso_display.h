@@ -1,7 +1,7 @@
 #pragma once
 // A record as the searches and the archive show it on the console.
 
-#include "log/qso_record.h"
+#include "records/qso_record.h"
 
 namespace station_log {
 

@@ -6,7 +6,7 @@
 #include "cw/morse.h"
 #include "log/station_log.h"
 #include "platform/pc.h"
-#include "shell/screen_kit.h"
+#include "kit/screen_kit.h"
 
 namespace shell {
 

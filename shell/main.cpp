@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "adif/subcommands.h"
+#include "cli/subcommands.h"
 #include "shell/options.h"
 #include "shell/run.h"
 #ifdef KARVEN_HAVE_SDL

@@ -8,9 +8,9 @@
 #include <sstream>
 #include <sys/stat.h>
 
-#include "platform/headless_front_end.h"
+#include "platform/headless/headless_front_end.h"
 #include "platform/machine.h"
-#include "platform/screen_recorder.h"
+#include "platform/headless/screen_recorder.h"
 #include "shell/karven.h"
 
 namespace shell {

@@ -2,8 +2,8 @@
 // menu, farewell and closing tune.
 #include <gtest/gtest.h>
 
-#include "platform/png_io.h"
-#include "tests/karven_run.h"
+#include "platform/headless/png_io.h"
+#include "tests/support/karven_run.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/sdl/tone_player.h"
+#include "platform/tone_player.h"
 
 namespace pc::sdl {
 

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "log/qso_record.h"
-#include "tests/karven_run.h"
-#include "tests/robustness/robustness_support.h"
+#include "records/qso_record.h"
+#include "tests/support/karven_run.h"
+#include "tests/support/robustness_support.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include <functional>
 #include <thread>
 
-#include "shell/screen_kit.h"
-#include "tests/karven_run.h"
-#include "tests/robustness/robustness_support.h"
+#include "kit/screen_kit.h"
+#include "tests/support/karven_run.h"
+#include "tests/support/robustness_support.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/karven_run.h"
-#include "tests/robustness/robustness_support.h"
+#include "tests/support/karven_run.h"
+#include "tests/support/robustness_support.h"
 
 namespace {
 

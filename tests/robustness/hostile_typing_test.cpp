@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/karven_run.h"
+#include "tests/support/karven_run.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <thread>
 
 #include "cards/card_file.h"
-#include "log/qso_record.h"
-#include "tests/karven_run.h"
-#include "tests/robustness/robustness_support.h"
+#include "records/qso_record.h"
+#include "tests/support/karven_run.h"
+#include "tests/support/robustness_support.h"
 
 namespace {
 

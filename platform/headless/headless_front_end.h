@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/front_end.h"
-#include "platform/key_script.h"
+#include "platform/headless/key_script.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/tone_player.h"
+#include "platform/tone_player.h"
 
 namespace pc::sdl {
 

@@ -1,9 +1,9 @@
-#include "platform/screen_recorder.h"
+#include "platform/headless/screen_recorder.h"
 
 #include <cstdio>
 #include <fstream>
 
-#include "platform/png_io.h"
+#include "platform/headless/png_io.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "log/qso_record.h"
+#include "records/qso_record.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "shell/screen_kit.h"
+#include "kit/screen_kit.h"
 
 #include <cstdio>
 

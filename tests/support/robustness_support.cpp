@@ -1,4 +1,4 @@
-#include "tests/robustness/robustness_support.h"
+#include "tests/support/robustness_support.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "platform/png_io.h"
+#include "platform/headless/png_io.h"
 
 #include <cstdio>
 #include <memory>

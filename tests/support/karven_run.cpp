@@ -1,4 +1,4 @@
-#include "tests/karven_run.h"
+#include "tests/support/karven_run.h"
 
 #include <cstdio>
 #include <cstdlib>

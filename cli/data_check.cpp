@@ -1,4 +1,4 @@
-#include "adif/check.h"
+#include "cli/data_check.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,7 +7,7 @@
 
 #include "cards/card_file.h"
 #include "cards/instances.h"
-#include "log/qso_record.h"
+#include "records/qso_record.h"
 #include "platform/cp437.h"
 
 namespace adif {

@@ -1,11 +1,11 @@
-#include "adif/subcommands.h"
+#include "cli/subcommands.h"
 
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "adif/check.h"
+#include "cli/data_check.h"
 #include "adif/export.h"
 #include "adif/import.h"
 

@@ -1,4 +1,4 @@
-#include "platform/headless_front_end.h"
+#include "platform/headless/headless_front_end.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,12 +1,12 @@
 #include "shell/run.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <cstring>
 #include <memory>
-#include <sstream>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/headless/headless_front_end.h"
 #include "platform/machine.h"
@@ -15,7 +15,47 @@
 
 namespace shell {
 
+namespace {
+
+int output_failed(int status) { return status == 0 || status == 3 ? kOutputFailed : status; }
+
+// --screens DIR: made if missing (its parent must exist), and writable.
+// Empty, or why not.
+std::string prepare_screens_dir(const std::string& dir) {
+    if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return std::strerror(errno);
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) return std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return std::strerror(ENOTDIR);
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+    return {};
+}
+
+// The whole key script, or false (and the reason in `why`).
+bool read_key_script(const std::string& path, std::string& text, std::string& why) {
+    std::FILE* in = path.empty() || path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+    if (!in) {
+        why = std::strerror(errno);
+        return false;
+    }
+    char block[65536];
+    std::size_t n;
+    errno = 0;
+    while ((n = std::fread(block, 1, sizeof block, in)) > 0) text.append(block, n);
+    const bool ok = !std::ferror(in);
+    if (!ok) why = std::strerror(errno != 0 ? errno : EIO);
+    if (in != stdin) std::fclose(in);
+    return ok;
+}
+
+}  // namespace
+
 int run_program(pc::FrontEnd& front_end, const Options& options) {
+    if (!options.screens_dir.empty()) {
+        if (const std::string why = prepare_screens_dir(options.screens_dir); !why.empty()) {
+            std::fprintf(stderr, "karven: cannot write screens to %s: %s\n", options.screens_dir.c_str(), why.c_str());
+            return 2;
+        }
+    }
     pc::MachineOptions mo;
     mo.printer_target = options.printer_target.empty() ? "prn" : options.printer_target;
     mo.clock_start = options.clock_start;
@@ -23,7 +63,6 @@ int run_program(pc::FrontEnd& front_end, const Options& options) {
     machine.make_current();
     std::unique_ptr<pc::ScreenRecorder> recorder;
     if (!options.screens_dir.empty()) {
-        ::mkdir(options.screens_dir.c_str(), 0777);
         recorder = std::make_unique<pc::ScreenRecorder>(options.screens_dir);
         machine.set_observer(recorder.get());
     }
@@ -38,22 +77,16 @@ int run_program(pc::FrontEnd& front_end, const Options& options) {
         machine.finish(status);
     } catch (const pc::ProgramExit&) {
     }
+    if (recorder && recorder->failed()) status = output_failed(status);
     return status;
 }
 
 int run_headless(const Options& options) {
-    std::string text;
-    if (options.keys_file.empty() || options.keys_file == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else {
-        std::ifstream in(options.keys_file, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "karven: cannot read the key script %s\n", options.keys_file.c_str());
-            return 2;
-        }
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        text = ss.str();
+    std::string text, why;
+    if (!read_key_script(options.keys_file, text, why)) {
+        std::fprintf(stderr, "karven: cannot read the key script %s: %s\n",
+                     options.keys_file.empty() ? "on standard input" : options.keys_file.c_str(), why.c_str());
+        return 2;
     }
     pc::KeyScript script = pc::parse_key_script(text);
     if (!script.error.empty()) {
@@ -61,7 +94,12 @@ int run_headless(const Options& options) {
         return 2;
     }
     pc::HeadlessFrontEnd front_end(std::move(script), pc::HeadlessOptions{options.speaker_file, options.wav_file});
-    return run_program(front_end, options);
+    if (!front_end.start_error().empty()) {
+        std::fprintf(stderr, "karven: %s\n", front_end.start_error().c_str());
+        return 2;
+    }
+    const int status = run_program(front_end, options);
+    return front_end.outputs_failed() ? output_failed(status) : status;
 }
 
 }  // namespace shell

@@ -6,6 +6,11 @@
 
 namespace shell {
 
+// The program ran, but --screens, --speaker or --wav could not be written in
+// full. It takes the place of 0 and 3 (a run that looks complete); 1, 2 and
+// 255 say more and stay.
+inline constexpr int kOutputFailed = 4;
+
 int run_program(pc::FrontEnd& front_end, const Options& options);
 // The headless front end, its key script read from --keys or standard input.
 int run_headless(const Options& options);

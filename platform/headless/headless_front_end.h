@@ -4,16 +4,22 @@
 // time has come ({wait MS}). When the program waits for a key and the script
 // has none left, the run ends with status 3. The speaker's changes are kept
 // as a timeline: the text file gets each change as it happens (flushed, so a
-// run that is killed leaves every tone it started), the WAV file is written
-// at the end.
+// run that is killed leaves every tone it started), and so does the WAV file
+// (platform/headless/wav_writer.h), its sizes filled in at the end.
+//
+// Both files are opened (the WAV header written) when the front end is
+// made: start_error() says why one could not be. A write that fails later
+// is reported on standard error once, and outputs_failed() says so.
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/front_end.h"
 #include "platform/headless/key_script.h"
+#include "platform/headless/wav_writer.h"
 
 namespace pc {
 
@@ -43,10 +49,16 @@ public:
     void finish(const Screen& screen, int status) override;
 
     const std::vector<ToneChange>& timeline() const { return timeline_; }
+    // Empty when --speaker and --wav (if given) could be created.
+    const std::string& start_error() const { return start_error_; }
+    // A write to --speaker or --wav failed, or the WAV file reached its limit.
+    bool outputs_failed() const { return outputs_failed_; }
 
 private:
     void deliver(KeyQueue& keys);
     [[noreturn]] void script_ended();
+    void speaker_failed();
+    void report_wav();
 
     std::vector<ScriptedKey> script_;
     std::size_t next_ = 0;
@@ -54,12 +66,10 @@ private:
     std::uint64_t now_ms_ = 0;
     std::vector<ToneChange> timeline_;
     std::FILE* speaker_ = nullptr;  // the text timeline, open from the start
+    std::unique_ptr<WavWriter> wav_;
+    std::string start_error_;
+    bool outputs_failed_ = false;
+    bool wav_reported_ = false;
 };
-
-// The speaker timeline as 48 kHz mono 16-bit PCM: a square wave per tone,
-// edges on the sample the timeline gives, until `end_ms`.
-std::vector<std::int16_t> render_square_wave(const std::vector<ToneChange>& timeline, std::uint64_t end_ms);
-bool write_wav(const std::string& path, const std::vector<std::int16_t>& samples, int rate_hz);
-inline constexpr int kWavRateHz = 48000;
 
 }  // namespace pc

@@ -17,9 +17,9 @@ SAN_REPORTS   = $(abspath $(SAN_BUILD))/sanitizer-reports
 
 PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev \
             hershey-fonts-data console-data libgtest-dev libbenchmark-dev \
-            xvfb xdotool python3 time clang libclang-rt-14-dev
+            xvfb xdotool openbox libx11-dev python3 time clang libclang-rt-14-dev
 
-.PHONY: run test test-sanitized build bootstrap configure bench fuzz clean
+.PHONY: run test test-sanitized build build-program bootstrap configure bench fuzz clean
 
 bootstrap:
 	@missing=""; \
@@ -44,7 +44,11 @@ configure: bootstrap
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program alone (and what it links), without the tests and benchmarks.
+build-program: configure
+	cmake --build $(BUILD) -j $(JOBS) --target karven
+
+run: build-program
 	@mkdir -p $(DATA)
 	cd $(DATA) && $(abspath $(BUILD))/karven $(ARGS)
 

@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_window.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace pc::sdl {
@@ -11,7 +12,15 @@ constexpr int kDecorationPx = 40;  // room for a title bar when choosing the sca
 
 std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options) {
     std::unique_ptr<SdlWindow> w(new SdlWindow());
-    const int scale = options.scale > 0 ? options.scale : fitting_scale();
+    const int fits = fitting_scale();
+    int scale = options.scale > 0 ? options.scale : std::max(fits, 1);
+    if (fits > 0 && scale > fits) {
+        SDL_Rect usable{};
+        SDL_GetDisplayUsableBounds(0, &usable);
+        std::fprintf(stderr, "karven: --scale %d does not fit the %dx%d desktop; using --scale %d\n", scale, usable.w,
+                     usable.h, fits);
+        scale = fits;
+    }
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     w->window_ = SDL_CreateWindow("KAR-VEN", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
@@ -29,13 +38,10 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options) {
     return w;
 }
 
-// The largest whole factor at which the screen fits the desktop.
 int SdlWindow::fitting_scale() {
     SDL_Rect usable{};
-    int scale = 1;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-        scale = std::min(usable.w / kScreenWidth, (usable.h - kDecorationPx) / kScreenHeight);
-    return std::max(scale, 1);
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 0;
+    return std::max(std::min(usable.w / kScreenWidth, (usable.h - kDecorationPx) / kScreenHeight), 1);
 }
 
 SdlWindow::~SdlWindow() {

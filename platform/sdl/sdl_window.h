@@ -28,9 +28,11 @@ public:
     void present(const Screen& screen);
     void invalidate() { needs_redraw_ = true; }
     void toggle_fullscreen();
+    SDL_Window* sdl_window() const { return window_; }
 
 private:
     SdlWindow() = default;
+    // The largest whole factor that fits the desktop; 0 when it is not known.
     static int fitting_scale();
 
     SDL_Window* window_ = nullptr;

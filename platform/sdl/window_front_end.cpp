@@ -11,6 +11,7 @@
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/sdl/x11_watch.h"
 
 namespace pc::sdl {
 
@@ -59,6 +60,7 @@ private:
     void pump(KeyQueue& keys);
     void handle(const SDL_Event& event, KeyQueue& keys);
     [[noreturn]] void window_closed();
+    void hold_error_screen(const Screen& screen);
     void show_if_due(const Screen& screen, double min_gap_ms);
     void shown_until_now(const Screen& screen);
     void play_out();
@@ -71,6 +73,7 @@ private:
 
     bool sdl_up_ = false;
     std::unique_ptr<SdlWindow> window_;
+    std::unique_ptr<X11Watch> x11_watch_;  // outlives the window: its own destruction may draw errors
     std::unique_ptr<SpeakerDevice> speaker_;
     bool closing_ = false;
     double last_shown_ms_ = -1e9;  // real time the window last showed the current frame
@@ -85,6 +88,7 @@ bool WindowFrontEnd::open_display() {
         shut_down();
         return false;
     }
+    x11_watch_ = X11Watch::attach(window_->sdl_window());
     SDL_StartTextInput();
     // Without sound the program runs on all the same.
     if (!options_.mute && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) speaker_ = SpeakerDevice::open();
@@ -123,9 +127,14 @@ bool WindowFrontEnd::start_video() {
 void WindowFrontEnd::pump(KeyQueue& keys) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event, keys);
+    if (x11_watch_ && x11_watch_->gone()) window_closed();
 }
 
 void WindowFrontEnd::handle(const SDL_Event& event, KeyQueue& keys) {
+    if (x11_watch_) {
+        x11_watch_->see(event);
+        if (x11_watch_->gone()) window_closed();
+    }
     switch (event.type) {
         case SDL_QUIT: window_closed();
         case SDL_WINDOWEVENT:
@@ -214,9 +223,38 @@ void WindowFrontEnd::set_tone(std::uint32_t freq_hz) {
     if (speaker_) speaker_->set_tone(logical_ms_, freq_hz);
 }
 
-void WindowFrontEnd::finish(const Screen&, int) {
+void WindowFrontEnd::finish(const Screen& screen, int status) {
+    if (status == 1 && !closing_ && window_) hold_error_screen(screen);
     if (!closing_) play_out();
     shut_down();
+}
+
+// The program ends on its error message (a data file that cannot be
+// opened): keep the screen that says so on show until a key or the
+// window's close, or the window would vanish before it could be read.
+// Keys typed before the message came do not count.
+void WindowFrontEnd::hold_error_screen(const Screen& screen) {
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+    KeyQueue ignored;
+    try {
+        for (;;) {
+            show_if_due(screen, 0);
+            SDL_Event event;
+            if (!SDL_WaitEventTimeout(&event, kKeyWaitSliceMs)) {
+                pump(ignored);
+                continue;
+            }
+            if (event.type == SDL_KEYDOWN && !event.key.repeat) {
+                const SDL_Keysym& k = event.key.keysym;
+                const bool modifier = k.scancode >= SDL_SCANCODE_LCTRL && k.scancode <= SDL_SCANCODE_RGUI;
+                const bool alt_enter = is_enter(k.sym) && (k.mod & KMOD_ALT);
+                if (!modifier && !alt_enter) return;
+            }
+            handle(event, ignored);
+        }
+    } catch (const ProgramExit&) {
+        // closed: the status stays
+    }
 }
 
 // The last tones are still on their way through the audio device; let them
@@ -237,9 +275,19 @@ void WindowFrontEnd::play_out() {
 
 void WindowFrontEnd::shut_down() {
     speaker_.reset();
+    if (x11_watch_ && x11_watch_->gone()) {
+        // Destroyed from outside: SDL would wait for ever for the unmapping
+        // of a window that no longer exists. The process ends right after
+        // and takes the rest with it.
+        if (sdl_up_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        (void)window_.release();
+        sdl_up_ = false;
+        return;
+    }
     window_.reset();
     if (sdl_up_) SDL_Quit();
     sdl_up_ = false;
+    x11_watch_.reset();
 }
 
 }  // namespace

@@ -24,8 +24,11 @@ xvfb_pid=
 app_pid=
 app_dir=
 
+wm_pid=
+
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$work"
@@ -45,8 +48,8 @@ fail() {
     exit 1
 }
 
-for tool in Xvfb xdotool python3 timeout; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (apt-get install xvfb xdotool python3)"
+for tool in Xvfb xdotool python3 timeout openbox; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (apt-get install xvfb xdotool python3 openbox)"
 done
 [ -x "$karven" ] || fail "no program at $karven"
 
@@ -197,6 +200,68 @@ took_ms=$((($(date +%s%N) - closed_at) / 1000000))
 # The closing tune alone lasts 2 s.
 [ "$took_ms" -lt 1500 ] || fail "karven took $took_ms ms to end after the window was closed"
 [ -s "$app_dir/audio.raw" ] && fail "with --mute karven still played sound"
+
+# --- a scale larger than the desktop: the largest that fits, and said -------
+step "--scale 3 on a 1024x768 desktop"
+start_karven scaled --mute --scale 3
+find_window
+[ "$win_w" -eq 640 ] && [ "$win_h" -eq 480 ] || fail "with --scale 3 the window is ${win_w}x${win_h}, not 640x480"
+grep -q -- "--scale 3 does not fit the 1024x768 desktop; using --scale 1" "$app_dir/stderr" ||
+    fail "standard error does not say the scale was lowered"
+timeout 10 python3 "$here/close_window.py" "$DISPLAY" "$wid" || fail "could not ask the window to close"
+wait_exit 10
+[ "$status" -eq 0 ] || fail "closing the scaled window ended karven with status $status, not 0"
+
+# --- status 1: the message stays on show until a key ------------------------
+step "a data file that cannot be opened: the message stays until a key"
+start_karven nolog --mute
+find_window
+wait_screen 1
+typed x
+wait_screen 2
+typed r             # search the log: there is no log3
+wait_screen 3       # the screen written at exit
+sleep 1.5
+kill -0 "$app_pid" 2>/dev/null || fail "the window closed with the error message (status 1) before a key"
+grep -q "impossibilità di aprire il file" "$app_dir/shots/0003.txt" || fail "no error message on the last screen"
+window_shows 3
+typed x
+wait_exit 10
+[ "$status" -eq 1 ] || fail "after the error message karven ended with status $status, not 1"
+
+# --- under a window manager: the window destroyed from outside --------------
+step "openbox: the window destroyed from outside is a close"
+openbox >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+# Up when it has named the desktops (a window manager's property).
+for _ in $(seq 100); do
+    timeout 2 xdotool get_num_desktops >/dev/null 2>&1 && break
+    kill -0 "$wm_pid" 2>/dev/null || break
+    sleep 0.1
+done
+timeout 2 xdotool get_num_desktops >/dev/null 2>&1 || fail "openbox did not start: $(cat "$work/openbox.log")"
+start_karven destroyed --mute
+find_window
+wait_screen 1
+typed x
+wait_screen 2
+typed i             # a QSO stored just before: it must be in log3
+wait_screen 3
+for answer in IK2ABC 01/12/91 10:40 14.195 SSB 59 Milano prova; do
+    typed "$answer"
+    pressed Return
+done
+typed s             # store; the tune plays, then the QSL question waits
+wait_screen 12
+timeout 10 xdotool windowclose "$wid" || fail "xdotool could not destroy the window"
+wait_exit 10
+[ "$status" -eq 0 ] || fail "a window destroyed from outside ended karven with status $status, not 0"
+grep -q "X Error" "$app_dir/stderr" && fail "a window destroyed from outside drew X errors"
+grep -q "IK2ABC 01/12/91 10:40 14.195000 SSB 59 Milano prova" "$app_dir/log3" ||
+    fail "the QSO stored before the window was destroyed is not in log3: $(cat "$app_dir/log3" 2>/dev/null)"
+kill "$wm_pid" 2>/dev/null
+wait "$wm_pid" 2>/dev/null
+wm_pid=
 
 step "window test passed"
 exit 0

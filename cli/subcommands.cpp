@@ -13,13 +13,21 @@ namespace adif {
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kExportUsage =
     "usage: karven adif-export [--log FILE] [--output FILE]\n"
-    "       karven adif-import FILE [--log FILE] [--dry-run]\n"
-    "       karven check [--log FILE] [--phone FILE] [--swl FILE]\n"
-    "The log is log3, the phone book telefon2 and the SWL log freq2 in the\n"
-    "current folder unless named; adif-export writes to standard output\n"
-    "unless --output is given.\n";
+    "Writes the whole log (log3 in the current folder unless --log names\n"
+    "another) as an ADIF 3.1 file, to standard output or to --output FILE.\n"
+    "Records that cannot be converted in full are listed on standard error.\n";
+constexpr const char* kImportUsage =
+    "usage: karven adif-import FILE [--log FILE] [--dry-run]\n"
+    "Appends the QSOs of the ADIF file FILE to the log (log3 in the current\n"
+    "folder unless --log names another), skipping those already in it.\n"
+    "  --dry-run   show what would be appended, and write nothing\n";
+constexpr const char* kCheckUsage =
+    "usage: karven check [--log FILE] [--phone FILE] [--swl FILE]\n"
+    "Reads the log, the phone book and the SWL log (log3, telefon2 and freq2\n"
+    "in the current folder unless named) and reports, by line, what the\n"
+    "program would read wrongly. Exit status 0 when they are clean, 1 if not.\n";
 
 // The arguments after the subcommand's name, option by option.
 class Args {
@@ -50,8 +58,8 @@ private:
     std::size_t at_ = 0;
 };
 
-int usage_error(std::string_view what) {
-    std::fprintf(stderr, "karven: %.*s\n%s", static_cast<int>(what.size()), what.data(), kUsage);
+int usage_error(const char* usage, std::string_view what) {
+    std::fprintf(stderr, "karven: %.*s\n%s", static_cast<int>(what.size()), what.data(), usage);
     return 2;
 }
 
@@ -60,9 +68,9 @@ bool is_help(std::string_view arg) { return arg == "--help" || arg == "-h"; }
 int export_command(Args args) {
     ExportOptions options;
     while (!args.done()) {
-        if (is_help(args.peek())) return std::fputs(kUsage, stdout), 0;
+        if (is_help(args.peek())) return std::fputs(kExportUsage, stdout), 0;
         if (!args.option_value("--log", options.log_path) && !args.option_value("--output", options.output_path))
-            return usage_error("adif-export: unknown argument " + std::string(args.peek()));
+            return usage_error(kExportUsage, "adif-export: unknown argument " + std::string(args.peek()));
     }
     return run_export(options);
 }
@@ -71,7 +79,7 @@ int import_command(Args args) {
     ImportOptions options;
     bool have_file = false;
     while (!args.done()) {
-        if (is_help(args.peek())) return std::fputs(kUsage, stdout), 0;
+        if (is_help(args.peek())) return std::fputs(kImportUsage, stdout), 0;
         if (args.peek() == "--dry-run") {
             options.dry_run = true;
             args.take();
@@ -80,29 +88,36 @@ int import_command(Args args) {
             options.adif_path = args.take();
             have_file = true;
         } else {
-            return usage_error("adif-import: unknown argument " + std::string(args.peek()));
+            return usage_error(kImportUsage, "adif-import: unknown argument " + std::string(args.peek()));
         }
     }
-    if (!have_file) return usage_error("adif-import: which ADIF file?");
+    if (!have_file) return usage_error(kImportUsage, "adif-import: which ADIF file?");
     return run_import(options);
 }
 
 int check_command(Args args) {
     CheckOptions options = default_check_options();
     while (!args.done()) {
-        if (is_help(args.peek())) return std::fputs(kUsage, stdout), 0;
+        if (is_help(args.peek())) return std::fputs(kCheckUsage, stdout), 0;
         CheckTarget* target = nullptr;
         std::string value;
         if (args.option_value("--log", value)) target = &options.log;
         else if (args.option_value("--phone", value)) target = &options.phone;
         else if (args.option_value("--swl", value)) target = &options.swl;
-        else return usage_error("check: unknown argument " + std::string(args.peek()));
+        else return usage_error(kCheckUsage, "check: unknown argument " + std::string(args.peek()));
         *target = CheckTarget{value, true};
     }
     return run_check(options);
 }
 
 }  // namespace
+
+const char* subcommands_help() {
+    return "subcommands (karven SUBCOMMAND --help tells more of each):\n"
+           "  adif-export         write the log as an ADIF file for other loggers\n"
+           "  adif-import FILE    append the QSOs of an ADIF file to the log\n"
+           "  check               report what is wrong in the data files\n";
+}
 
 std::optional<int> run_subcommand(int argc, char** argv) {
     if (argc < 2) return std::nullopt;

@@ -10,4 +10,7 @@ namespace adif {
 // otherwise nullopt, and the full-screen program runs as ever.
 std::optional<int> run_subcommand(int argc, char** argv);
 
+// The subcommands, a line each, for karven --help.
+const char* subcommands_help();
+
 }  // namespace adif

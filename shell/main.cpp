@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     const shell::Options& options = *parsed.options;
     if (options.help) {
         std::fputs(shell::usage_text(), stdout);
+        std::fputs(adif::subcommands_help(), stdout);
         return 0;
     }
     if (options.headless) return shell::run_headless(options);

@@ -8,6 +8,7 @@ namespace shell {
 
 const char* usage_text() {
     return "usage: karven [options]\n"
+           "       karven SUBCOMMAND [arguments]   (below)\n"
            "  --headless          no window and no sound; virtual time (automation, tests)\n"
            "  --keys FILE         headless: the key script (default: standard input)\n"
            "  --screens DIR       write DIR/NNNN.png and DIR/NNNN.txt at every key read\n"
@@ -16,7 +17,7 @@ const char* usage_text() {
            "  --printer TARGET    a file or device to append to, or |command (default: prn,\n"
            "                      or the environment variable KARVEN_PRINTER)\n"
            "  --clock \"YYYY-MM-DD HH:MM:SS\"  start the clock at that local time\n"
-           "  --scale N           window: whole scale factor\n"
+           "  --scale N           window: whole scale factor (at most what fits the desktop)\n"
            "  --fullscreen        window: start in full screen (Alt+Enter toggles)\n"
            "  --mute              window: silence the speaker\n"
            "  --help              this text\n";

@@ -64,8 +64,10 @@ inline bool begins_with_folded(const char* stored, const char* key) {
     return true;
 }
 
-// The Italian line shown when a confirmed record could not be written.
+// The Italian lines shown when a confirmed record could not be written; the
+// screen then waits for a key, as the second line says.
 inline constexpr const char* kWriteFailed =
-    " ERRORE: impossibile scrivere sul disco, i dati NON sono stati memorizzati.\n";
+    " ERRORE: impossibile scrivere sul disco, i dati NON sono stati memorizzati.\n"
+    "  Premi un tasto.........";
 
 }  // namespace kit

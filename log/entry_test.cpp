@@ -140,6 +140,7 @@ TEST(LogEntry, FailedWriteIsReportedAndNothingClaimsTheQsoWasStored) {
     EXPECT_EQ(r.status, 3) << r.err;  // the key after the message leads back to the menu
     const std::string shown = log_test::screen_before_menu(r);
     EXPECT_NE(shown.find(std::string(kit::kWriteFailed).substr(1, 40)), std::string::npos) << shown;
+    EXPECT_NE(shown.find("memorizzati.\n  Premi un tasto........."), std::string::npos) << "the wait is not said";
     EXPECT_EQ(r.all_screen_text().find("I dati immessi"), std::string::npos);
     EXPECT_EQ(r.all_screen_text().find("Vuoi stampare"), std::string::npos);
     EXPECT_FALSE(log_test::played_store_tune(r));

@@ -196,7 +196,7 @@ TEST(AdifExchange, BadCommandLinesGiveStatusTwoAndTheUsage) {
              {"adif-import"}, {"adif-export", "--bogus"}, {"check", "extra"}, {"adif-export", "--log"}}) {
         const adif_test::Result r = karven(sb, args);
         EXPECT_EQ(r.status, 2) << args.back();
-        EXPECT_TRUE(has(r.err, "usage: karven adif-export")) << r.err;
+        EXPECT_TRUE(has(r.err, "usage: karven " + args.front() + " ")) << r.err;  // that subcommand's own
     }
     EXPECT_FALSE(sb.exists("log3"));
 }

@@ -5,10 +5,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "cards/card_file.h"
-#include "cards/instances.h"
-#include "records/qso_record.h"
 #include "platform/cp437.h"
+#include "records/card_record.h"
+#include "records/qso_record.h"
 
 namespace adif {
 
@@ -139,8 +138,8 @@ void FileCheck::whole_record(const std::vector<Word>& words) {
 }
 
 CheckOptions default_check_options() {
-    return CheckOptions{{station_log::kLogFile, false}, {cards::kPhoneBook.data_file, false},
-                        {cards::kSwlLog.data_file, false}};
+    return CheckOptions{{station_log::kLogFile, false}, {cards::kPhoneBookFile, false},
+                        {cards::kSwlLogFile, false}};
 }
 
 int run_check(const CheckOptions& options) {

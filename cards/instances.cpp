@@ -2,7 +2,7 @@
 // They run the same screens; all that differs is in their descriptions.
 #include "cards/instances.h"
 
-#include "cards/card_files.h"
+#include "cards/card_menus.h"
 #include "cards/screens.h"
 
 namespace cards {

@@ -2,7 +2,7 @@
 #include "shell/karven.h"
 
 #include "calc/calculators.h"
-#include "cards/card_files.h"
+#include "cards/card_menus.h"
 #include "cw/morse.h"
 #include "log/station_log.h"
 #include "platform/pc.h"

@@ -48,7 +48,7 @@ void search(const Search& how) {
 
     qso_record rec;
     auto wanted = [&](const qso_record& read) { return how.matches(read, key, key_len); };
-    for_each_qso(log, rec, wanted, [&](const qso_record& found) {
+    for_each_qso(log, rec, hor, wanted, [&](const qso_record& found) {
         show_qso(found, how.label);
         pc::getche();
         kit::play_tune({{200, 50}});

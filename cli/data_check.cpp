@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "records/card_record.h"
 #include "records/qso_record.h"
@@ -13,7 +14,7 @@ namespace adif {
 
 namespace {
 
-bool is_space(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+using pc::ascii::is_space;
 
 // Bytes a text editor shows as characters: code page 437's printable set,
 // without the control characters (but the tab and the CR of a line end),

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/ascii.h"
 #include "platform/pc.h"
 
 namespace station_log {
@@ -26,7 +27,7 @@ void set_missing(char* buf, std::size_t cap) {
     std::snprintf(buf, cap, "%s", kMissingWord);
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using pc::ascii::is_digit;
 
 constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 

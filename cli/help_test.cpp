@@ -1,10 +1,11 @@
 // karven --help names the subcommands; each one's --help gives its own usage.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
+#include <vector>
+
+#include "tests/support/karven_run.h"
+#include "tests/support/launcher.h"
 
 namespace {
 
@@ -13,27 +14,23 @@ struct Output {
     std::string out;
 };
 
-Output run_karven(const std::string& args) {
+Output help(const std::vector<std::string>& args) {
+    const karven_test::Sandbox sb;
     Output o;
-    const std::string cmd = std::string("'") + KARVEN_BINARY + "' " + args + " 2>/dev/null </dev/null";
-    std::FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return o;
-    std::array<char, 4096> buf{};
-    for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), p)) > 0;) o.out.append(buf.data(), n);
-    const int rc = ::pclose(p);
-    o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    o.status = karven_test::run_karven(sb.dir(), args).shell_status();
+    o.out = sb.read_file(".stdout");
     return o;
 }
 
 const char* const kSubcommands[] = {"adif-export", "adif-import", "check"};
 
 TEST(Help, ListsTheSubcommandsAndEachGivesItsOwnUsage) {
-    const Output top = run_karven("--help");
+    const Output top = help({"--help"});
     EXPECT_EQ(top.status, 0);
     EXPECT_NE(top.out.find("--headless"), std::string::npos) << top.out;
     for (const std::string name : kSubcommands) {
         EXPECT_NE(top.out.find("\n  " + name + " "), std::string::npos) << name << " not listed:\n" << top.out;
-        const Output own = run_karven(name + " --help");
+        const Output own = help({name, "--help"});
         EXPECT_EQ(own.status, 0) << name;
         EXPECT_EQ(own.out.rfind("usage: karven " + name + " ", 0), 0u) << own.out;
         for (const std::string other : kSubcommands)

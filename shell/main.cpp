@@ -5,9 +5,6 @@
 #include "cli/subcommands.h"
 #include "shell/options.h"
 #include "shell/run.h"
-#ifdef KARVEN_HAVE_SDL
-#include "platform/sdl/window_front_end.h"
-#endif
 
 int main(int argc, char** argv) {
     if (const auto status = adif::run_subcommand(argc, argv)) return *status;
@@ -23,15 +20,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.headless) return shell::run_headless(options);
-#ifdef KARVEN_HAVE_SDL
     if (!options.speaker_file.empty() || !options.wav_file.empty() || !options.keys_file.empty()) {
         std::fprintf(stderr, "karven: --keys, --speaker and --wav need --headless\n%s", shell::usage_text());
         return 2;
     }
-    auto front_end = pc::sdl::make_window_front_end({options.scale, options.fullscreen, options.mute});
-    return shell::run_program(*front_end, options);
-#else
-    std::fputs("karven: this build has no window; run with --headless\n", stderr);
-    return 255;
-#endif
+    return shell::run_window(options);
 }

@@ -10,6 +10,8 @@
 
 #include "platform/headless/headless_front_end.h"
 #include "platform/machine.h"
+#include "platform/module.h"
+#include "platform/sdl/window_module.h"
 #include "platform/headless/screen_recorder.h"
 #include "shell/karven.h"
 
@@ -100,6 +102,39 @@ int run_headless(const Options& options) {
     }
     const int status = run_program(front_end, options);
     return front_end.outputs_failed() ? output_failed(status) : status;
+}
+
+namespace {
+
+// What the program runs on when the window cannot be had: no display to
+// open, and so never a key.
+class NoDisplay final : public pc::FrontEnd {
+public:
+    bool open_display() override { return false; }
+    void wait_for_key(const pc::Screen&, pc::KeyQueue&) override { throw pc::ProgramExit{255}; }
+    void wait(const pc::Screen&, std::uint32_t delay_ms, pc::KeyQueue&) override { now_ms_ += delay_ms; }
+    void poll(const pc::Screen&, pc::KeyQueue&, Polling polling) override {
+        if (polling == Polling::InLoop) throw pc::ProgramExit{255};
+    }
+    std::uint64_t now_ms() const override { return now_ms_; }
+    void set_tone(std::uint32_t) override {}
+
+private:
+    std::uint64_t now_ms_ = 0;
+};
+
+}  // namespace
+
+int run_window(const Options& options) {
+    std::string error;
+    const auto* window = pc::load_module<pc::sdl::WindowModule>(error);
+    if (!window) {
+        std::fprintf(stderr, "karven: %s\n", error.c_str());
+        NoDisplay none;
+        return run_program(none, options);
+    }
+    const auto front_end = window->make_window_front_end({options.scale, options.fullscreen, options.mute});
+    return run_program(*front_end, options);
 }
 
 }  // namespace shell

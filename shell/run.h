@@ -14,5 +14,9 @@ inline constexpr int kOutputFailed = 4;
 int run_program(pc::FrontEnd& front_end, const Options& options);
 // The headless front end, its key script read from --keys or standard input.
 int run_headless(const Options& options);
+// The window front end, opened from its module. When the module cannot be
+// loaded, says why on standard error and ends as a run without a display
+// does: the graphics error on standard output and status 255.
+int run_window(const Options& options);
 
 }  // namespace shell

@@ -30,13 +30,13 @@ std::string slurp(const std::string& path) {
 bool can_measure_memory() { return ::access(kTimeTool, X_OK) == 0; }
 
 Karven::Karven(const std::string& dir, const std::vector<std::string>& args, Memory memory,
-               const std::vector<std::string>& env) {
+               const std::vector<std::string>& env, const std::string& binary) {
     std::vector<std::string> argv_text;
     if (memory == Memory::Measured) {
         peak_file_ = dir + "/.peak_kb";
         argv_text = {kTimeTool, "-f", "%M", "-o", peak_file_};
     }
-    argv_text.push_back(KARVEN_BINARY);
+    argv_text.push_back(binary.empty() ? std::string(KARVEN_BINARY) : binary);
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argv_text) argv.push_back(a.data());
@@ -113,8 +113,8 @@ Outcome Karven::wait(std::chrono::milliseconds limit) {
 }
 
 Outcome run_karven(const std::string& dir, const std::vector<std::string>& args,
-                   const std::vector<std::string>& env) {
-    return Karven(dir, args, Memory::NotMeasured, env).wait();
+                   const std::vector<std::string>& env, const std::string& binary) {
+    return Karven(dir, args, Memory::NotMeasured, env, binary).wait();
 }
 
 }  // namespace karven_test

@@ -32,11 +32,12 @@ enum class Memory { NotMeasured, Measured };
 bool can_measure_memory();
 
 // `karven <args>` started in `dir`, with `env` ("NAME=value") added to the
-// environment.
+// environment; `binary` a copy of the program to run instead of the one
+// built (empty: the one built).
 class Karven {
 public:
     Karven(const std::string& dir, const std::vector<std::string>& args, Memory memory = Memory::NotMeasured,
-           const std::vector<std::string>& env = {});
+           const std::vector<std::string>& env = {}, const std::string& binary = {});
     ~Karven();  // kills and reaps the process when still running
     Karven(const Karven&) = delete;
     Karven& operator=(const Karven&) = delete;
@@ -53,6 +54,6 @@ private:
 
 // Starts `karven <args>` in `dir` and waits for it to end.
 Outcome run_karven(const std::string& dir, const std::vector<std::string>& args,
-                   const std::vector<std::string>& env = {});
+                   const std::vector<std::string>& env = {}, const std::string& binary = {});
 
 }  // namespace karven_test

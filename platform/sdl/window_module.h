@@ -1,0 +1,30 @@
+#pragma once
+// The window front end as a module (karven-window.so, see
+// platform/module.h): the program opens it only to show the window, so
+// that a headless run and the command-line tools load neither SDL nor the
+// display and sound libraries it brings. Includes no SDL header.
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/front_end.h"
+#include "platform/sdl/window_front_end.h"
+
+namespace pc::sdl {
+
+struct WindowModule {
+    static constexpr const char* kFile = "karven-window.so";
+    static constexpr const char* kEntry = "karven_window_module";
+    // Raised whenever a member below, or a type it takes, changes.
+    static constexpr std::uint32_t kVersion = 1;
+
+    std::uint32_t version;
+    std::unique_ptr<FrontEnd> (*make_window_front_end)(const WindowOptions& options);
+    // Room for more factories (a speaker through SDL audio for a front end
+    // that has no sound of its own) in a later version.
+};
+
+}  // namespace pc::sdl
+
+// The module's one exported symbol.
+extern "C" const pc::sdl::WindowModule* karven_window_module();

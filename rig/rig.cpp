@@ -1,0 +1,181 @@
+#include "rig/rig.h"
+
+#include <hamlib/rig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+namespace radio {
+
+namespace {
+
+// hamlib writes its own diagnostics to standard error; they are taken here
+// instead, and the last error it gave is added to the one-line report.
+std::string g_last_diagnostic;
+
+int take_diagnostic(enum rig_debug_level_e, rig_ptr_t, const char* format, va_list args) {
+    char line[256];
+    std::vsnprintf(line, sizeof line, format, args);
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    const std::size_t nl = text.find('\n');
+    if (nl != std::string::npos) text.resize(nl);
+    if (!text.empty()) g_last_diagnostic = text;
+    return 0;
+}
+
+void set_up_hamlib() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        rig_set_debug(RIG_DEBUG_ERR);
+        rig_set_debug_callback(take_diagnostic, nullptr);
+        // A rig server that goes away must not end the program on the next
+        // write to its socket.
+        std::signal(SIGPIPE, SIG_IGN);
+    });
+}
+
+void load_backends() {
+    static std::once_flag once;
+    set_up_hamlib();
+    std::call_once(once, [] { rig_load_all_backends(); });
+}
+
+int add_model(const struct rig_caps* caps, rig_ptr_t data) {
+    auto* list = static_cast<std::vector<Model>*>(data);
+    list->push_back(Model{static_cast<int>(caps->rig_model), caps->mfg_name ? caps->mfg_name : "",
+                          caps->model_name ? caps->model_name : ""});
+    return 1;  // go on
+}
+
+bool set_conf(RIG* r, const char* name, const std::string& value) {
+    const auto token = rig_token_lookup(r, name);
+    return token != RIG_CONF_END && rig_set_conf(r, token, value.c_str()) == RIG_OK;
+}
+
+}  // namespace
+
+std::vector<Model> models() {
+    load_backends();
+    std::vector<Model> list;
+    rig_list_foreach(add_model, &list);
+    std::sort(list.begin(), list.end(), [](const Model& a, const Model& b) { return a.number < b.number; });
+    return list;
+}
+
+bool model_known(int number) {
+    if (number <= 0) return false;
+    load_backends();
+    return rig_get_caps(static_cast<rig_model_t>(number)) != nullptr;
+}
+
+void report_to_stderr(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+struct Rig::Handle {
+    RIG* rig = nullptr;
+    ~Handle() {
+        if (rig) rig_cleanup(rig);
+    }
+};
+
+Rig::Rig(Settings settings, Reporter report)
+    : settings_(std::move(settings)),
+      report_(std::move(report)),
+      label_(settings_.port.empty() ? "model " + std::to_string(settings_.model) : settings_.port),
+      handle_(std::make_unique<Handle>()) {
+    load_backends();
+    g_last_diagnostic.clear();
+    handle_->rig = rig_init(static_cast<rig_model_t>(settings_.model));
+    if (!handle_->rig) return;
+    RIG* r = handle_->rig;
+    bool ok = true;
+    if (!settings_.port.empty()) ok = set_conf(r, "rig_pathname", settings_.port) && ok;
+    if (settings_.speed > 0) ok = set_conf(r, "serial_speed", std::to_string(settings_.speed)) && ok;
+    ok = set_conf(r, "timeout", std::to_string(kTimeoutMs)) && ok;
+    ok = set_conf(r, "retry", "0") && ok;
+    if (!ok) {
+        rig_cleanup(r);
+        handle_->rig = nullptr;
+    }
+}
+
+Rig::~Rig() {
+    if (open_) rig_close(handle_->rig);
+}
+
+void Rig::failed(const char* what, int code) {
+    if (open_) {
+        // A connection that failed once may hold a late answer: start anew.
+        rig_close(handle_->rig);
+        open_ = false;
+    }
+    if (failing_) return;
+    failing_ = true;
+    std::string line = "karven: rig " + label_ + ": " + what + ": " + rigerror2(code);
+    if (!g_last_diagnostic.empty()) line += " (" + g_last_diagnostic + ")";
+    report_(line);
+}
+
+bool Rig::ensure_open() {
+    if (open_) return true;
+    g_last_diagnostic.clear();
+    if (!handle_->rig) {
+        if (!failing_) {
+            failing_ = true;
+            report_("karven: rig " + label_ + ": cannot set up hamlib's model " + std::to_string(settings_.model));
+        }
+        return false;
+    }
+    const int code = rig_open(handle_->rig);
+    if (code != RIG_OK) {
+        failed("cannot open", code);
+        return false;
+    }
+    open_ = true;
+    // Every request asks the rig itself, however close to the last one.
+    rig_set_cache_timeout_ms(handle_->rig, HAMLIB_CACHE_ALL, 0);
+    return true;
+}
+
+bool Rig::open() { return ensure_open(); }
+
+std::optional<double> Rig::frequency_hz() {
+    if (!ensure_open()) return std::nullopt;
+    g_last_diagnostic.clear();
+    freq_t hz = 0;
+    const int code = rig_get_freq(handle_->rig, RIG_VFO_CURR, &hz);
+    if (code != RIG_OK) {
+        failed("no frequency", code);
+        return std::nullopt;
+    }
+    if (!std::isfinite(hz) || hz <= 0) {
+        failed("no frequency", -RIG_EPROTO);
+        return std::nullopt;
+    }
+    failing_ = false;
+    return hz;
+}
+
+std::optional<std::string> Rig::mode() {
+    if (!ensure_open()) return std::nullopt;
+    g_last_diagnostic.clear();
+    rmode_t mode = RIG_MODE_NONE;
+    pbwidth_t width = 0;
+    const int code = rig_get_mode(handle_->rig, RIG_VFO_CURR, &mode, &width);
+    const char* name = code == RIG_OK ? rig_strrmode(mode) : nullptr;
+    if (code != RIG_OK || !name || !*name) {
+        failed("no mode", code != RIG_OK ? code : -RIG_EPROTO);
+        return std::nullopt;
+    }
+    failing_ = false;
+    return std::string(name);
+}
+
+}  // namespace radio

@@ -118,7 +118,9 @@ void Rig::failed(const char* what, int code) {
     }
     if (failing_) return;
     failing_ = true;
-    std::string line = "karven: rig " + label_ + ": " + what + ": " + rigerror2(code);
+    std::string reason = rigerror2(code);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
+    std::string line = "karven: rig " + label_ + ": " + what + ": " + reason;
     if (!g_last_diagnostic.empty()) line += " (" + g_last_diagnostic + ")";
     report_(line);
 }

@@ -82,6 +82,7 @@ TEST(Rig, FailuresAreReportedOncePerEpisodeAndTheNextRequestReconnects) {
     ASSERT_EQ(reports.lines.size(), 3u);
     EXPECT_NE(reports.lines[1].find("timed out"), std::string::npos) << reports.lines[1];
     EXPECT_NE(reports.lines[2].find(server.address()), std::string::npos) << reports.lines[2];
+    for (const auto& line : reports.lines) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
 }
 
 TEST(Rig, ModelListHasHamlibsOwnModels) {

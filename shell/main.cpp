@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
         std::fputs(shell::usage_text(), stdout);
         return 0;
     }
+    if (options.rig_list) return shell::list_rig_models();
     if (options.headless) return shell::run_headless(options);
 #ifdef KARVEN_HAVE_SDL
     if (!options.speaker_file.empty() || !options.wav_file.empty() || !options.keys_file.empty()) {

@@ -9,5 +9,7 @@ namespace shell {
 int run_program(pc::FrontEnd& front_end, const Options& options);
 // The headless front end, its key script read from --keys or standard input.
 int run_headless(const Options& options);
+// --rig-list: hamlib's models on standard output; the exit status.
+int list_rig_models();
 
 }  // namespace shell

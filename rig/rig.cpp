@@ -111,6 +111,10 @@ Rig::~Rig() {
 }
 
 void Rig::failed(const char* what, int code) {
+    std::string reason = rigerror2(code);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
+    std::string line = "karven: rig " + label_ + ": " + what + ": " + reason;
+    if (!g_last_diagnostic.empty()) line += " (" + g_last_diagnostic + ")";
     if (open_) {
         // A connection that failed once may hold a late answer: start anew.
         rig_close(handle_->rig);
@@ -118,10 +122,6 @@ void Rig::failed(const char* what, int code) {
     }
     if (failing_) return;
     failing_ = true;
-    std::string reason = rigerror2(code);
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
-    std::string line = "karven: rig " + label_ + ": " + what + ": " + reason;
-    if (!g_last_diagnostic.empty()) line += " (" + g_last_diagnostic + ")";
     report_(line);
 }
 

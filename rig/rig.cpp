@@ -78,9 +78,13 @@ void report_to_stderr(const std::string& line) {
     std::fflush(stderr);
 }
 
+// One connection's hamlib rig, made afresh for each connection so that
+// nothing of a failed one is carried over.
 struct Rig::Handle {
     RIG* rig = nullptr;
+    bool open = false;
     ~Handle() {
+        if (open) rig_close(rig);
         if (rig) rig_cleanup(rig);
     }
 };
@@ -88,61 +92,52 @@ struct Rig::Handle {
 Rig::Rig(Settings settings, Reporter report)
     : settings_(std::move(settings)),
       report_(std::move(report)),
-      label_(settings_.port.empty() ? "model " + std::to_string(settings_.model) : settings_.port),
-      handle_(std::make_unique<Handle>()) {
+      label_(settings_.port.empty() ? "model " + std::to_string(settings_.model) : settings_.port) {
     load_backends();
-    g_last_diagnostic.clear();
-    handle_->rig = rig_init(static_cast<rig_model_t>(settings_.model));
-    if (!handle_->rig) return;
-    RIG* r = handle_->rig;
-    bool ok = true;
-    if (!settings_.port.empty()) ok = set_conf(r, "rig_pathname", settings_.port) && ok;
-    if (settings_.speed > 0) ok = set_conf(r, "serial_speed", std::to_string(settings_.speed)) && ok;
-    ok = set_conf(r, "timeout", std::to_string(kTimeoutMs)) && ok;
-    ok = set_conf(r, "retry", "0") && ok;
-    if (!ok) {
-        rig_cleanup(r);
-        handle_->rig = nullptr;
-    }
 }
 
-Rig::~Rig() {
-    if (open_) rig_close(handle_->rig);
-}
+Rig::~Rig() = default;
 
 void Rig::failed(const char* what, int code) {
     std::string reason = rigerror2(code);
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
     std::string line = "karven: rig " + label_ + ": " + what + ": " + reason;
     if (!g_last_diagnostic.empty()) line += " (" + g_last_diagnostic + ")";
-    if (open_) {
-        // A connection that failed once may hold a late answer: start anew.
-        rig_close(handle_->rig);
-        open_ = false;
-    }
+    // A connection that failed once may hold a late answer: the next
+    // request starts anew.
+    handle_.reset();
     if (failing_) return;
     failing_ = true;
     report_(line);
 }
 
 bool Rig::ensure_open() {
-    if (open_) return true;
+    if (handle_) return true;
     g_last_diagnostic.clear();
-    if (!handle_->rig) {
+    auto handle = std::make_unique<Handle>();
+    handle->rig = rig_init(static_cast<rig_model_t>(settings_.model));
+    RIG* r = handle->rig;
+    bool ok = r != nullptr;
+    if (ok && !settings_.port.empty()) ok = set_conf(r, "rig_pathname", settings_.port);
+    if (ok && settings_.speed > 0) ok = set_conf(r, "serial_speed", std::to_string(settings_.speed));
+    if (ok) ok = set_conf(r, "timeout", std::to_string(kTimeoutMs)) && set_conf(r, "retry", "0");
+    if (!ok) {
         if (!failing_) {
             failing_ = true;
-            report_("karven: rig " + label_ + ": cannot set up hamlib's model " + std::to_string(settings_.model));
+            report_("karven: rig " + label_ + ": hamlib's model " + std::to_string(settings_.model) +
+                    " does not take these settings");
         }
         return false;
     }
-    const int code = rig_open(handle_->rig);
+    const int code = rig_open(r);
     if (code != RIG_OK) {
         failed("cannot open", code);
         return false;
     }
-    open_ = true;
+    handle->open = true;
     // Every request asks the rig itself, however close to the last one.
-    rig_set_cache_timeout_ms(handle_->rig, HAMLIB_CACHE_ALL, 0);
+    rig_set_cache_timeout_ms(r, HAMLIB_CACHE_ALL, 0);
+    handle_ = std::move(handle);
     return true;
 }
 
@@ -181,3 +176,10 @@ std::optional<std::string> Rig::mode() {
 }
 
 }  // namespace radio
+
+// hamlib 4.5 allocates a few hundred bytes at each connection to a rig
+// server and keeps only the newest in a static pointer, so every reconnect
+// leaves the previous block behind. The leak checker of the sanitizer
+// builds is told to leave hamlib's own blocks alone; the program's are
+// still checked.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libhamlib.so\n"; }

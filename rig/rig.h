@@ -68,8 +68,7 @@ private:
     Settings settings_;
     Reporter report_;
     std::string label_;
-    std::unique_ptr<Handle> handle_;
-    bool open_ = false;
+    std::unique_ptr<Handle> handle_;  // null while not connected
     bool failing_ = false;  // an episode of failures is going on (reported)
 };
 

@@ -3,7 +3,12 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -27,13 +32,46 @@ sockaddr_in loopback(int port) {
     return a;
 }
 
-bool accepts(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return false;
-    const sockaddr_in a = loopback(port);
-    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
+// Whether every thread of the process is in the stopped state ('T').
+bool all_threads_stopped(pid_t pid) {
+    std::error_code ec;
+    bool any = false;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream stat(task.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::size_t paren = text.rfind(')');  // the name may hold blanks
+        if (paren == std::string::npos || paren + 2 >= text.size()) continue;  // gone meanwhile
+        if (text[paren + 2] != 'T') return false;
+        any = true;
+    }
+    return any;
+}
+
+enum class Listener { None, Ours, Other };
+
+// Who listens on 127.0.0.1:port (from /proc): nobody, the process `pid`,
+// or another one.
+Listener listener(int port, pid_t pid) {
+    std::ifstream tcp("/proc/net/tcp");
+    std::string line;
+    std::getline(tcp, line);  // the heading
+    char wanted[32];
+    std::snprintf(wanted, sizeof wanted, "0100007F:%04X", static_cast<unsigned>(port));
+    std::string inode;
+    while (std::getline(tcp, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, node;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> node;
+        if (local == wanted && state == "0A") inode = node;  // 0A: listening
+    }
+    if (inode.empty()) return Listener::None;
+    const std::string target = "socket:[" + inode + "]";
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code link_ec;
+        if (std::filesystem::read_symlink(fd.path(), link_ec).string() == target) return Listener::Ours;
+    }
+    return Listener::Other;
 }
 
 // Starts a program with its input and output on /dev/null; -1 when it
@@ -77,28 +115,44 @@ int free_loopback_port() {
     return ntohs(a.sin_port);
 }
 
-Rigctld::Rigctld() : port_(free_loopback_port()) { start(); }
+Rigctld::Rigctld() {
+    // Another test may take the port between its pick and the server's
+    // start: then another one.
+    for (int attempt = 0;; ++attempt) {
+        port_ = free_loopback_port();
+        if (try_start() == Start::Listening) return;
+        if (attempt == 20) throw std::runtime_error("rigctld finds no free port");
+    }
+}
 
 Rigctld::~Rigctld() { stop(); }
 
 std::string Rigctld::address() const { return "127.0.0.1:" + std::to_string(port_); }
 
 void Rigctld::start() {
-    if (pid_ > 0) return;
+    // The port may be held for a while by another test's server.
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (try_start() == Start::Listening) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    throw std::runtime_error("port " + std::to_string(port_) + " stays taken by another program");
+}
+
+Rigctld::Start Rigctld::try_start() {
+    if (pid_ > 0) return Start::Listening;
     pid_ = spawn_quietly({"rigctld", "-m", "1", "-T", "127.0.0.1", "-t", std::to_string(port_)});
     if (pid_ <= 0) throw std::runtime_error("cannot start rigctld (Debian package libhamlib-utils)");
-    // Up to 10 s for it to listen.
+    // Up to 10 s for it to listen. A server that cannot bind the port goes
+    // on running without listening, so the listener must be this one.
     for (int i = 0; i < 1000; ++i) {
-        if (accepts(port_)) return;
+        const Listener who = listener(port_, pid_);
+        if (who == Listener::Ours) return Start::Listening;
         int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            throw std::runtime_error("rigctld ended at start on port " + std::to_string(port_));
-        }
+        if (who == Listener::Other || ::waitpid(pid_, &status, WNOHANG) == pid_) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     stop();
-    throw std::runtime_error("rigctld does not listen on port " + std::to_string(port_));
+    return Start::PortTaken;
 }
 
 void Rigctld::stop() {
@@ -111,7 +165,12 @@ void Rigctld::stop() {
 }
 
 void Rigctld::pause() {
-    if (pid_ > 0) ::kill(pid_, SIGSTOP);
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGSTOP);
+    // The stop reaches each thread of the server in its own time: a thread
+    // already running could still answer. Wait until every one has stopped.
+    for (int i = 0; i < 500 && !all_threads_stopped(pid_); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 void Rigctld::resume() {

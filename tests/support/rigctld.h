@@ -29,6 +29,9 @@ public:
     bool set(const std::string& hz, const std::string& mode, const std::string& passband = "0") const;
 
 private:
+    enum class Start { Listening, PortTaken };
+    Start try_start();
+
     int port_ = 0;
     pid_t pid_ = -1;
 };

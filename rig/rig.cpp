@@ -2,11 +2,19 @@
 
 #include <hamlib/rig.h>
 
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
 
 namespace radio {
@@ -55,6 +63,49 @@ int add_model(const struct rig_caps* caps, rig_ptr_t data) {
 bool set_conf(RIG* r, const char* name, const std::string& value) {
     const auto token = rig_token_lookup(r, name);
     return token != RIG_CONF_END && rig_set_conf(r, token, value.c_str()) == RIG_OK;
+}
+
+// hamlib connects to a rig server with a blocking connect, which the
+// kernel may take minutes to give up on a host that does not answer. So
+// the server is first reached here, within the timeout: "" when it can be,
+// else the reason. A port that is not HOST:PORT is left to hamlib. The
+// connection made here is handed back in `held`, to be closed only after
+// hamlib's own is made: the server takes a client that leaves at once
+// badly.
+std::string reach(const std::string& port, int& held) {
+    held = -1;
+    const std::size_t colon = port.rfind(':');
+    if (port.empty() || port[0] == '/' || colon == std::string::npos || colon == 0) return {};
+    std::string host = port.substr(0, colon);
+    const std::string service = port.substr(colon + 1);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (const int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); rc != 0)
+        return gai_strerror(rc);
+    std::string reason = "no address";
+    for (const addrinfo* a = found; a; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) continue;
+        int err = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
+        if (err == EINPROGRESS) {
+            pollfd p{fd, POLLOUT, 0};
+            const int ready = ::poll(&p, 1, kTimeoutMs);
+            socklen_t len = sizeof err;
+            if (ready == 0) err = ETIMEDOUT;
+            else if (ready < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+        }
+        if (err == 0) {
+            held = fd;
+            reason.clear();
+            break;
+        }
+        ::close(fd);
+        reason = std::strerror(err);
+    }
+    freeaddrinfo(found);
+    return reason;
 }
 
 }  // namespace
@@ -129,7 +180,18 @@ bool Rig::ensure_open() {
         }
         return false;
     }
+    int held = -1;
+    if (settings_.model == kNetRigctlModel) {
+        if (const std::string reason = reach(settings_.port, held); !reason.empty()) {
+            if (!failing_) {
+                failing_ = true;
+                report_("karven: rig " + label_ + ": cannot reach the rig server: " + reason);
+            }
+            return false;
+        }
+    }
     const int code = rig_open(r);
+    if (held >= 0) ::close(held);
     if (code != RIG_OK) {
         failed("cannot open", code);
         return false;
@@ -183,3 +245,4 @@ std::optional<std::string> Rig::mode() {
 // builds is told to leave hamlib's own blocks alone; the program's are
 // still checked.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libhamlib.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }

@@ -2,7 +2,11 @@
 // real rig server.
 #include "rig/rig.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -63,7 +67,7 @@ TEST(Rig, FailuresAreReportedOncePerEpisodeAndTheNextRequestReconnects) {
     EXPECT_EQ(r.mode(), std::nullopt);
     ASSERT_EQ(reports.lines.size(), 1u);
     EXPECT_NE(reports.lines[0].find("rig " + server.address() + ": "), std::string::npos) << reports.lines[0];
-    EXPECT_NE(reports.lines[0].find("IO error"), std::string::npos) << reports.lines[0];
+    EXPECT_NE(reports.lines[0].find("Connection refused"), std::string::npos) << reports.lines[0];
 
     server.start();
     ASSERT_TRUE(server.set("21074000", "USB"));
@@ -83,6 +87,34 @@ TEST(Rig, FailuresAreReportedOncePerEpisodeAndTheNextRequestReconnects) {
     EXPECT_NE(reports.lines[1].find("timed out"), std::string::npos) << reports.lines[1];
     EXPECT_NE(reports.lines[2].find(server.address()), std::string::npos) << reports.lines[2];
     for (const auto& line : reports.lines) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+}
+
+TEST(Rig, AServerThatTakesNoConnectionTimesOut) {
+    // A listener whose backlog is full: the kernel leaves further
+    // connections unanswered, as a host that is not there would.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+        ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    Reports reports;
+    radio::Rig r(radio::Settings{"127.0.0.1:" + std::to_string(ntohs(a.sin_port)), radio::kNetRigctlModel, 0},
+                 reports.sink());
+    EXPECT_FALSE(r.open());
+    EXPECT_EQ(r.frequency_hz(), std::nullopt);
+    ASSERT_EQ(reports.lines.size(), 1u);
+    EXPECT_NE(reports.lines[0].find("cannot reach the rig server: Connection timed out"), std::string::npos)
+        << reports.lines[0];
+    for (const int fd : fillers) ::close(fd);
+    ::close(listener);
 }
 
 TEST(Rig, ModelListHasHamlibsOwnModels) {

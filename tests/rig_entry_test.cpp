@@ -119,7 +119,7 @@ TEST(RigEntry, ARigThatCannotBeReachedCostsNothingAndIsReportedOnce) {
     EXPECT_EQ(sb.read_file("log3"), log_test::kAlfaLine);
     // One line, naming the rig's port and hamlib's reason, then the end
     // of the script.
-    EXPECT_EQ(r.err.rfind("karven: rig " + port + ": cannot open: IO error", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("karven: rig " + port + ": cannot reach the rig server: Connection refused", 0), 0u) << r.err;
     const std::size_t nl = r.err.find('\n');
     ASSERT_NE(nl, std::string::npos);
     EXPECT_EQ(r.err.substr(nl + 1), "karven: key script ended\n") << r.err;

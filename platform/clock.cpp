@@ -70,6 +70,22 @@ std::string asctime_text(const CivilTime& t) {
     return buf;
 }
 
+CivilTime utc_from_local(const CivilTime& local) {
+    std::tm lt{};
+    lt.tm_year = local.year - 1900;
+    lt.tm_mon = local.month - 1;
+    lt.tm_mday = local.day;
+    lt.tm_hour = local.hour;
+    lt.tm_min = local.minute;
+    lt.tm_sec = local.second;
+    lt.tm_isdst = -1;  // the C library decides whether summer time applies
+    const std::time_t t = std::mktime(&lt);
+    std::tm utc{};
+    if (t == static_cast<std::time_t>(-1)) return local;
+    if (!gmtime_r(&t, &utc)) return local;
+    return CivilTime{utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec};
+}
+
 Clock::Clock(std::optional<CivilTime> start) {
     if (start) {
         start_epoch_ = static_cast<std::time_t>(

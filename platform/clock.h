@@ -21,6 +21,10 @@ std::optional<CivilTime> parse_clock(const std::string& text);
 // month names.
 std::string asctime_text(const CivilTime& t);
 
+// The UTC time of a local time (as the TZ environment variable sets
+// "local"); the time itself when the C library cannot convert it.
+CivilTime utc_from_local(const CivilTime& local);
+
 class Clock {
 public:
     // Starts at `start` (local time) or at the real local time now.

@@ -84,6 +84,7 @@ std::string Machine::type_line() {
         const KeyPress k = *keys_.take_press();
         if (k.ch == 0) continue;  // keys without a character do nothing here
         if (k.ch == key::Enter) {
+            if (line.empty()) line = filled_answer();
             check_display();
             console_.put('\n');
             return line;
@@ -111,6 +112,24 @@ std::string Machine::type_line() {
         check_display();
         console_.put(ch);
     }
+}
+
+// The filler's text for an empty line, echoed as if typed; "" when there
+// is none. Only printable bytes of one word are taken, cut to a line.
+std::string Machine::filled_answer() {
+    if (!filler_ || fill_prompt_ == Fill::None) return {};
+    const std::optional<std::string> text = filler_->fill(fill_prompt_);
+    if (!text) return {};
+    std::string line;
+    for (const char c : *text) {
+        const auto ch = static_cast<std::uint8_t>(c);
+        if (ch <= ' ' || ch == 0x7F || ch == 0xFF) continue;
+        if (line.size() >= InputStream::kMaxLine) break;
+        line.push_back(c);
+        check_display();
+        console_.put(ch);
+    }
+    return line;
 }
 
 void Machine::sound(unsigned freq_hz) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/answer_filler.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/front_end.h"
@@ -62,6 +63,10 @@ public:
     int getche();
     bool kbhit();
     InputStream& input() { return input_; }
+    // Who fills in empty answers (nullptr: nobody), and the prompt the next
+    // typed line answers (Fill::None: an ordinary one).
+    void set_answer_filler(AnswerFiller* filler) { filler_ = filler; }
+    void set_fill_prompt(Fill prompt) { fill_prompt_ = prompt; }
     KeyQueue& keys() { return keys_; }
 
     // speaker and time
@@ -72,6 +77,7 @@ public:
 
     Printer& printer() { return printer_; }
     std::string clock_text() const;
+    CivilTime local_time() const { return clock_.local_time(front_end_.now_ms()); }
 
     // rand(): the C standard's example generator, 0..32767, never seeded.
     int rand();
@@ -82,6 +88,7 @@ public:
 
 private:
     std::string type_line();
+    std::string filled_answer();
     void notify_key_read();
 
     FrontEnd& front_end_;
@@ -92,6 +99,8 @@ private:
     Printer printer_;
     Clock clock_;
     KeyReadObserver* observer_ = nullptr;
+    AnswerFiller* filler_ = nullptr;
+    Fill fill_prompt_ = Fill::None;
     bool graphics_open_ = false;
     bool display_failed_ = false;
     bool finished_ = false;

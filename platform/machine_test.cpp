@@ -49,6 +49,49 @@ TEST(Machine, TypedLinesAreEchoedAndEditable) {
     EXPECT_EQ(c.column(), 0);
 }
 
+// Answers by prompt, and the prompts it was asked for.
+struct FixedAnswers final : AnswerFiller {
+    std::vector<Fill> asked;
+    std::optional<std::string> fill(Fill prompt) override {
+        asked.push_back(prompt);
+        if (prompt == Fill::Frequency) return "14.074000";
+        if (prompt == Fill::Mode) return std::string("PKT USB\x01\n");
+        return std::nullopt;
+    }
+};
+
+TEST(Machine, EmptyAnswersAtMarkedPromptsAreFilledAsIfTyped) {
+    // Enter alone at an unmarked prompt; "7.05 CW" typed at the frequency
+    // answers the mode too; then Enter alone at the frequency and the mode;
+    // Enter alone twice at the date, which the filler cannot answer.
+    Rig r("\nALFA\n7.05 CW\n\n\n\n\n21/12/91\n");
+    FixedAnswers answers;
+    r.m.set_answer_filler(&answers);
+    char w[30];
+    float f = 0;
+    scan_word(w, sizeof w);
+    EXPECT_STREQ(w, "ALFA");
+    ASSERT_TRUE(scan_float(f, Fill::Frequency));
+    EXPECT_EQ(f, 7.05f);
+    scan_word(w, sizeof w, Fill::Mode);
+    EXPECT_STREQ(w, "CW");
+    ASSERT_TRUE(scan_float(f, Fill::Frequency));
+    EXPECT_EQ(f, 14.074f);
+    scan_word(w, sizeof w, Fill::Mode);
+    EXPECT_STREQ(w, "PKTUSB");  // one word of printable bytes
+    scan_word(w, sizeof w, Fill::Date);
+    EXPECT_STREQ(w, "21/12/91");
+    EXPECT_EQ(answers.asked, (std::vector<Fill>{Fill::Frequency, Fill::Mode, Fill::Date, Fill::Date}));
+    // Echoed on the line the Enter ended, like typed text.
+    const Console& c = r.m.console();
+    std::string rows;
+    for (int row = 0; row < 8; ++row) {
+        for (int col = 0; col < 10; ++col) rows += static_cast<char>(c.cell(row, col));
+        rows += '|';
+    }
+    EXPECT_EQ(rows, "          |ALFA      |7.05 CW   |14.074000 |PKTUSB    |          |          |21/12/91  |");
+}
+
 TEST(Machine, OverlongTypedLinesAreCutAtTheLineLimit) {
     std::string keys(10000, 'x');
     keys += "\n";

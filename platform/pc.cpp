@@ -14,6 +14,15 @@ namespace {
 Machine& m() { return Machine::current(); }
 Graphics& g() { return Machine::current().check_display(); }
 
+// Marks the prompt that the lines typed during one read answer.
+class FillPrompt {
+public:
+    explicit FillPrompt(Fill prompt) { Machine::current().set_fill_prompt(prompt); }
+    ~FillPrompt() { Machine::current().set_fill_prompt(Fill::None); }
+    FillPrompt(const FillPrompt&) = delete;
+    FillPrompt& operator=(const FillPrompt&) = delete;
+};
+
 std::string vformat_cp437(const char* utf8_format, std::va_list args) {
     const std::string format = cp437::from_utf8(utf8_format);
     std::va_list copy;
@@ -96,6 +105,14 @@ std::uint8_t scan_char() { return m().input().read_char(); }
 void gets(char* buf, std::size_t cap) { m().input().read_line(buf, cap); }
 void gets_fresh(char* buf, std::size_t cap) { m().input().read_fresh_line(buf, cap); }
 void discard_input_line() { m().input().discard_line(); }
+void scan_word(char* buf, std::size_t cap, Fill prompt) {
+    const FillPrompt at(prompt);
+    m().input().read_word(buf, cap);
+}
+bool scan_float(float& value, Fill prompt) {
+    const FillPrompt at(prompt);
+    return m().input().read_float(value);
+}
 
 void sound(unsigned freq_hz) { m().sound(freq_hz); }
 void nosound() { m().nosound(); }

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/answer_filler.h"
 #include "platform/graphics.h"
 
 namespace pc {
@@ -71,6 +72,11 @@ std::uint8_t scan_char();                    // "%c" / "%*c"
 void gets(char* buf, std::size_t cap);       // gets(), bounded
 void gets_fresh(char* buf, std::size_t cap); // a line typed at this prompt
 void discard_input_line();                   // drops the rest of the line
+// The same reads at a prompt whose empty answer may be filled in for the
+// user (platform/answer_filler.h); a typed answer, or what is left of a
+// typed line, always comes first.
+void scan_word(char* buf, std::size_t cap, Fill prompt);
+bool scan_float(float& value, Fill prompt);
 
 // ---- speaker and time ----
 void sound(unsigned freq_hz);  // 18 Hz or less leaves the speaker as it is

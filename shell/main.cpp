@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
         std::fputs(adif::subcommands_help(), stdout);
         return 0;
     }
+    if (options.rig_list) return shell::list_rig_models();
     if (options.headless) return shell::run_headless(options);
     if (!options.speaker_file.empty() || !options.wav_file.empty() || !options.keys_file.empty()) {
         std::fprintf(stderr, "karven: --keys, --speaker and --wav need --headless\n%s", shell::usage_text());

@@ -1,10 +1,27 @@
 #include "shell/options.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
+#include "rig/rig.h"
+
 namespace shell {
+
+namespace {
+
+// A whole number from `min` to `max`, nothing around it.
+std::optional<long> whole_number(const std::string& v, long min, long max) {
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(v.c_str(), &end, 10);
+    if (v.empty() || *end != '\0' || errno != 0 || n < min || n > max) return std::nullopt;
+    return n;
+}
+
+}  // namespace
 
 const char* usage_text() {
     return "usage: karven [options]\n"
@@ -20,6 +37,12 @@ const char* usage_text() {
            "  --scale N           window: whole scale factor (at most what fits the desktop)\n"
            "  --fullscreen        window: start in full screen (Alt+Enter toggles)\n"
            "  --mute              window: silence the speaker\n"
+           "  --rig PORT          read the rig's frequency and mode at the QSO entry: HOST:PORT\n"
+           "                      of a running rigctld, or a serial device with --rig-model\n"
+           "  --rig-model N       hamlib's model number of the rig (default 2: rigctld)\n"
+           "  --rig-speed BAUD    the rig's serial speed (default: the model's)\n"
+           "  --rig-list          list hamlib's models: number, maker, model\n"
+           "  --fill-time         at the QSO entry, an empty date or time takes the clock's, in UTC\n"
            "  --help              this text\n";
 }
 
@@ -55,10 +78,29 @@ ParseResult parse_options(int argc, const char* const* argv) {
             const long n = std::strtol(v.c_str(), &end, 10);
             if (v.empty() || *end != '\0' || n < 1 || n > 16) return bad("--scale needs a whole number from 1 to 16");
             o.scale = static_cast<int>(n);
+        } else if (a == "--rig") {
+            if (!value(o.rig_port) || o.rig_port.empty())
+                return bad("--rig needs HOST:PORT of a rigctld or a serial device");
+        } else if (a == "--rig-model") {
+            if (!value(v)) return bad("--rig-model needs hamlib's model number (--rig-list)");
+            const auto n = whole_number(v, 1, INT_MAX);
+            if (!n || !radio::model_known(static_cast<int>(*n)))
+                return bad("--rig-model: hamlib has no model \"" + v + "\" (--rig-list)");
+            o.rig_model = static_cast<int>(*n);
+        } else if (a == "--rig-speed") {
+            if (!value(v)) return bad("--rig-speed needs a baud rate");
+            const auto n = whole_number(v, 1, 10000000);
+            if (!n) return bad("--rig-speed needs a baud rate, not \"" + v + "\"");
+            o.rig_speed = static_cast<int>(*n);
+        } else if (a == "--rig-list") {
+            o.rig_list = true;
+        } else if (a == "--fill-time") {
+            o.fill_time = true;
         } else {
             return bad("unknown option " + std::string(a));
         }
     }
+    if (o.rig_speed != 0 && o.rig_port.empty() && !o.rig_model) return bad("--rig-speed needs --rig");
     return ParseResult{o, {}};
 }
 

@@ -20,6 +20,12 @@ struct Options {
     bool fullscreen = false;
     bool mute = false;
     bool help = false;
+    // The rig: used when --rig or --rig-model is given.
+    std::string rig_port;
+    std::optional<int> rig_model;
+    int rig_speed = 0;
+    bool rig_list = false;
+    bool fill_time = false;  // empty date and time answers take the clock's UTC
 };
 
 struct ParseResult {

@@ -13,7 +13,9 @@
 #include "platform/module.h"
 #include "platform/sdl/window_module.h"
 #include "platform/headless/screen_recorder.h"
+#include "rig/rig.h"
 #include "shell/karven.h"
+#include "shell/station_answers.h"
 
 namespace shell {
 
@@ -68,6 +70,17 @@ int run_program(pc::FrontEnd& front_end, const Options& options) {
         recorder = std::make_unique<pc::ScreenRecorder>(options.screens_dir);
         machine.set_observer(recorder.get());
     }
+    // The rig, opened now so that one that cannot be reached says so at
+    // once; the program goes on without it and asks again at the next
+    // empty answer.
+    std::unique_ptr<radio::Rig> rig;
+    if (!options.rig_port.empty() || options.rig_model) {
+        rig = std::make_unique<radio::Rig>(
+            radio::Settings{options.rig_port, options.rig_model.value_or(radio::kNetRigctlModel), options.rig_speed});
+        rig->open();
+    }
+    StationAnswers answers(machine, rig.get(), options.fill_time);
+    if (rig || options.fill_time) machine.set_answer_filler(&answers);
     int status;
     try {
         status = shell::main();
@@ -81,6 +94,12 @@ int run_program(pc::FrontEnd& front_end, const Options& options) {
     }
     if (recorder && recorder->failed()) status = output_failed(status);
     return status;
+}
+
+int list_rig_models() {
+    for (const radio::Model& model : radio::models())
+        std::printf("%7d  %-24s %s\n", model.number, model.maker.c_str(), model.name.c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 int run_headless(const Options& options) {

@@ -1,5 +1,6 @@
 // karven: the station logbook. Picks the front end and runs the program.
 
+#include <csignal>
 #include <cstdio>
 
 #include "cli/subcommands.h"
@@ -10,6 +11,9 @@
 #endif
 
 int main(int argc, char** argv) {
+    // A write past the file-size limit (ulimit -f) fails with EFBIG and is
+    // reported like any failed write, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (const auto status = adif::run_subcommand(argc, argv)) return *status;
     const shell::ParseResult parsed = shell::parse_options(argc, argv);
     if (!parsed.options) {
@@ -21,6 +25,10 @@ int main(int argc, char** argv) {
         std::fputs(shell::usage_text(), stdout);
         return 0;
     }
+    // A printer whose reader has gone is a failed print job (EPIPE), not
+    // the end of the program. Commands the program starts get the default
+    // dispositions back.
+    std::signal(SIGPIPE, SIG_IGN);
     if (options.headless) return shell::run_headless(options);
 #ifdef KARVEN_HAVE_SDL
     if (!options.speaker_file.empty() || !options.wav_file.empty() || !options.keys_file.empty()) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/cp437.h"
+#include "platform/print_sinks.h"
 
 namespace pc {
 
@@ -14,8 +15,15 @@ Machine::Machine(FrontEnd& front_end, MachineOptions options)
     : front_end_(front_end),
       console_(graphics_),
       input_([this] { return type_line(); }),
-      printer_(options.printer_target.empty() ? "prn" : options.printer_target),
-      clock_(options.clock_start) {}
+      printer_(options.printer_sink ? options.printer_sink
+                                    : std::make_shared<PathJobSink>(options.printer_target.empty()
+                                                                        ? kPrinterFallback
+                                                                        : options.printer_target),
+               options.printer_target.empty() ? kPrinterFallback : options.printer_target),
+      clock_(options.clock_start) {
+    printer_.set_state_listener(
+        [this](bool ok, std::string_view failure) { front_end_.printer_state(ok, failure); });
+}
 
 Machine::~Machine() {
     if (g_current == this) g_current = nullptr;
@@ -144,6 +152,7 @@ void Machine::finish(int status) {
         tone_hz_ = 0;
         front_end_.set_tone(0);
     }
+    printer_.finish();
     notify_key_read();
     front_end_.finish(graphics_.screen(), status);
 }

@@ -16,6 +16,7 @@
 #include "platform/graphics.h"
 #include "platform/input_stream.h"
 #include "platform/keyboard.h"
+#include "platform/print_job.h"
 #include "platform/printer.h"
 
 namespace pc {
@@ -28,8 +29,10 @@ public:
 };
 
 struct MachineOptions {
-    std::string printer_target = "prn";
+    std::string printer_target = "prn";  // names the printer in messages
     std::optional<CivilTime> clock_start;
+    // Where print jobs go; none: appended to the path printer_target.
+    std::shared_ptr<PrintJobSink> printer_sink = {};
 };
 
 class Machine {

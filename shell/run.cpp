@@ -12,13 +12,20 @@
 #include "platform/machine.h"
 #include "platform/headless/screen_recorder.h"
 #include "shell/karven.h"
+#include "shell/printer_target.h"
 
 namespace shell {
 
 int run_program(pc::FrontEnd& front_end, const Options& options) {
     pc::MachineOptions mo;
-    mo.printer_target = options.printer_target.empty() ? "prn" : options.printer_target;
+    mo.printer_target = options.printer_target.empty() ? pc::kPrinterFallback : options.printer_target;
     mo.clock_start = options.clock_start;
+    std::string refused;
+    mo.printer_sink = make_print_job_sink(mo.printer_target, refused);
+    if (!mo.printer_sink) {
+        std::fprintf(stderr, "karven: %s\n", refused.c_str());
+        return 2;
+    }
     pc::Machine machine(front_end, mo);
     machine.make_current();
     std::unique_ptr<pc::ScreenRecorder> recorder;

@@ -79,4 +79,6 @@ void SdlWindow::toggle_fullscreen() {
     needs_redraw_ = true;
 }
 
+void SdlWindow::set_title(const std::string& utf8_title) { SDL_SetWindowTitle(window_, utf8_title.c_str()); }
+
 }  // namespace pc::sdl

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 #include "platform/frame.h"
 #include "platform/sdl/window_front_end.h"
@@ -28,6 +29,7 @@ public:
     void present(const Screen& screen);
     void invalidate() { needs_redraw_ = true; }
     void toggle_fullscreen();
+    void set_title(const std::string& utf8_title);
 
 private:
     SdlWindow() = default;

@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_window.h"
 
 #include <algorithm>
+#include <clocale>
 #include <cstring>
 
 namespace pc::sdl {
@@ -79,6 +80,16 @@ void SdlWindow::toggle_fullscreen() {
     needs_redraw_ = true;
 }
 
-void SdlWindow::set_title(const std::string& utf8_title) { SDL_SetWindowTitle(window_, utf8_title.c_str()); }
+void SdlWindow::set_title(const std::string& utf8_title) {
+    // On X11 the title goes through Xlib's text conversion, which follows
+    // the C library's character set: in the "C" locale the program runs in
+    // a title with letters beyond ASCII never reaches _NET_WM_NAME. The
+    // character set is UTF-8 for the call only.
+    const char* now = std::setlocale(LC_CTYPE, nullptr);
+    const std::string before = now ? now : "C";
+    const bool utf8 = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+    SDL_SetWindowTitle(window_, utf8_title.c_str());
+    if (utf8) std::setlocale(LC_CTYPE, before.c_str());
+}
 
 }  // namespace pc::sdl

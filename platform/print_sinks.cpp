@@ -22,14 +22,19 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::string seconds_text(std::chrono::milliseconds t) {
-    const auto s = std::chrono::duration_cast<std::chrono::seconds>(t).count();
-    return std::to_string(s > 0 ? s : 1) + " s";
+    if (t.count() % 1000 != 0) return std::to_string(t.count()) + " ms";
+    return std::to_string(t.count() / 1000) + " s";
+}
+
+int ms_until(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
 }
 
 // Writes all of `bytes` to the non-blocking descriptor, waiting for it to
-// take more for at most `timeout` at a time. `written`: how much it took.
-bool write_all(int fd, std::string_view bytes, std::chrono::milliseconds timeout, std::string& reason,
-               std::size_t& written) {
+// take more until `deadline` at the latest. `written`: how much it took.
+bool write_all(int fd, std::string_view bytes, Clock::time_point deadline, std::chrono::milliseconds timeout,
+               std::string& reason, std::size_t& written) {
     written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -42,10 +47,10 @@ bool write_all(int fd, std::string_view bytes, std::chrono::milliseconds timeout
             pollfd p{fd, POLLOUT, 0};
             int r;
             do {
-                r = ::poll(&p, 1, static_cast<int>(timeout.count()));
+                r = ::poll(&p, 1, ms_until(deadline));
             } while (r < 0 && errno == EINTR);
             if (r == 0) {
-                reason = "it took no data for " + seconds_text(timeout);
+                reason = "it did not take the job within " + seconds_text(timeout);
                 return false;
             }
             continue;  // writable, or an error the next write names
@@ -68,7 +73,7 @@ bool PathJobSink::deliver(std::string_view job, std::string& reason) {
         return false;
     }
     std::size_t written = 0;
-    bool ok = write_all(fd, job, timeout_, reason, written);
+    bool ok = write_all(fd, job, Clock::now() + timeout_, timeout_, reason, written);
     if (!ok && written > 0) take_back_append(fd, static_cast<off_t>(written));
     if (::close(fd) != 0 && ok && errno != EINTR) {
         reason = std::strerror(errno);
@@ -110,14 +115,15 @@ bool CommandJobSink::deliver(std::string_view job, std::string& reason) {
         return false;
     }
 
+    // One deadline for the whole job: fed to the command and the command ended.
+    const auto deadline = Clock::now() + timeout_;
     ::fcntl(pipe_fds[1], F_SETFL, ::fcntl(pipe_fds[1], F_GETFL) | O_NONBLOCK);
     std::string write_reason;
     std::size_t written = 0;
-    const bool fed = write_all(pipe_fds[1], job, timeout_, write_reason, written);
+    const bool fed = write_all(pipe_fds[1], job, deadline, timeout_, write_reason, written);
     ::close(pipe_fds[1]);  // end of the job: the command sees the end of its input
 
     int status = 0;
-    const auto deadline = Clock::now() + timeout_;
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
         const pid_t r = ::waitpid(pid, &status, WNOHANG);

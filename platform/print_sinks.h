@@ -3,8 +3,8 @@
 // device or FIFO, such as a USB printer's) and "|command" (the job piped to
 // the command, run by /bin/sh, e.g. "|lp -o raw"). Each job is delivered on
 // its own: the path opened, written and closed; the command started, fed
-// and waited for. Nothing waits longer than `timeout` for a printer that
-// takes no data or a command that does not end.
+// and waited for. A job takes `timeout` at most: a printer that takes no
+// data and a command that does not end are given up then.
 
 #include <chrono>
 #include <string>

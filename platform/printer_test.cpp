@@ -90,7 +90,7 @@ TEST(PrintSinks, CommandsAreJudgedByHowTheyEnd) {
         {"cat > " + t.path("out"), true, ""},
         {"cat >/dev/null; exit 3", false, "the command exited with status 3"},
         {"kill -9 $$", false, "the command was ended by signal 9"},
-        {"exec sleep 600", false, "the command did not end within 1 s and was stopped"},
+        {"exec sleep 600", false, "the command did not end within 300 ms and was stopped"},
         {"exec 0<&-; sleep 0.2", false, "the command did not read the whole job: its reader has gone (broken pipe)"},
     };
     const std::string job(200000, 'j');  // more than a pipe holds

@@ -90,11 +90,14 @@ TEST(PdfFolderSink, AFolderThatCannotBeWrittenFailsWithTheReason) {
     EXPECT_FALSE(make_pdf_folder_sink("/proc/self/karven-pdf", noon, Paper::A4)->deliver("A\f", reason));
     EXPECT_NE(reason.find("cannot create the folder /proc/self/karven-pdf: "), std::string::npos) << reason;
 
-    // A read-only folder (which the superuser may write all the same).
+}
+
+TEST(PdfFolderSink, AReadOnlyFolderFailsWithTheReason) {
+    Folder tmp;
+    std::string reason;
     fs::create_directory(tmp.path("ro"));
     ::chmod(tmp.path("ro").c_str(), 0555);
-    if (::access(tmp.path("ro").c_str(), W_OK) == 0) GTEST_SKIP() << "read-only folders are writable here";
-    reason.clear();
+    if (::access(tmp.path("ro").c_str(), W_OK) == 0) GTEST_SKIP() << "the superuser writes read-only folders";
     EXPECT_FALSE(make_pdf_folder_sink(tmp.path("ro"), noon, Paper::A4)->deliver("A\f", reason));
     EXPECT_NE(reason.find("Permission denied"), std::string::npos) << reason;
     EXPECT_TRUE(tmp.files("ro").empty());

@@ -8,6 +8,7 @@
 #include "cli/data_check.h"
 #include "adif/export.h"
 #include "adif/import.h"
+#include "printer/print_pdf.h"
 
 namespace adif {
 
@@ -17,9 +18,12 @@ constexpr const char* kUsage =
     "usage: karven adif-export [--log FILE] [--output FILE]\n"
     "       karven adif-import FILE [--log FILE] [--dry-run]\n"
     "       karven check [--log FILE] [--phone FILE] [--swl FILE]\n"
+    "       karven print-pdf [INPUT] [--output FILE] [--paper a4|letter]\n"
     "The log is log3, the phone book telefon2 and the SWL log freq2 in the\n"
     "current folder unless named; adif-export writes to standard output\n"
-    "unless --output is given.\n";
+    "unless --output is given. print-pdf turns a printer stream (default:\n"
+    "prn; - is standard input) into PDF pages, written to INPUT.pdf unless\n"
+    "--output is given (- is standard output).\n";
 
 // The arguments after the subcommand's name, option by option.
 class Args {
@@ -102,6 +106,28 @@ int check_command(Args args) {
     return run_check(options);
 }
 
+int print_pdf_command(Args args) {
+    printer::PrintPdfOptions options;
+    bool have_input = false;
+    while (!args.done()) {
+        if (is_help(args.peek())) return std::fputs(kUsage, stdout), 0;
+        std::string paper;
+        if (args.option_value("--output", options.output)) {
+            if (options.output.empty()) return usage_error("print-pdf: --output needs a file");
+        } else if (args.option_value("--paper", paper)) {
+            if (!printer::parse_paper(paper, options.paper))
+                return usage_error("print-pdf: --paper is a4 or letter, not " + paper);
+        } else if (!have_input && (args.peek() == "-" || !args.peek().starts_with("-"))) {
+            options.input = args.take();
+            have_input = true;
+        } else {
+            return usage_error("print-pdf: unknown argument " + std::string(args.peek()));
+        }
+    }
+    if (options.input.empty()) return usage_error("print-pdf: the input file has no name");
+    return printer::run_print_pdf(options);
+}
+
 }  // namespace
 
 std::optional<int> run_subcommand(int argc, char** argv) {
@@ -110,6 +136,7 @@ std::optional<int> run_subcommand(int argc, char** argv) {
     if (name == "adif-export") return export_command(Args(argc, argv));
     if (name == "adif-import") return import_command(Args(argc, argv));
     if (name == "check") return check_command(Args(argc, argv));
+    if (name == "print-pdf") return print_pdf_command(Args(argc, argv));
     return std::nullopt;
 }
 

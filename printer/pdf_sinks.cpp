@@ -1,22 +1,16 @@
 #include "printer/pdf_sinks.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 
+#include "platform/print_sinks.h"
 #include "printer/print_pdf.h"
-
-extern char** environ;
 
 namespace printer {
 
@@ -143,107 +137,22 @@ private:
     int number_ = 0;
 };
 
+// The page's PDF goes to the command as the raw bytes of a job would: one
+// run of it per page, its end checked within the time limit.
 class CommandSink : public pc::PrintJobSink {
 public:
     CommandSink(std::string command, Paper paper, std::chrono::milliseconds time_limit)
-        : command_(std::move(command)), time_limit_(time_limit), renderer_(paper) {
-        // A command that stops reading must not end the program.
-        ::signal(SIGPIPE, SIG_IGN);
-    }
+        : command_(std::move(command), time_limit), renderer_(paper) {}
 
     bool deliver(std::string_view job, std::string& reason) override {
         std::string pdf;
         if (!renderer_.render(job, pdf, reason)) return false;
         if (pdf.empty()) return true;
-        return run(pdf, reason);
+        return command_.deliver(pdf, reason);
     }
 
 private:
-    bool run(std::string_view pdf, std::string& reason) {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) {
-            reason = "cannot start " + command_ + ": " + errno_text();
-            return false;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-        posix_spawnattr_t attr;
-        posix_spawnattr_init(&attr);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGPIPE);
-        posix_spawnattr_setsigdefault(&attr, &defaults);
-        posix_spawnattr_setpgroup(&attr, 0);  // its own group, to be stopped whole
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-        std::string sh = "sh", dash_c = "-c", command = command_;
-        char* argv[] = {sh.data(), dash_c.data(), command.data(), nullptr};
-        pid_t pid = -1;
-        const int spawned = ::posix_spawn(&pid, "/bin/sh", &actions, &attr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attr);
-        ::close(fds[0]);
-        if (spawned != 0) {
-            ::close(fds[1]);
-            reason = "cannot start " + command_ + ": " + errno_text(spawned);
-            return false;
-        }
-        const std::string fed = feed(fds[1], pdf);
-        ::close(fds[1]);
-        int status = 0;
-        if (!wait_for(pid, status)) {
-            ::kill(-pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            reason = "the command " + command_ + " did not finish within " + std::to_string(time_limit_.count()) +
-                     " ms and was stopped";
-            return false;
-        }
-        if (WIFSIGNALED(status)) {
-            reason = "the command " + command_ + " was ended by signal " + std::to_string(WTERMSIG(status));
-            return false;
-        }
-        if (WEXITSTATUS(status) != 0) {
-            reason = "the command " + command_ + " ended with status " + std::to_string(WEXITSTATUS(status));
-            return false;
-        }
-        if (!fed.empty()) {
-            reason = "the command " + command_ + " " + fed;
-            return false;
-        }
-        return true;
-    }
-
-    // Writes the PDF to the pipe, giving up when the command takes nothing
-    // for the time limit. Empty, or what went wrong.
-    std::string feed(int fd, std::string_view bytes) {
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-        while (!bytes.empty()) {
-            pollfd p{fd, POLLOUT, 0};
-            const int ready = ::poll(&p, 1, static_cast<int>(time_limit_.count()));
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready == 0) return "took no input for " + std::to_string(time_limit_.count()) + " ms";
-            const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            if (n < 0) return "did not read the whole page (" + errno_text() + ")";
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        }
-        return {};
-    }
-
-    // The command's end within the time limit.
-    bool wait_for(pid_t pid, int& status) {
-        const auto deadline = std::chrono::steady_clock::now() + time_limit_;
-        for (;;) {
-            const pid_t done = ::waitpid(pid, &status, WNOHANG);
-            if (done == pid) return true;
-            if (done < 0 && errno != EINTR) return status = 0, true;
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-
-    std::string command_;
-    std::chrono::milliseconds time_limit_;
+    pc::CommandJobSink command_;
     JobRenderer renderer_;
 };
 

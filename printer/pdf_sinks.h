@@ -12,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "platform/print_job.h"
+#include "platform/print_sinks.h"
 #include "printer/pdf_renderer.h"
 
 namespace printer {
@@ -24,11 +25,12 @@ namespace printer {
 std::unique_ptr<pc::PrintJobSink> make_pdf_folder_sink(std::string folder, std::function<pc::CivilTime()> now,
                                                        Paper paper);
 
-// Each job's PDF on the standard input of `/bin/sh -c COMMAND`, which must
-// take it all and end with status 0 within `time_limit` of the last byte
-// (or of its last progress while reading); otherwise it is stopped and the
-// job fails.
-std::unique_ptr<pc::PrintJobSink> make_pdf_command_sink(
-    std::string command, Paper paper, std::chrono::milliseconds time_limit = std::chrono::seconds(5));
+// Each job's PDF on the standard input of `/bin/sh -c COMMAND`, run by a
+// pc::CommandJobSink: the command must take it all and end with status 0
+// within `time_limit`; otherwise it is stopped and the job fails. As there,
+// the program ignores SIGPIPE, so a command that stops reading fails the
+// job and does not end the program.
+std::unique_ptr<pc::PrintJobSink> make_pdf_command_sink(std::string command, Paper paper,
+                                                        std::chrono::milliseconds time_limit = pc::kPrintTimeout);
 
 }  // namespace printer

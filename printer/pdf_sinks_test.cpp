@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "printer/printer_test_support.h"
@@ -104,6 +105,7 @@ TEST(PdfFolderSink, AReadOnlyFolderFailsWithTheReason) {
 }
 
 TEST(PdfCommandSink, PipesEachJobToAFreshRunAndChecksItsEnd) {
+    std::signal(SIGPIPE, SIG_IGN);  // as the program runs
     Folder tmp;
     std::string reason;
     auto cat = make_pdf_command_sink("cat > " + quote(tmp.path("page.pdf")), Paper::Letter);
@@ -116,11 +118,11 @@ TEST(PdfCommandSink, PipesEachJobToAFreshRunAndChecksItsEnd) {
     struct Case {
         std::string command, reason;
     };
-    for (const Case& c : {Case{"false", "the command false ended with status 1"},
-                          Case{"no-such-command-here 2>/dev/null", "ended with status 127"},
+    for (const Case& c : {Case{"false", "the command exited with status 1"},
+                          Case{"no-such-command-here 2>/dev/null", "exited with status 127"},
                           Case{"kill -9 $$", "was ended by signal 9"},
-                          Case{"exec sleep 30", "did not finish within 300 ms and was stopped"},
-                          Case{"sleep 30 & wait", "did not finish within 300 ms and was stopped"}}) {
+                          Case{"exec sleep 30", "did not end within 300 ms and was stopped"},
+                          Case{"sleep 30 & wait", "did not end within 300 ms and was stopped"}}) {
         reason.clear();
         auto sink = make_pdf_command_sink(c.command, Paper::A4, std::chrono::milliseconds(300));
         EXPECT_FALSE(sink->deliver("A\f", reason)) << c.command;

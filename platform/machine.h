@@ -74,6 +74,8 @@ public:
     std::uint64_t now_ms() const { return front_end_.now_ms(); }
 
     Printer& printer() { return printer_; }
+    // The calendar clock at the program's clock now.
+    CivilTime local_time() const { return clock_.local_time(front_end_.now_ms()); }
     std::string clock_text() const;
 
     // rand(): the C standard's example generator, 0..32767, never seeded.
@@ -92,8 +94,8 @@ private:
     Console console_;
     KeyQueue keys_;
     InputStream input_;
+    Clock clock_;  // before the printer, whose last job may ask the time
     Printer printer_;
-    Clock clock_;
     KeyReadObserver* observer_ = nullptr;
     bool graphics_open_ = false;
     bool display_failed_ = false;

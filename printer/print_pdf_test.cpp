@@ -41,9 +41,7 @@ const Word* find_word(const std::vector<Word>& words, const std::string& text) {
 
 TEST(PrintPdf, TheQslOfATypedQsoIsOneA4PageOfSearchableText) {
     karven_test::Sandbox sb;
-    const auto r = sb.run(karven_test::kToMenu + "i" + log_test::typed(log_test::kAlfa) + "s" + "{wait 5000}s" +
-                              "{wait 10000}x" + "x",
-                          {"--clock", "1991-12-01 10:40:00"});
+    const auto r = sb.run(log_test::kPrintAlfaQsl, {"--clock", "1991-12-01 10:40:00"});
     ASSERT_EQ(r.status, 3) << r.err;
     ASSERT_FALSE(r.printer.empty());
     ASSERT_EQ(shell(karven(sb, "print-pdf .prn")).status, 0);
@@ -62,28 +60,8 @@ TEST(PrintPdf, TheQslOfATypedQsoIsOneA4PageOfSearchableText) {
 
     // The card's lines in order, frame included; the reader makes runs of
     // blanks one.
-    std::string bar;
-    for (int i = 0; i < 52; ++i) bar += "═";
-    const std::vector<std::string> card = {
-        "\"QSL\" ........by veko",
-        "╔" + bar + "╗",
-        "║Sun Dec 01 10:40:05 1991",
-        "║░░░░░░░QSO REPORT░░",
-        "║",
-        "║",
-        "║ Nome Stazione: ALFA",
-        "║",
-        "║ Data Qso: ( 21/12/91 ) Ora: 10:40",
-        "║ Frequenza: 7.050000 in metri 42.553192",
-        "║ Modo: SSB Rapporto R/S: 59",
-        "║ Country/Città: Roma",
-        "║ Note: prova",
-        "╚" + bar + "╝",
-    };
-    std::vector<std::string> text;
-    for (const std::string& line : lines_of(shell("pdftotext -layout " + quote(pdf) + " -").out))
-        if (const std::string s = squeezed(line); !s.empty() && s != "\f") text.push_back(s);
-    EXPECT_EQ(text, card);
+    const std::vector<std::string> text = printer_test::text_lines(pdf);
+    ASSERT_EQ(text, log_test::kAlfaQslText);
 
     // The date line as on the screen copy, to the second.
     EXPECT_NE(r.all_screen_text().find("  " + text[2] + "\n"), std::string::npos) << text[2];
@@ -93,7 +71,7 @@ TEST(PrintPdf, TheQslOfATypedQsoIsOneA4PageOfSearchableText) {
     const auto words = words_of(pdf);
     const Word* heading = find_word(words, "veko");
     const Word* body = find_word(words, "Nome");
-    const Word* corner = find_word(words, "╔" + bar + "╗");
+    const Word* corner = find_word(words, "╔" + log_test::kQslBar + "╗");
     ASSERT_TRUE(heading && body && corner);
     EXPECT_NEAR((heading->x_max - heading->x_min) / (body->x_max - body->x_min), 2.0, 0.02);
     EXPECT_NEAR(body->x_max - body->x_min, 4 * 7.2, 0.3);

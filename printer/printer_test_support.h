@@ -61,6 +61,15 @@ inline std::string squeezed(const std::string& line) {
     return out;
 }
 
+// The text lines of a PDF (`pdftotext -layout`), runs of blanks made one,
+// blank lines left out.
+inline std::vector<std::string> text_lines(const std::string& pdf) {
+    std::vector<std::string> lines;
+    for (const std::string& line : lines_of(shell("pdftotext -layout " + quote(pdf) + " -").out))
+        if (const std::string s = squeezed(line); !s.empty() && s != "\f") lines.push_back(s);
+    return lines;
+}
+
 // A value of `pdfinfo`'s output, e.g. "Pages".
 inline std::string pdfinfo(const std::string& pdf, const std::string& key) {
     for (const std::string& line : lines_of(shell("pdfinfo " + quote(pdf) + " 2>/dev/null").out))

@@ -84,7 +84,10 @@ TEST(PrinterTarget, ADataFileIsRefusedAtStart) {
         void (*setup)(const karven_test::Sandbox& sb);
     };
     const std::vector<Case> cases = {
-        {"the log by name", "log3", [](const auto& sb) { write_file(sb.path("log3"), Card{'L', 0}.file_bytes()); }},
+        {"the log by name", "log3",
+         [](const auto& sb) {
+             write_file(sb.path("log3"), Card{'L', 0}.file_bytes());
+         }},
         {"a card file not there yet", "./telefon2", [](const auto&) {}},
         {"a link to a card file not there yet", "link",
          [](const auto& sb) { fs::create_symlink("freq2", sb.path("link")); }},
@@ -95,6 +98,7 @@ TEST(PrinterTarget, ADataFileIsRefusedAtStart) {
              fs::create_hard_link(sb.path("log3"), sb.path("sub/hard"));
          }},
         {"the log by its full path", "", [](const auto&) {}},
+        {"a PDF folder where the log will be", "pdf:log3", [](const auto&) {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -110,6 +114,7 @@ TEST(PrinterTarget, ADataFileIsRefusedAtStart) {
             << read_file(sb.path(".stderr"));
         EXPECT_EQ(read_file(sb.path("log3")), log_before);
         EXPECT_FALSE(fs::exists(sb.path("telefon2")) || fs::exists(sb.path("freq2")));
+        EXPECT_FALSE(fs::is_directory(sb.path("log3")));
     }
 }
 

@@ -18,7 +18,8 @@ SAN_REPORTS   = $(abspath $(SAN_BUILD))/sanitizer-reports
 PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev \
             hershey-fonts-data console-data libgtest-dev libbenchmark-dev \
             xvfb xdotool openbox libx11-dev python3 time clang libclang-rt-14-dev \
-            libhamlib-dev libhamlib-utils tzdata
+            libhamlib-dev libhamlib-utils tzdata \
+            libcairo2-dev libfontconfig-dev fonts-dejavu-core poppler-utils
 
 .PHONY: run test test-sanitized build build-program bootstrap configure bench fuzz clean
 
@@ -66,6 +67,7 @@ test-sanitized: bootstrap
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	@rm -rf $(SAN_REPORTS) && mkdir -p $(SAN_REPORTS)
 	@ASAN_OPTIONS=log_path=$(SAN_REPORTS)/asan:detect_leaks=1 \
+	 LSAN_OPTIONS=suppressions=$(abspath printer/lsan.supp):print_suppressions=0 \
 	 UBSAN_OPTIONS=log_path=$(SAN_REPORTS)/ubsan:print_stacktrace=1:halt_on_error=1 \
 	 ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS); status=$$?; \
 	 if [ -n "$$(ls -A $(SAN_REPORTS))" ]; then \

@@ -8,6 +8,7 @@
 #include "cli/data_check.h"
 #include "adif/export.h"
 #include "adif/import.h"
+#include "printer/print_pdf.h"
 
 namespace adif {
 
@@ -28,6 +29,12 @@ constexpr const char* kCheckUsage =
     "Reads the log, the phone book and the SWL log (log3, telefon2 and freq2\n"
     "in the current folder unless named) and reports, by line, what the\n"
     "program would read wrongly. Exit status 0 when they are clean, 1 if not.\n";
+constexpr const char* kPrintPdfUsage =
+    "usage: karven print-pdf [INPUT] [--output FILE] [--paper a4|letter]\n"
+    "Turns a printer stream (INPUT, default prn in the current folder; - is\n"
+    "standard input) into PDF pages, one per form feed, written to INPUT.pdf\n"
+    "unless --output names the file (- is standard output). Paper: A4 unless\n"
+    "--paper letter.\n";
 
 // The arguments after the subcommand's name, option by option.
 class Args {
@@ -110,13 +117,36 @@ int check_command(Args args) {
     return run_check(options);
 }
 
+int print_pdf_command(Args args) {
+    printer::PrintPdfOptions options;
+    bool have_input = false;
+    while (!args.done()) {
+        if (is_help(args.peek())) return std::fputs(kPrintPdfUsage, stdout), 0;
+        std::string paper;
+        if (args.option_value("--output", options.output)) {
+            if (options.output.empty()) return usage_error(kPrintPdfUsage, "print-pdf: --output needs a file");
+        } else if (args.option_value("--paper", paper)) {
+            if (!printer::parse_paper(paper, options.paper))
+                return usage_error(kPrintPdfUsage, "print-pdf: --paper is a4 or letter, not " + paper);
+        } else if (!have_input && (args.peek() == "-" || !args.peek().starts_with("-"))) {
+            options.input = args.take();
+            have_input = true;
+        } else {
+            return usage_error(kPrintPdfUsage, "print-pdf: unknown argument " + std::string(args.peek()));
+        }
+    }
+    if (options.input.empty()) return usage_error(kPrintPdfUsage, "print-pdf: the input file has no name");
+    return printer::run_print_pdf(options);
+}
+
 }  // namespace
 
 const char* subcommands_help() {
     return "subcommands (karven SUBCOMMAND --help tells more of each):\n"
            "  adif-export         write the log as an ADIF file for other loggers\n"
            "  adif-import FILE    append the QSOs of an ADIF file to the log\n"
-           "  check               report what is wrong in the data files\n";
+           "  check               report what is wrong in the data files\n"
+           "  print-pdf [INPUT]   turn a printer stream (prn) into PDF pages\n";
 }
 
 std::optional<int> run_subcommand(int argc, char** argv) {
@@ -125,6 +155,7 @@ std::optional<int> run_subcommand(int argc, char** argv) {
     if (name == "adif-export") return export_command(Args(argc, argv));
     if (name == "adif-import") return import_command(Args(argc, argv));
     if (name == "check") return check_command(Args(argc, argv));
+    if (name == "print-pdf") return print_pdf_command(Args(argc, argv));
     return std::nullopt;
 }
 

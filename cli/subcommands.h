@@ -1,6 +1,6 @@
 #pragma once
 // The command-line subcommands that work on the data files outside the
-// full-screen program: adif-export, adif-import and check.
+// full-screen program: adif-export, adif-import, check and print-pdf.
 
 #include <optional>
 

@@ -27,6 +27,34 @@ inline bool played_store_tune(const karven_test::Run& r) {
     return false;
 }
 
+// The QSL of kAlfa printed at 10:40:05 (kPrintAlfaQsl), line by line as a
+// PDF reader gives it: frame included, runs of blanks made one.
+inline const std::string kQslBar = [] {
+    std::string bar;
+    for (int i = 0; i < 52; ++i) bar += "═";
+    return bar;
+}();
+inline const std::vector<std::string> kAlfaQslText = {
+    "\"QSL\" ........by veko",
+    "╔" + kQslBar + "╗",
+    "║Sun Dec 01 10:40:05 1991",
+    "║░░░░░░░QSO REPORT░░",
+    "║",
+    "║",
+    "║ Nome Stazione: ALFA",
+    "║",
+    "║ Data Qso: ( 21/12/91 ) Ora: 10:40",
+    "║ Frequenza: 7.050000 in metri 42.553192",
+    "║ Modo: SSB Rapporto R/S: 59",
+    "║ Country/Città: Roma",
+    "║ Note: prova",
+    "╚" + kQslBar + "╝",
+};
+// From the main menu: kAlfa typed and stored at 5 s, its QSL printed after
+// the 10 s printer pause (run with --clock "1991-12-01 10:40:00").
+inline const std::string kPrintAlfaQsl =
+    karven_test::kToMenu + "i" + typed(kAlfa) + "s" + "{wait 5000}s" + "{wait 10000}x" + "x";
+
 // A run whose key script ends at the main menu records that menu twice
 // (the wait, then the exit): the screen `back` places before it.
 inline std::string screen_before_menu(const karven_test::Run& r, int back = 1) {

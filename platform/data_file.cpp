@@ -67,22 +67,44 @@ const char* find_word(const char* p, const char* e) { return scan<false>(p, e); 
 AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
     if (this != &other) {
         close();
+        path_ = std::move(other.path_);
         fd_ = other.fd_;
         other.fd_ = -1;
     }
     return *this;
 }
 
+namespace {
+int open_for_append(const char* path) {
+    int fd;
+    do {
+        fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+}  // namespace
+
 bool AppendFile::open(const char* path) {
     close();
-    do {
-        fd_ = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    } while (fd_ < 0 && errno == EINTR);
+    fd_ = open_for_append(path);
+    if (fd_ >= 0) path_ = path;
     return fd_ >= 0;
 }
 
+bool AppendFile::follow_name() {
+    struct stat named {}, held {};
+    if (::stat(path_.c_str(), &named) == 0 && ::fstat(fd_, &held) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino)
+        return true;
+    const int fd = open_for_append(path_.c_str());
+    if (fd < 0) return false;
+    ::close(fd_);
+    fd_ = fd;
+    return true;
+}
+
 bool AppendFile::append(std::string_view bytes) {
-    if (fd_ < 0) return false;
+    if (fd_ < 0 || !follow_name()) return false;
     // One write() for the whole record: with O_APPEND the kernel places it
     // at the end atomically with respect to other appenders.
     ssize_t n;
@@ -92,17 +114,17 @@ bool AppendFile::append(std::string_view bytes) {
     if (n >= 0 && static_cast<std::size_t>(n) == bytes.size() && ::fsync(fd_) == 0) return true;
     // A failed record leaves nothing behind: a device that filled up in the
     // middle of it kept its start, which would glue it to the next record.
-    if (n > 0) take_back(static_cast<off_t>(n));
+    if (n > 0) take_back_append(fd_, static_cast<off_t>(n));
     return false;
 }
 
-void AppendFile::take_back(off_t written) {
+void take_back_append(int fd, off_t written) {
     // With O_APPEND the offset stands at the end of what this write added;
     // cut only when nobody has appended after it.
-    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
     struct stat st {};
-    if (end >= written && ::fstat(fd_, &st) == 0 && st.st_size == end) {
-        while (::ftruncate(fd_, end - written) != 0 && errno == EINTR) {
+    if (end >= written && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == end) {
+        while (::ftruncate(fd, end - written) != 0 && errno == EINTR) {
         }
     }
 }

@@ -4,7 +4,11 @@
 // AppendFile: opened for appending, created when missing. A record goes to
 // the file in one write on the append descriptor (O_APPEND), so copies of
 // the program appending at once never interleave parts of records, and is
-// flushed to the device (fsync) before append() reports success.
+// flushed to the device (fsync) before append() reports success. Before
+// each record the file that has the name now is compared with the one the
+// descriptor holds (device and inode); when the name was given to another
+// file (an editor saving by rename, `mv backup log3`) or removed, the name
+// is opened again, so the record goes to the file that has the name.
 //
 // WordReader: the file read as a stream of white-space-separated words, the
 // way fscanf reads it, with its end-of-file indicator: eof() is set only by
@@ -25,7 +29,7 @@ class AppendFile {
 public:
     AppendFile() = default;
     ~AppendFile() { close(); }
-    AppendFile(AppendFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    AppendFile(AppendFile&& other) noexcept : path_(std::move(other.path_)), fd_(other.fd_) { other.fd_ = -1; }
     AppendFile& operator=(AppendFile&& other) noexcept;
     AppendFile(const AppendFile&) = delete;
     AppendFile& operator=(const AppendFile&) = delete;
@@ -39,9 +43,14 @@ public:
     void close();
 
 private:
-    void take_back(off_t written);
+    bool follow_name();  // the descriptor holds the file that has the name
+    std::string path_;
     int fd_ = -1;
 };
+
+// Takes the `written` bytes that the last write on the append descriptor
+// `fd` added back off the end of its file, unless more was appended since.
+void take_back_append(int fd, off_t written);
 
 class WordReader {
 public:

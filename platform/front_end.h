@@ -10,6 +10,7 @@
 // silence for 0. A tone lasts until the next set_tone().
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/frame.h"
 #include "platform/keyboard.h"
@@ -41,6 +42,11 @@ public:
 
     virtual std::uint64_t now_ms() const = 0;
     virtual void set_tone(std::uint32_t freq_hz) = 0;
+
+    // The printer's state after each print job: ok, or why the job did not
+    // reach the printer (said for the user, kept where). The 640x480 screen
+    // never shows it; a front end may show it beside the screen.
+    virtual void printer_state(bool ok, std::string_view failure) { (void)ok; (void)failure; }
 
     // The program is ending with `status`; flush what must be kept.
     virtual void finish(const Screen& screen, int status) { (void)screen; (void)status; }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/cp437.h"
+#include "platform/print_sinks.h"
 
 namespace pc {
 
@@ -14,8 +15,14 @@ Machine::Machine(FrontEnd& front_end, MachineOptions options)
     : front_end_(front_end),
       console_(graphics_),
       input_([this] { return type_line(); }),
-      printer_(options.printer_target.empty() ? "prn" : options.printer_target),
-      clock_(options.clock_start) {}
+      clock_(options.clock_start),
+      printer_(options.printer_sink ? options.printer_sink
+                                    : std::make_shared<PathJobSink>(
+                                          options.printer_target.empty() ? kPrinterFallback : options.printer_target),
+               options.printer_target.empty() ? kPrinterFallback : options.printer_target) {
+    printer_.set_state_listener(
+        [this](bool ok, std::string_view failure) { front_end_.printer_state(ok, failure); });
+}
 
 Machine::~Machine() {
     if (g_current == this) g_current = nullptr;
@@ -147,7 +154,7 @@ void Machine::nosound() {
 
 void Machine::delay(unsigned delay_ms) { front_end_.wait(graphics_.screen(), delay_ms, keys_); }
 
-std::string Machine::clock_text() const { return asctime_text(clock_.local_time(front_end_.now_ms())); }
+std::string Machine::clock_text() const { return asctime_text(local_time()); }
 
 int Machine::rand() {
     rand_next_ = rand_next_ * 1103515245u + 12345u;
@@ -163,6 +170,7 @@ void Machine::finish(int status) {
         tone_hz_ = 0;
         front_end_.set_tone(0);
     }
+    printer_.finish();
     notify_key_read();
     front_end_.finish(graphics_.screen(), status);
 }

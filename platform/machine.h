@@ -17,6 +17,7 @@
 #include "platform/graphics.h"
 #include "platform/input_stream.h"
 #include "platform/keyboard.h"
+#include "platform/print_job.h"
 #include "platform/printer.h"
 
 namespace pc {
@@ -29,8 +30,10 @@ public:
 };
 
 struct MachineOptions {
-    std::string printer_target = "prn";
+    std::string printer_target = "prn";  // names the printer in messages
     std::optional<CivilTime> clock_start;
+    // Where print jobs go; none: appended to the path printer_target.
+    std::shared_ptr<PrintJobSink> printer_sink = {};
 };
 
 class Machine {
@@ -76,8 +79,9 @@ public:
     std::uint64_t now_ms() const { return front_end_.now_ms(); }
 
     Printer& printer() { return printer_; }
-    std::string clock_text() const;
+    // The calendar clock at the program's clock now.
     CivilTime local_time() const { return clock_.local_time(front_end_.now_ms()); }
+    std::string clock_text() const;
 
     // rand(): the C standard's example generator, 0..32767, never seeded.
     int rand();
@@ -96,8 +100,8 @@ private:
     Console console_;
     KeyQueue keys_;
     InputStream input_;
+    Clock clock_;  // before the printer, whose last job may ask the time
     Printer printer_;
-    Clock clock_;
     KeyReadObserver* observer_ = nullptr;
     AnswerFiller* filler_ = nullptr;
     Fill fill_prompt_ = Fill::None;

@@ -1,5 +1,6 @@
 // karven: the station logbook. Picks the front end and runs the program.
 
+#include <csignal>
 #include <cstdio>
 
 #include "cli/subcommands.h"
@@ -7,6 +8,9 @@
 #include "shell/run.h"
 
 int main(int argc, char** argv) {
+    // A write past the file-size limit (ulimit -f) fails with EFBIG and is
+    // reported like any failed write, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (const auto status = adif::run_subcommand(argc, argv)) return *status;
     const shell::ParseResult parsed = shell::parse_options(argc, argv);
     if (!parsed.options) {
@@ -19,6 +23,10 @@ int main(int argc, char** argv) {
         std::fputs(adif::subcommands_help(), stdout);
         return 0;
     }
+    // A printer whose reader has gone is a failed print job (EPIPE), not
+    // the end of the program. Commands the program starts get the default
+    // dispositions back.
+    std::signal(SIGPIPE, SIG_IGN);
     if (options.rig_list) return shell::list_rig_models();
     if (options.headless) return shell::run_headless(options);
     if (!options.speaker_file.empty() || !options.wav_file.empty() || !options.keys_file.empty()) {

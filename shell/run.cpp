@@ -16,6 +16,7 @@
 #include "rig/rig.h"
 #include "shell/karven.h"
 #include "shell/station_answers.h"
+#include "shell/printer_target.h"
 
 namespace shell {
 
@@ -61,9 +62,20 @@ int run_program(pc::FrontEnd& front_end, const Options& options) {
         }
     }
     pc::MachineOptions mo;
-    mo.printer_target = options.printer_target.empty() ? "prn" : options.printer_target;
+    mo.printer_target = options.printer_target.empty() ? pc::kPrinterFallback : options.printer_target;
     mo.clock_start = options.clock_start;
+    std::string refused;
+    // PDF pages are named from the machine's clock; jobs are delivered
+    // only while the machine runs.
+    const pc::Machine* running = nullptr;
+    mo.printer_sink = make_print_job_sink(
+        mo.printer_target, [&running] { return running->local_time(); }, refused);
+    if (!mo.printer_sink) {
+        std::fprintf(stderr, "karven: %s\n", refused.c_str());
+        return 2;
+    }
     pc::Machine machine(front_end, mo);
+    running = &machine;
     machine.make_current();
     std::unique_ptr<pc::ScreenRecorder> recorder;
     if (!options.screens_dir.empty()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <clocale>
 #include <cstring>
 
 namespace pc::sdl {
@@ -83,6 +84,18 @@ void SdlWindow::toggle_fullscreen() {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     needs_redraw_ = true;
+}
+
+void SdlWindow::set_title(const std::string& utf8_title) {
+    // On X11 the title goes through Xlib's text conversion, which follows
+    // the C library's character set: in the "C" locale the program runs in
+    // a title with letters beyond ASCII never reaches _NET_WM_NAME. The
+    // character set is UTF-8 for the call only.
+    const char* now = std::setlocale(LC_CTYPE, nullptr);
+    const std::string before = now ? now : "C";
+    const bool utf8 = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+    SDL_SetWindowTitle(window_, utf8_title.c_str());
+    if (utf8) std::setlocale(LC_CTYPE, before.c_str());
 }
 
 }  // namespace pc::sdl

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 #include "platform/frame.h"
 #include "platform/sdl/window_front_end.h"
@@ -29,6 +30,7 @@ public:
     void invalidate() { needs_redraw_ = true; }
     void toggle_fullscreen();
     SDL_Window* sdl_window() const { return window_; }
+    void set_title(const std::string& utf8_title);
 
 private:
     SdlWindow() = default;

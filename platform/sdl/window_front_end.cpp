@@ -46,6 +46,8 @@ public:
     std::uint64_t now_ms() const override { return logical_ms_; }
     void set_tone(std::uint32_t freq_hz) override;
     void finish(const Screen& screen, int status) override;
+    // A failed print is said in the title until a print goes through.
+    void printer_state(bool ok, std::string_view failure) override;
 
 private:
     // Real time since the start, in ms.
@@ -78,6 +80,13 @@ private:
     bool closing_ = false;
     double last_shown_ms_ = -1e9;  // real time the window last showed the current frame
 };
+
+void WindowFrontEnd::printer_state(bool ok, std::string_view failure) {
+    if (!window_) return;
+    std::string title = "KAR-VEN";
+    if (!ok) title += " — stampa non riuscita: " + std::string(failure);
+    window_->set_title(title);
+}
 
 bool WindowFrontEnd::open_display() {
     if (window_) return true;

@@ -193,28 +193,6 @@ bool immutable_stops_open_writers(const std::string& dir) {
     return refused;
 }
 
-bool holds_open(pid_t pid, const std::string& path) {
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
-        if (fs::read_symlink(e.path(), ec) == path) return true;
-    return false;
-}
-
-// Reads the screen text from the FIFO until the program closes it.
-bool drain(const std::string& fifo) {
-    const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0) return false;
-    char buf[4096];
-    for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 20000) <= 0) break;
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n <= 0) break;
-    }
-    ::close(fd);
-    return true;
-}
-
 TEST_P(FullDisk, AFileMadeReadOnlyAfterOpeningKeepsItsRecords) {
     const Kind& kind = GetParam();
     karven_test::Sandbox sb;

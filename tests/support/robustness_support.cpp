@@ -1,5 +1,9 @@
 #include "tests/support/robustness_support.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +116,26 @@ std::string all_screens(const std::string& dir) {
     std::string all;
     for (const auto& f : files) all += read_file(f);
     return all;
+}
+
+bool holds_open(pid_t pid, const std::string& path) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+        if (std::filesystem::read_symlink(e.path(), ec) == path) return true;
+    return false;
+}
+
+bool drain(const std::string& fifo) {
+    const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return false;
+    char buf[4096];
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 20000) <= 0) break;
+        if (::read(fd, buf, sizeof buf) <= 0) break;
+    }
+    ::close(fd);
+    return true;
 }
 
 std::string read_file(const std::string& path) {

@@ -66,6 +66,12 @@ int store_tunes_started(const std::string& speaker_text);
 // The console text of every screen in dir/.screens, in order (FIFOs skipped).
 std::string all_screens(const std::string& dir);
 
+// Whether process `pid` holds `path` open (read from /proc/PID/fd).
+bool holds_open(pid_t pid, const std::string& path);
+// Reads the FIFO until its writer closes it (or 20 s pass without a byte);
+// false when it cannot be opened.
+bool drain(const std::string& fifo);
+
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 

@@ -139,6 +139,16 @@ wait_exit() {
     app_pid=
 }
 
+# title_is TEXT: the window's title becomes TEXT within 5 s; sets title.
+title_is() {
+    for _ in $(seq 50); do
+        title=$(LC_ALL=C.UTF-8 xdotool getwindowname "$wid" 2>/dev/null)
+        [ "$title" = "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 typed() { LC_ALL=C.UTF-8 timeout 10 xdotool type --delay 60 "$1" || fail "xdotool could not type $1"; }
 pressed() { timeout 10 xdotool key --delay 60 "$@" || fail "xdotool could not press $*"; }
 
@@ -262,6 +272,40 @@ grep -q "IK2ABC 01/12/91 10:40 14.195000 SSB 59 Milano prova" "$app_dir/log3" ||
 kill "$wm_pid" 2>/dev/null
 wait "$wm_pid" 2>/dev/null
 wm_pid=
+# --- a failed print is said in the title until a print goes through ---------
+step "a failed print in the window's title"
+mkdir -p "$work/printing"
+printf ' P00001 06 123456 Roma n1 \r\n P00002 06 123456 Roma n2 \r\n' >"$work/printing/telefon2"
+# The command fails the first time, then prints.
+start_karven printing --mute --printer '|if [ -e failed_once ]; then cat >printed; else touch failed_once; cat >/dev/null; exit 1; fi'
+find_window
+wait_screen 1
+typed x; wait_screen 2   # the main menu
+typed t; wait_screen 3   # the phone book's title
+typed x; wait_screen 4   # its menu
+typed r; wait_screen 5   # the search: an empty key shows every card
+pressed Return; wait_screen 6
+typed x; wait_screen 7   # "Vuoi stampare il dato ?"
+typed s; wait_screen 8   # "Please turn off your printer"
+typed x; wait_screen 9   # the first card printed: the command failed
+title_is "KAR-VEN — stampa non riuscita: |if [ -e failed_once ]; then cat >printed; else touch failed_once; cat >/dev/null; exit 1; fi: the command exited with status 1 (kept in prn)" ||
+    fail "after a failed print the window's title is \"$title\""
+window_shows 9           # the screen itself as drawn
+typed x; wait_screen 10  # the second card
+typed x; wait_screen 11
+typed s; wait_screen 12
+typed x; wait_screen 13  # printed
+title_is "KAR-VEN" || fail "after a print that went through the window's title is \"$title\""
+window_shows 13
+typed x; wait_screen 14  # the phone book's menu
+typed u; wait_screen 15  # the main menu
+typed u
+sleep 0.5
+typed x
+wait_exit 20
+[ "$status" -eq 0 ] || fail "the printing session ended with status $status, not 0"
+[ -s "$app_dir/prn" ] && [ -s "$app_dir/printed" ] || fail "the failed job is not in prn or the second not printed"
+grep -q "P00001" "$app_dir/prn" && grep -q "P00002" "$app_dir/printed" || fail "the jobs went to the wrong places"
 
 step "window test passed"
 exit 0

@@ -1,0 +1,161 @@
+#include "platform/print_sinks.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/data_file.h"
+
+extern char** environ;
+
+namespace pc {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string seconds_text(std::chrono::milliseconds t) {
+    if (t.count() % 1000 != 0) return std::to_string(t.count()) + " ms";
+    return std::to_string(t.count() / 1000) + " s";
+}
+
+int ms_until(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Writes all of `bytes` to the non-blocking descriptor, waiting for it to
+// take more until `deadline` at the latest. `written`: how much it took.
+bool write_all(int fd, std::string_view bytes, Clock::time_point deadline, std::chrono::milliseconds timeout,
+               std::string& reason, std::size_t& written) {
+    written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n > 0) {
+            written += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{fd, POLLOUT, 0};
+            int r;
+            do {
+                r = ::poll(&p, 1, ms_until(deadline));
+            } while (r < 0 && errno == EINTR);
+            if (r == 0) {
+                reason = "it did not take the job within " + seconds_text(timeout);
+                return false;
+            }
+            continue;  // writable, or an error the next write names
+        }
+        reason = n == 0 ? "it took no data" : errno == EPIPE ? "its reader has gone (broken pipe)" : std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool PathJobSink::deliver(std::string_view job, std::string& reason) {
+    int fd;
+    do {
+        fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        reason = errno == ENXIO ? "nothing is reading it" : std::strerror(errno);
+        return false;
+    }
+    std::size_t written = 0;
+    bool ok = write_all(fd, job, Clock::now() + timeout_, timeout_, reason, written);
+    if (!ok && written > 0) take_back_append(fd, static_cast<off_t>(written));
+    if (::close(fd) != 0 && ok && errno != EINTR) {
+        reason = std::strerror(errno);
+        ok = false;
+    }
+    return ok;
+}
+
+bool CommandJobSink::deliver(std::string_view job, std::string& reason) {
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+        reason = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], 0);
+    posix_spawnattr_init(&attr);
+    // The command gets the signal dispositions a shell would give it, not
+    // the ones this program chose for itself.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    std::string sh = "/bin/sh", dash_c = "-c", command = command_;
+    char* argv[] = {sh.data(), dash_c.data(), command.data(), nullptr};
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, "/bin/sh", &actions, &attr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    ::close(pipe_fds[0]);
+    if (spawned != 0) {
+        ::close(pipe_fds[1]);
+        reason = std::string("cannot start /bin/sh: ") + std::strerror(spawned);
+        return false;
+    }
+
+    // One deadline for the whole job: fed to the command and the command ended.
+    const auto deadline = Clock::now() + timeout_;
+    ::fcntl(pipe_fds[1], F_SETFL, ::fcntl(pipe_fds[1], F_GETFL) | O_NONBLOCK);
+    std::string write_reason;
+    std::size_t written = 0;
+    const bool fed = write_all(pipe_fds[1], job, deadline, timeout_, write_reason, written);
+    ::close(pipe_fds[1]);  // end of the job: the command sees the end of its input
+
+    int status = 0;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) break;
+        if (r < 0 && errno != EINTR) {
+            reason = std::string("cannot wait for the command: ") + std::strerror(errno);
+            return false;
+        }
+        if (Clock::now() >= deadline) {
+            ::kill(-pid, SIGKILL);  // its process group: the shell and what it started
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            reason = "the command did not end within " + seconds_text(timeout_) + " and was stopped";
+            return false;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+    if (WIFSIGNALED(status)) {
+        reason = "the command was ended by signal " + std::to_string(WTERMSIG(status));
+        return false;
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+        reason = "the command exited with status " + std::to_string(WEXITSTATUS(status));
+        return false;
+    }
+    if (!fed) {
+        reason = "the command did not read the whole job: " + write_reason;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace pc

@@ -1,0 +1,122 @@
+#include "platform/printer.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <vector>
+
+#include "platform/print_sinks.h"
+
+namespace pc {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A sink that keeps the jobs and fails those it is told to.
+class FakeSink final : public PrintJobSink {
+public:
+    std::vector<std::string> jobs;
+    std::vector<bool> results;  // one per job to come; true once used up
+    bool deliver(std::string_view job, std::string& reason) override {
+        jobs.emplace_back(job);
+        const bool ok = jobs.size() > results.size() || results[jobs.size() - 1];
+        if (!ok) reason = "out of paper";
+        return ok;
+    }
+};
+
+struct TempDir {
+    fs::path dir = fs::temp_directory_path() / ("karven-printer-" + std::to_string(::getpid()));
+    TempDir() { fs::create_directories(dir); }
+    ~TempDir() { fs::remove_all(dir); }
+    std::string path(const char* name) const { return (dir / name).string(); }
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+TEST(Printer, CutsTheStreamIntoJobsAtFormFeedsAndSendsTheRestAtTheEnd) {
+    auto sink = std::make_shared<FakeSink>();
+    std::vector<bool> states;
+    {
+        Printer p(sink, "fake");
+        p.set_state_listener([&](bool ok, std::string_view) { states.push_back(ok); });
+        p.write("\x1b" "E");
+        p.write("one\fthree");  // a job ends inside a write
+        EXPECT_EQ(sink->jobs, (std::vector<std::string>{"\x1b" "Eone\f"}));
+        p.write("\f\ftail");  // an empty job of a form feed alone is still a page
+        EXPECT_EQ(sink->jobs.size(), 3u);
+        p.finish();
+        p.finish();  // once only
+    }
+    EXPECT_EQ(sink->jobs, (std::vector<std::string>{"\x1b" "Eone\f", "three\f", "\f", "tail"}));
+    EXPECT_EQ(states, (std::vector<bool>{true, true, true, true}));
+}
+
+// A failed job goes to the fallback file and is told; the next job tries
+// the sink again, and a good one clears the failure.
+TEST(Printer, AFailedJobIsKeptAndTheNextTriesAgain) {
+    TempDir t;
+    auto sink = std::make_shared<FakeSink>();
+    sink->results = {false, false, true};
+    std::vector<std::string> told;
+    Printer p(sink, "|lp", t.path("prn"));
+    p.set_state_listener([&](bool ok, std::string_view why) { told.push_back(ok ? "ok" : std::string(why)); });
+    p.write("first\fsecond\fthird\f");
+    EXPECT_EQ(sink->jobs.size(), 3u);
+    EXPECT_EQ(slurp(t.path("prn")), "first\fsecond\f");
+    EXPECT_EQ(told, (std::vector<std::string>{"|lp: out of paper (kept in " + t.path("prn") + ")",
+                                              "|lp: out of paper (kept in " + t.path("prn") + ")", "ok"}));
+}
+
+TEST(PrintSinks, CommandsAreJudgedByHowTheyEnd) {
+    std::signal(SIGPIPE, SIG_IGN);  // as the program runs
+    TempDir t;
+    struct Case {
+        std::string command;
+        bool ok;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"cat > " + t.path("out"), true, ""},
+        {"cat >/dev/null; exit 3", false, "the command exited with status 3"},
+        {"kill -9 $$", false, "the command was ended by signal 9"},
+        {"exec sleep 600", false, "the command did not end within 300 ms and was stopped"},
+        {"exec 0<&-; sleep 0.2", false, "the command did not read the whole job: its reader has gone (broken pipe)"},
+    };
+    const std::string job(200000, 'j');  // more than a pipe holds
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        CommandJobSink sink(c.command, 300ms);
+        std::string reason;
+        EXPECT_EQ(sink.deliver(job, reason), c.ok);
+        EXPECT_EQ(reason, c.reason);
+    }
+    EXPECT_EQ(slurp(t.path("out")), job);
+}
+
+TEST(PrintSinks, APathThatTakesNothingFailsWithoutBlocking) {
+    std::signal(SIGPIPE, SIG_IGN);
+    TempDir t;
+    ASSERT_EQ(::mkfifo(t.path("fifo").c_str(), 0644), 0);
+    std::string reason;
+    EXPECT_FALSE(PathJobSink(t.path("fifo"), 300ms).deliver("job\f", reason));
+    EXPECT_EQ(reason, "nothing is reading it");
+    EXPECT_FALSE(PathJobSink("/dev/full").deliver("job\f", reason));
+    EXPECT_EQ(reason, "No space left on device");
+    EXPECT_TRUE(PathJobSink(t.path("file")).deliver("job\f", reason));
+    EXPECT_TRUE(PathJobSink(t.path("file")).deliver("two\f", reason));
+    EXPECT_EQ(slurp(t.path("file")), "job\ftwo\f");
+}
+
+}  // namespace
+}  // namespace pc

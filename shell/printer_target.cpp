@@ -1,0 +1,84 @@
+#include "shell/printer_target.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "cards/instances.h"
+#include "platform/print_sinks.h"
+#include "printer/pdf_sinks.h"
+#include "records/qso_record.h"
+
+namespace shell {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The absolute path a name leads to, every symbolic link followed, the
+// last one too when what it names does not exist (yet).
+std::optional<fs::path> resolved(fs::path p) {
+    std::error_code ec;
+    for (int hops = 0; hops < 40; ++hops) {
+        if (const fs::path real = fs::canonical(p, ec); !ec) return real;
+        if (!fs::is_symlink(fs::symlink_status(p, ec))) {
+            const fs::path folder = fs::canonical(fs::absolute(p, ec).parent_path(), ec);
+            if (ec) return std::nullopt;
+            return folder / p.filename();
+        }
+        const fs::path to = fs::read_symlink(p, ec);
+        if (ec) return std::nullopt;
+        p = to.is_absolute() ? to : fs::absolute(p, ec).parent_path() / to;
+    }
+    return std::nullopt;  // a loop of links
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    const auto ra = resolved(a), rb = resolved(b);
+    return ra && rb && *ra == *rb;
+}
+
+constexpr std::string_view kPdfFolder = "pdf:";
+constexpr std::string_view kPdfCommand = "pdf|";
+
+// The data file `path` leads to, or nullptr.
+const char* data_file_at(const std::string& path) {
+    for (const char* data_file : {station_log::kLogFile, cards::kPhoneBook.data_file, cards::kSwlLog.data_file})
+        if (same_file(path, data_file)) return data_file;
+    return nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<pc::PrintJobSink> make_print_job_sink(const std::string& target, std::function<pc::CivilTime()> now,
+                                                      std::string& error) {
+    if (target.starts_with('|')) return std::make_shared<pc::CommandJobSink>(target.substr(1));
+    if (target.starts_with(kPdfCommand)) {
+        const std::string command = target.substr(kPdfCommand.size());
+        if (command.empty()) {
+            error = "the printer target " + target + " names no command";
+            return nullptr;
+        }
+        return printer::make_pdf_command_sink(command, printer::Paper::A4);
+    }
+    const bool pdf = target.starts_with(kPdfFolder);
+    const std::string path = pdf ? target.substr(kPdfFolder.size()) : target;
+    if (path.empty()) {
+        error = "the printer target " + target + " names no folder";
+        return nullptr;
+    }
+    if (const char* data_file = data_file_at(path)) {
+        error = "the printer target " + target + " is the data file " + data_file +
+                (pdf ? "; a folder of PDF pages cannot take its place" : "; printing would put control bytes into it");
+        return nullptr;
+    }
+    if (pdf) return printer::make_pdf_folder_sink(path, std::move(now), printer::Paper::A4);
+    return std::make_shared<pc::PathJobSink>(path);
+}
+
+}  // namespace shell

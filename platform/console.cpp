@@ -38,6 +38,7 @@ void Console::scroll_up() {
     std::fill(f.pixels.end() - static_cast<std::ptrdiff_t>(row_bytes), f.pixels.end(), std::uint8_t{0});
     std::rotate(grid_.begin(), grid_.begin() + 1, grid_.end());
     grid_.back().fill(' ');
+    g_.drawing_scrolled_up(kCellHeight);
 }
 
 void Console::newline() {

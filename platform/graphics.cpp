@@ -13,6 +13,7 @@ namespace pc {
 
 void Graphics::reset() {
     screen_.frame.fill(0);
+    forget_drawing();
     screen_.bkcolor = 0;
     colour_ = 15;
     fill_colour_ = 15;
@@ -38,7 +39,35 @@ int Graphics::getpixel(int x, int y) const {
     return Frame::contains(x, y) ? screen_.frame.at(x, y) : 0;
 }
 
+namespace {
+// Enough for any screen; a screen that draws more without clearing loses
+// its oldest records.
+constexpr std::size_t kMaxRecords = 2048;
+template <class T>
+void keep_bounded(std::vector<T>& v) {
+    if (v.size() > kMaxRecords) v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() - kMaxRecords));
+}
+}  // namespace
+
+void Graphics::note_line(int x1, int y1, int x2, int y2) {
+    if (drawing_text_ || (x1 != x2 && y1 != y2)) return;
+    const DrawnLine l{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), colour_};
+    // The same line drawn again (a frame redrawn in another colour) takes
+    // the new colour.
+    std::erase_if(lines_, [&](const DrawnLine& o) { return o.x1 == l.x1 && o.y1 == l.y1 && o.x2 == l.x2 && o.y2 == l.y2; });
+    lines_.push_back(l);
+    keep_bounded(lines_);
+}
+
+void Graphics::drawing_scrolled_up(int dy) {
+    for (auto& t : texts_) t.y -= dy;
+    for (auto& l : lines_) { l.y1 -= dy; l.y2 -= dy; }
+    std::erase_if(texts_, [](const DrawnText& t) { return t.y + t.height <= 0; });
+    std::erase_if(lines_, [](const DrawnLine& l) { return l.y2 < 0; });
+}
+
 void Graphics::line(int x1, int y1, int x2, int y2) {
+    note_line(x1, y1, x2, y2);
     const auto c = static_cast<std::uint8_t>(colour_);
     // Rows and columns (every frame and box) clipped once; the same pixels
     // the general walk would set.
@@ -193,7 +222,21 @@ void Graphics::floodfill(int x, int y, int border) {
 }
 
 void Graphics::outtextxy(int x, int y, std::string_view cp437_text) {
+    drawing_text_ = true;
     stroke_text(*this, x, y, text_size_, cp437_text);
+    drawing_text_ = false;
+    if (cp437_text.empty()) return;
+    DrawnText t{x, y, stroke_text_width(text_size_, cp437_text), stroke_text_height(text_size_), text_size_, colour_,
+                std::string(cp437_text)};
+    // A text drawn over most of another takes its place (neighbours whose
+    // boxes merely touch, as lines of a menu, stay).
+    std::erase_if(texts_, [&](const DrawnText& o) {
+        const int w = std::min(o.x + o.width, t.x + t.width) - std::max(o.x, t.x);
+        const int h = std::min(o.y + o.height, t.y + t.height) - std::max(o.y, t.y);
+        return w > 0 && h > 0 && 2 * w * h > o.width * o.height;
+    });
+    texts_.push_back(std::move(t));
+    keep_bounded(texts_);
 }
 
 std::size_t Graphics::imagesize(int l, int t, int r, int b) {

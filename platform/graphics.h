@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -40,6 +41,21 @@ struct ViewPort {
     bool clip = true;
 };
 
+// What the drawing verbs left on the screen as text and straight lines, for
+// a front end that cannot show the pixels (a text terminal). A clear drops
+// everything; a text drops the texts it is drawn over.
+struct DrawnText {
+    int x, y;          // top-left corner of its box
+    int width, height;  // the box, in pixels
+    int size;
+    int colour;
+    std::string cp437_text;
+};
+struct DrawnLine {  // a row or a column, x1 <= x2, y1 <= y2
+    int x1, y1, x2, y2;
+    int colour;
+};
+
 class Graphics {
 public:
     // Fresh screen: every pixel 0, colour 15, background 0, fill solid 15,
@@ -51,7 +67,10 @@ public:
     Frame& frame() { return screen_.frame; }
     const Frame& frame() const { return screen_.frame; }
 
-    void cleardevice() { screen_.frame.fill(0); }
+    void cleardevice() {
+        screen_.frame.fill(0);
+        forget_drawing();
+    }
     void setcolor(int c) { colour_ = c & 15; }
     int getcolor() const { return colour_; }
     void setbkcolor(int c) { screen_.bkcolor = c & 15; }
@@ -80,12 +99,23 @@ public:
     void getimage(int l, int t, int r, int b, void* buffer) const;
     void putimage(int x, int y, const void* buffer, PutOp op);
 
+    const std::vector<DrawnText>& drawn_texts() const { return texts_; }
+    const std::vector<DrawnLine>& drawn_lines() const { return lines_; }
+    // The whole screen moved up by dy pixels (the console scrolled).
+    void drawing_scrolled_up(int dy);
+
     ViewPort getviewsettings() const { return ViewPort{}; }
     static constexpr int getmaxx() { return kScreenWidth - 1; }
     static constexpr int getmaxy() { return kScreenHeight - 1; }
     static constexpr int getmaxcolor() { return 15; }
 
 private:
+    void forget_drawing() {
+        texts_.clear();
+        lines_.clear();
+    }
+    void note_line(int x1, int y1, int x2, int y2);
+
     Screen screen_{};
     int colour_ = 15;
     int fill_colour_ = 15;
@@ -97,6 +127,9 @@ private:
         int known_rx;     // [x, known_rx) was seen open when seeded
     };
     std::vector<FillSeed> fill_stack_;
+    std::vector<DrawnText> texts_;
+    std::vector<DrawnLine> lines_;
+    bool drawing_text_ = false;  // the strokes of a text are not lines of their own
 };
 
 }  // namespace pc

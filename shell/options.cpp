@@ -16,9 +16,11 @@ const char* usage_text() {
            "  --printer TARGET    a file or device to append to, or |command (default: prn,\n"
            "                      or the environment variable KARVEN_PRINTER)\n"
            "  --clock \"YYYY-MM-DD HH:MM:SS\"  start the clock at that local time\n"
-           "  --scale N           window: whole scale factor\n"
+           "  --scale N           window, terminal images: whole scale factor\n"
            "  --fullscreen        window: start in full screen (Alt+Enter toggles)\n"
-           "  --mute              window: silence the speaker\n"
+           "  --mute              window, terminal: silence the speaker\n"
+           "  --terminal[=MODE]   in this terminal (also over SSH); MODE: auto (default),\n"
+           "                      sixel, kitty (the screen as an image) or text\n"
            "  --help              this text\n";
 }
 
@@ -54,6 +56,14 @@ ParseResult parse_options(int argc, const char* const* argv) {
             const long n = std::strtol(v.c_str(), &end, 10);
             if (v.empty() || *end != '\0' || n < 1 || n > 16) return bad("--scale needs a whole number from 1 to 16");
             o.scale = static_cast<int>(n);
+        } else if (a == "--terminal" || a.starts_with("--terminal=")) {
+            o.terminal = true;
+            if (a.size() > std::string_view("--terminal").size()) {
+                o.terminal_mode = std::string(a.substr(std::string_view("--terminal=").size()));
+                if (o.terminal_mode != "auto" && o.terminal_mode != "sixel" && o.terminal_mode != "kitty" &&
+                    o.terminal_mode != "text")
+                    return bad("--terminal=MODE needs auto, sixel, kitty or text, not \"" + o.terminal_mode + "\"");
+            }
         } else {
             return bad("unknown option " + std::string(a));
         }

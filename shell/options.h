@@ -20,6 +20,9 @@ struct Options {
     bool fullscreen = false;
     bool mute = false;
     bool help = false;
+    // --terminal[=MODE]: the terminal front end; MODE auto, sixel, kitty or text
+    bool terminal = false;
+    std::string terminal_mode = "auto";
 };
 
 struct ParseResult {

@@ -15,12 +15,13 @@
 
 namespace shell {
 
-int run_program(pc::FrontEnd& front_end, const Options& options) {
+int run_program(pc::FrontEnd& front_end, const Options& options, const std::function<void(pc::Machine&)>& wire) {
     pc::MachineOptions mo;
     mo.printer_target = options.printer_target.empty() ? "prn" : options.printer_target;
     mo.clock_start = options.clock_start;
     pc::Machine machine(front_end, mo);
     machine.make_current();
+    if (wire) wire(machine);
     std::unique_ptr<pc::ScreenRecorder> recorder;
     if (!options.screens_dir.empty()) {
         ::mkdir(options.screens_dir.c_str(), 0777);

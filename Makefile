@@ -17,7 +17,8 @@ SAN_REPORTS   = $(abspath $(SAN_BUILD))/sanitizer-reports
 
 PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev \
             hershey-fonts-data console-data libgtest-dev libbenchmark-dev \
-            xvfb xdotool python3 time clang libclang-rt-14-dev
+            xvfb xdotool python3 time clang libclang-rt-14-dev \
+            libchafa-dev tmux xterm imagemagick
 
 .PHONY: run test test-sanitized build bootstrap configure bench fuzz clean
 

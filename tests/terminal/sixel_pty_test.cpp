@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <optional>
 #include <string>
@@ -225,11 +227,29 @@ TEST_F(SixelInAPty, ImagesAreTheScreensAndKeysBringTheNext) {
     EXPECT_NE(out_.rfind("\x1b[?25h\x1b[?1049l"), std::string::npos);
 }
 
-TEST_F(SixelInAPty, NotATerminalIsRefused) {
-    const std::string cmd = std::string(KARVEN_BINARY) + " --terminal=text </dev/null >/dev/null 2>" + (dir_ / "err").string();
-    const int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+// Without a terminal, or without a display: a clear message and status.
+TEST_F(SixelInAPty, RefusalsSayWhatToDo) {
+    const struct {
+        const char* args;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"--terminal=text </dev/null", 2, "--terminal needs a terminal"},
+        {"--terminal=sixel </dev/null", 2, "--terminal needs a terminal"},
+        {"--terminal=ascii", 2, "--terminal=MODE needs auto, sixel, kitty or text"},
+        {"</dev/null", 255, "run with --terminal or --headless"},
+    };
+    for (const auto& c : cases) {
+        const fs::path err = dir_ / "err";
+        const std::string cmd = "cd " + dir_.string() + " && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
+                                KARVEN_BINARY + " " + c.args + " >/dev/null 2>" + err.string();
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.args;
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << c.args;
+        std::ifstream in(err);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(c.says), std::string::npos) << c.args << ": " << text;
+    }
 }
 
 }  // namespace

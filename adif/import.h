@@ -16,7 +16,7 @@ namespace adif {
 // One ADIF record as the log will hold it.
 struct LogEntry {
     station_log::qso_record rec;
-    std::string time;                // for `hor`
+    std::string time;                // the time word of the record
     std::vector<std::string> notes;  // what was changed to fit (cut, '?')
 };
 struct EntryError {

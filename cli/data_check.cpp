@@ -5,16 +5,16 @@
 #include <cstring>
 #include <fstream>
 
-#include "cards/card_file.h"
-#include "cards/instances.h"
-#include "records/qso_record.h"
+#include "platform/ascii.h"
 #include "platform/cp437.h"
+#include "records/card_record.h"
+#include "records/qso_record.h"
 
 namespace adif {
 
 namespace {
 
-bool is_space(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+using pc::ascii::is_space;
 
 // Bytes a text editor shows as characters: code page 437's printable set,
 // without the control characters (but the tab and the CR of a line end),
@@ -139,8 +139,8 @@ void FileCheck::whole_record(const std::vector<Word>& words) {
 }
 
 CheckOptions default_check_options() {
-    return CheckOptions{{station_log::kLogFile, false}, {cards::kPhoneBook.data_file, false},
-                        {cards::kSwlLog.data_file, false}};
+    return CheckOptions{{station_log::kLogFile, false}, {cards::kPhoneBookFile, false},
+                        {cards::kSwlLogFile, false}};
 }
 
 int run_check(const CheckOptions& options) {

@@ -9,13 +9,15 @@
 #include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+#include "platform/ascii.h"
 #endif
 
 namespace pc {
 
 namespace {
-bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+using ascii::is_digit;
+using ascii::is_space;
 
 // The block buffer has this many bytes after its end, so that 16 bytes can
 // always be loaded from any position inside the block.

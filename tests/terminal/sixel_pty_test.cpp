@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/headless/png_io.h"
+#include "tests/support/launcher.h"
 
 namespace {
 
@@ -228,27 +229,26 @@ TEST_F(SixelInAPty, ImagesAreTheScreensAndKeysBringTheNext) {
 }
 
 // Without a terminal, or without a display: a clear message and status.
+// The launcher gives the program /dev/null as its standard input.
 TEST_F(SixelInAPty, RefusalsSayWhatToDo) {
     const struct {
-        const char* args;
+        std::vector<std::string> args;
         int status;
         const char* says;
     } cases[] = {
-        {"--terminal=text </dev/null", 2, "--terminal needs a terminal"},
-        {"--terminal=sixel </dev/null", 2, "--terminal needs a terminal"},
-        {"--terminal=ascii", 2, "--terminal=MODE needs auto, sixel, kitty or text"},
-        {"</dev/null", 255, "run with --terminal or --headless"},
+        {{"--terminal=text"}, 2, "--terminal needs a terminal"},
+        {{"--terminal=sixel"}, 2, "--terminal needs a terminal"},
+        {{"--terminal=ascii"}, 2, "--terminal=MODE needs auto, sixel, kitty or text"},
+        {{}, 255, "run with --terminal or --headless"},
     };
     for (const auto& c : cases) {
-        const fs::path err = dir_ / "err";
-        const std::string cmd = "cd " + dir_.string() + " && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " +
-                                KARVEN_BINARY + " " + c.args + " >/dev/null 2>" + err.string();
-        const int status = std::system(cmd.c_str());
-        ASSERT_TRUE(WIFEXITED(status)) << c.args;
-        EXPECT_EQ(WEXITSTATUS(status), c.status) << c.args;
-        std::ifstream in(err);
+        const std::string what = c.args.empty() ? "no options" : c.args[0];
+        const auto outcome =
+            karven_test::run_karven(dir_.string(), c.args, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="});
+        EXPECT_EQ(outcome.shell_status(), c.status) << what;
+        std::ifstream in(dir_ / ".stderr");
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_NE(text.find(c.says), std::string::npos) << c.args << ": " << text;
+        EXPECT_NE(text.find(c.says), std::string::npos) << what << ": " << text;
     }
 }
 

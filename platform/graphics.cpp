@@ -11,8 +11,13 @@
 
 namespace pc {
 
+void Graphics::hold_back(HeldBackWrites& writes) {
+    if (held_back_ != &writes) write_held_back();
+    held_back_ = &writes;
+}
+
 void Graphics::reset() {
-    screen_.frame.fill(0);
+    pixels().fill(0);
     screen_.bkcolor = 0;
     colour_ = 15;
     fill_colour_ = 15;
@@ -29,29 +34,30 @@ void Graphics::settextstyle(int font, int direction, int size) {
 
 void Graphics::put_pixel(int x, int y, int colour, DrawMode mode) {
     if (!Frame::contains(x, y)) return;
-    std::uint8_t& p = screen_.frame.at(x, y);
+    std::uint8_t& p = pixels().at(x, y);
     const auto c = static_cast<std::uint8_t>(colour & 15);
     p = mode == DrawMode::Xor ? static_cast<std::uint8_t>(p ^ c) : c;
 }
 
 int Graphics::getpixel(int x, int y) const {
-    return Frame::contains(x, y) ? screen_.frame.at(x, y) : 0;
+    return Frame::contains(x, y) ? pixels().at(x, y) : 0;
 }
 
 void Graphics::line(int x1, int y1, int x2, int y2) {
     const auto c = static_cast<std::uint8_t>(colour_);
+    Frame& f = pixels();
     // Rows and columns (every frame and box) clipped once; the same pixels
     // the general walk would set.
     if (y1 == y2) {
         if (y1 < 0 || y1 >= kScreenHeight) return;
         const int l = std::max(std::min(x1, x2), 0), r = std::min(std::max(x1, x2), kScreenWidth - 1);
-        if (l <= r) std::memset(&screen_.frame.at(l, y1), c, static_cast<std::size_t>(r - l + 1));
+        if (l <= r) std::memset(&f.at(l, y1), c, static_cast<std::size_t>(r - l + 1));
         return;
     }
     if (x1 == x2) {
         if (x1 < 0 || x1 >= kScreenWidth) return;
         const int t = std::max(std::min(y1, y2), 0), b = std::min(std::max(y1, y2), kScreenHeight - 1);
-        for (int y = t; y <= b; ++y) screen_.frame.at(x1, y) = c;
+        for (int y = t; y <= b; ++y) f.at(x1, y) = c;
         return;
     }
     for_each_line_point(x1, y1, x2, y2, [this](int x, int y) { put_pixel(x, y, colour_); });
@@ -146,7 +152,7 @@ void Graphics::floodfill(int x, int y, int border) {
     if (!Frame::contains(x, y)) return;
     const auto b = static_cast<std::uint8_t>(border & 15);
     const auto f = static_cast<std::uint8_t>(fill_colour_);
-    Frame& fr = screen_.frame;
+    Frame& fr = pixels();
     auto row = [&](int ry) { return FillRow{&fr.at(0, ry), b, f}; };
     if (!row(y).open(x)) return;
     // Scan-line fill. Each seed is a pixel, the row it was seeded from and
@@ -219,13 +225,14 @@ void Graphics::putimage(int x, int y, const void* buffer, PutOp op) {
     const auto* in = static_cast<const std::uint8_t*>(buffer);
     const int w = (in[0] | (in[1] << 8)) + 1;
     const int h = (in[2] | (in[3] << 8)) + 1;
-    const std::uint8_t* pixels = in + 4;
+    const std::uint8_t* image = in + 4;
+    Frame& f = pixels();
     // Clipped once to the screen; the same writes put_pixel() would make.
     const int x0 = std::max(x, 0), x1 = std::min(x + w, kScreenWidth);
     const int y0 = std::max(y, 0), y1 = std::min(y + h, kScreenHeight);
     for (int yy = y0; yy < y1; ++yy) {
-        const std::uint8_t* src = pixels + static_cast<std::ptrdiff_t>(yy - y) * w + (x0 - x);
-        std::uint8_t* dst = &screen_.frame.at(0, yy);
+        const std::uint8_t* src = image + static_cast<std::ptrdiff_t>(yy - y) * w + (x0 - x);
+        std::uint8_t* dst = &f.at(0, yy);
         if (op == PutOp::Xor) {
             for (int xx = x0; xx < x1; ++xx) dst[xx] = static_cast<std::uint8_t>(dst[xx] ^ (*src++ & 15));
         } else {

@@ -4,6 +4,11 @@
 // shows), a solid fill colour, a stroked-text size and a whole-screen
 // viewport that clips. Every verb writes through put_pixel(), which clips
 // to the screen and applies the draw mode.
+//
+// Writes to the frame may be held back (the console's scrolls, so that a
+// screenful of lines moves the frame once, not once a line): every way to
+// the pixels, reading or writing, makes them first, so nothing ever sees a
+// frame they are missing from.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +40,18 @@ void for_each_line_point(int x1, int y1, int x2, int y2, Plot&& plot) {
 // putimage()'s operations, numbered as the callers give them.
 enum class PutOp : int { Copy = 0, Xor = 1 };
 
+// Writes someone holds back from the frame until it is next looked at or
+// drawn on (Graphics::hold_back).
+class HeldBackWrites {
+public:
+    // Make the writes now. Called once for each hold_back(); the
+    // Graphics may be used freely from here, as nothing is held back any more.
+    virtual void write_now() = 0;
+
+protected:
+    ~HeldBackWrites() = default;
+};
+
 struct ViewPort {
     int left = 0, top = 0, right = kScreenWidth - 1, bottom = kScreenHeight - 1;
     bool clip = true;
@@ -46,12 +63,25 @@ public:
     // text size 1, whole-screen viewport.
     void reset();
 
-    Screen& screen() { return screen_; }
-    const Screen& screen() const { return screen_; }
-    Frame& frame() { return screen_.frame; }
-    const Frame& frame() const { return screen_.frame; }
+    // The screen and its pixels, with every held-back write made.
+    Screen& screen() { write_held_back(); return screen_; }
+    const Screen& screen() const { write_held_back(); return screen_; }
+    Frame& frame() { return pixels(); }
+    const Frame& frame() const { return pixels(); }
 
-    void cleardevice() { screen_.frame.fill(0); }
+    // `writes` will be made (write_now()) before anything reads or writes
+    // the frame again; writes held back by someone else are made at once.
+    void hold_back(HeldBackWrites& writes);
+    // Makes the held-back writes now, if there are any.
+    void write_held_back() const {
+        if (held_back_) {
+            HeldBackWrites* writes = held_back_;
+            held_back_ = nullptr;
+            writes->write_now();
+        }
+    }
+
+    void cleardevice() { pixels().fill(0); }
     void setcolor(int c) { colour_ = c & 15; }
     int getcolor() const { return colour_; }
     void setbkcolor(int c) { screen_.bkcolor = c & 15; }
@@ -86,7 +116,12 @@ public:
     static constexpr int getmaxcolor() { return 15; }
 
 private:
+    // The one way to the pixels inside: every verb goes through here.
+    Frame& pixels() { write_held_back(); return screen_.frame; }
+    const Frame& pixels() const { write_held_back(); return screen_.frame; }
+
     Screen screen_{};
+    mutable HeldBackWrites* held_back_ = nullptr;
     int colour_ = 15;
     int fill_colour_ = 15;
     int text_size_ = 1;

@@ -5,8 +5,8 @@
 #   bench/log_search.sh [KARVEN_BINARY] [ROUNDS] [SEARCH]
 #
 # Makes log3 files of 1,000 and 1,000,000 QSOs (the second about 60 MB) in a
-# temporary folder, in the layout the entry screen writes; every 100th QSO is
-# with a station whose name begins with ZQ. SEARCH picks the searches timed
+# temporary folder with bench/make_log3.sh; every 100th QSO is with a station
+# whose name begins with ZQ. SEARCH picks the searches timed
 # (default: both):
 #   none   key "zzzz", which matches no record, so the whole file is read
 #          and nothing is shown;
@@ -17,7 +17,8 @@
 #   karven   the whole headless program: title, main menu, the name search,
 #            farewell, exit;
 #   grep     grep -c -i KEY log3, in the locale of the caller and with
-#            LC_ALL=C;
+#            LC_ALL=C (and for "hits", grep -c -i zzzz, which reads every
+#            line, as the search does);
 #   wc -w    and cat log3 >/dev/null, for scale.
 # Prints the best and the median wall time of each, the median over the
 # rounds of karven's time divided by grep's in the same round (paired), then
@@ -26,6 +27,7 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
+source "$here/bench/bench_lib.sh"
 karven="${1:-$here/build/karven}"
 rounds="${2:-7}"
 searches="${3:-none hits}"
@@ -41,16 +43,7 @@ trap 'rm -rf "$work"' EXIT
 
 make_log() {  # QSOS FOLDER
     mkdir -p "$2"
-    awk -v n="$1" 'BEGIN {
-        split("SSB CW FM AM RTTY", mode, " ");
-        split("Roma Milano Napoli Torino Venezia Bari Genova Palermo Madrid Paris", city, " ");
-        split("prova contest dx qrp portatile nota ok", note, " ");
-        for (i = 0; i < n; i++)
-            printf "\r\n %s%dABC%d %02d/%02d/%02d %02d:%02d %d.%03d000 %s 5%d %s %s \r\n",
-                i % 100 == 0 ? "ZQ" : "IK", i % 10, i % 9973, i % 28 + 1, i % 12 + 1, 90 + i % 10,
-                i % 24, i % 60, 1 + i % 29, i % 1000, mode[i % 5 + 1], 1 + i % 9,
-                city[i % 10 + 1], note[i % 7 + 1];
-    }' >"$2/log3"
+    bash "$here/bench/make_log3.sh" "$1" "$2/log3"
     printf 'xrzzzz\nu{wait 200}x' >"$2/keys-none"
     # One key after each find.
     awk -v n="$1" 'BEGIN { printf "xrzq\n"; for (i = 0; i < n; i += 100) printf " "; printf "u{wait 200}x" }' \
@@ -61,26 +54,6 @@ make_log 1000 "$work/small"
 make_log 1000000 "$work/large"
 
 run_karven() { (cd "$1" && "$karven" --headless --keys "keys-$2" >/dev/null 2>&1); }
-
-# Wall time of one command in microseconds.
-micros() {
-    local start end
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>&1 || true
-    end=$(date +%s%N)
-    echo $(((end - start) / 1000))
-}
-
-# Best and median of a list of microseconds, in milliseconds.
-summary() {
-    sort -n | awk '{ t[NR] = $1 } END {
-        printf "best %7.1f ms   median %7.1f ms", t[1] / 1000, t[int((NR + 1) / 2)] / 1000 }'
-}
-
-# Median of the ratios of two lists given as "a b" lines.
-ratio() {
-    awk '{ print $1 / $2 }' | sort -g | awk '{ r[NR] = $1 } END { printf "%.2f", r[int((NR + 1) / 2)] }'
-}
 
 large="$work/large"
 echo "log3: 1,000,000 QSOs, $(wc -c <"$large/log3") bytes; $rounds rounds"
@@ -94,10 +67,11 @@ for search in $searches; do
         echo "karven failed on the $search search" >&2
         exit 1
     fi
-    t_karven=() t_grep=() t_cgrep=() t_wc=() t_cat=()
+    t_karven=() t_grep=() t_cgrep=() t_scan=() t_wc=() t_cat=()
     for ((r = 0; r < rounds; r++)); do
         t_karven+=("$(micros run_karven "$large" "$search")")
         t_grep+=("$(micros grep -c -i "$key" "$large/log3")")
+        t_scan+=("$(micros grep -c -i zzzz "$large/log3")")
         t_cgrep+=("$(micros env LC_ALL=C grep -c -i "$key" "$large/log3")")
         t_wc+=("$(micros wc -w "$large/log3")")
         t_cat+=("$(micros cat "$large/log3")")
@@ -109,9 +83,15 @@ for search in $searches; do
     printf '  %-30s %s\n' "wc -w" "$(printf '%s\n' "${t_wc[@]}" | summary)"
     printf '  %-30s %s\n' "cat" "$(printf '%s\n' "${t_cat[@]}" | summary)"
     printf '  karven / grep, paired: median %s (%s), %s (LC_ALL=C)\n' \
-        "$(paste -d' ' <(printf '%s\n' "${t_karven[@]}") <(printf '%s\n' "${t_grep[@]}") | ratio)" \
+        "$(paired_ratio "${t_karven[*]}" "${t_grep[*]}")" \
         "${LC_ALL:-${LANG:-C}}" \
-        "$(paste -d' ' <(printf '%s\n' "${t_karven[@]}") <(printf '%s\n' "${t_cgrep[@]}") | ratio)"
+        "$(paired_ratio "${t_karven[*]}" "${t_cgrep[*]}")"
+    # grep skips through a file for a key whose letters are rare in it; its
+    # time for "zzzz" is that of a scan that looks at every line.
+    if [[ $search == hits ]]; then
+        printf '  karven / grep -c -i zzzz, paired: median %s\n' \
+            "$(paired_ratio "${t_karven[*]}" "${t_scan[*]}")"
+    fi
 done
 
 if [[ -x /usr/bin/time ]]; then

@@ -7,6 +7,12 @@
 // applied. The general paths call put_pixel(); the fast ones (rows and
 // columns of line(), floodfill(), putimage()) clip once and write the frame
 // directly, with the same result.
+//
+// Writes to the frame may be held back (the console's scrolls, so that a
+// screenful of lines moves the frame once, not once a line): every way to
+// the pixels, reading or writing, and to the drawn texts and lines makes
+// them first, so nothing ever sees a frame or a drawing they are missing
+// from.
 
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +44,18 @@ void for_each_line_point(int x1, int y1, int x2, int y2, Plot&& plot) {
     }
 }
 
+// Writes someone holds back from the frame until it is next looked at or
+// drawn on (Graphics::hold_back).
+class HeldBackWrites {
+public:
+    // Make the writes now. Called once for each hold_back(); the
+    // Graphics may be used freely from here, as nothing is held back any more.
+    virtual void write_now() = 0;
+
+protected:
+    ~HeldBackWrites() = default;
+};
+
 struct ViewPort {
     int left = 0, top = 0, right = kScreenWidth - 1, bottom = kScreenHeight - 1;
     bool clip = true;
@@ -52,10 +70,12 @@ struct DrawnText {
     int size;
     int colour;
     std::string cp437_text;
+    bool operator==(const DrawnText&) const = default;
 };
 struct DrawnLine {  // a row or a column, x1 <= x2, y1 <= y2
     int x1, y1, x2, y2;
     int colour;
+    bool operator==(const DrawnLine&) const = default;
 };
 
 class Graphics {
@@ -64,13 +84,27 @@ public:
     // text size 1, whole-screen viewport.
     void reset();
 
-    Screen& screen() { return screen_; }
-    const Screen& screen() const { return screen_; }
-    Frame& frame() { return screen_.frame; }
-    const Frame& frame() const { return screen_.frame; }
+    // The screen and its pixels, with every held-back write made.
+    Screen& screen() { write_held_back(); return screen_; }
+    const Screen& screen() const { write_held_back(); return screen_; }
+    Frame& frame() { return pixels(); }
+    const Frame& frame() const { return pixels(); }
+
+    // `writes` will be made (write_now()) before anything reads or writes
+    // the frame or the drawing records again; writes held back by someone
+    // else are made at once.
+    void hold_back(HeldBackWrites& writes);
+    // Makes the held-back writes now, if there are any.
+    void write_held_back() const {
+        if (held_back_) {
+            HeldBackWrites* writes = held_back_;
+            held_back_ = nullptr;
+            writes->write_now();
+        }
+    }
 
     void cleardevice() {
-        screen_.frame.fill(0);
+        pixels().fill(0);
         forget_drawing();
     }
     void setcolor(int c) { colour_ = c & 15; }
@@ -101,9 +135,17 @@ public:
     void getimage(int l, int t, int r, int b, void* buffer) const;
     void putimage(int x, int y, const void* buffer, DrawMode op);
 
-    const std::vector<DrawnText>& drawn_texts() const { return texts_; }
-    const std::vector<DrawnLine>& drawn_lines() const { return lines_; }
-    // The whole screen moved up by dy pixels (the console scrolled).
+    // What is drawn now, with every held-back write made.
+    const std::vector<DrawnText>& drawn_texts() const {
+        write_held_back();
+        return texts_;
+    }
+    const std::vector<DrawnLine>& drawn_lines() const {
+        write_held_back();
+        return lines_;
+    }
+    // The whole frame moved up by dy pixels (the console's scrolls, as they
+    // are written): the records move with it.
     void drawing_scrolled_up(int dy);
 
     ViewPort getviewsettings() const { return ViewPort{}; }
@@ -112,6 +154,9 @@ public:
     static constexpr int getmaxcolor() { return 15; }
 
 private:
+    // The one way to the pixels inside: every verb goes through here.
+    Frame& pixels() { write_held_back(); return screen_.frame; }
+    const Frame& pixels() const { write_held_back(); return screen_.frame; }
     void forget_drawing() {
         texts_.clear();
         lines_.clear();
@@ -119,6 +164,7 @@ private:
     void note_line(int x1, int y1, int x2, int y2);
 
     Screen screen_{};
+    mutable HeldBackWrites* held_back_ = nullptr;
     int colour_ = 15;
     int fill_colour_ = 15;
     int text_size_ = 1;

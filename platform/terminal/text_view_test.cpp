@@ -73,6 +73,25 @@ TEST(TextView, TextsGoWithTheirPixels) {
     EXPECT_EQ(r.row_text(9, 10, 2), "su");
 }
 
+// Line ends at the bottom row hold the scroll back; what is drawn before
+// the frame moves goes up with it, what is drawn after stays where it is
+// drawn, as in the pixels.
+TEST(TextView, DrawingAcrossAHeldScrollIsWhereThePixelsAre) {
+    Rig r;
+    r.g.settextstyle(1, 0, 2);
+    r.g.outtextxy(80, 160, "su");                    // row 10
+    r.c.write(std::string(kConsoleRows + 4, '\n'));  // 5 rows up, not yet in the frame
+    r.g.setcolor(14);
+    r.g.line(0, 200, 639, 200);     // row 12, drawn on the moved frame
+    r.g.outtextxy(80, 320, "   ");  // blanks: no pixel, still a text
+    r.g.outtextxy(80, 320, "giu");  // row 20
+    EXPECT_EQ(r.row_text(5, 10, 2), "su");
+    EXPECT_EQ(r.row_text(12, 0, 3), "───");
+    EXPECT_EQ(r.at(12, 0).fg, 14);
+    EXPECT_EQ(r.row_text(20, 10, 3), "giu");
+    EXPECT_EQ(r.row_text(15, 10, 3), "   ");
+}
+
 TEST(TextView, OnlyChangedCellsAreSent) {
     Rig r;
     const CellGrid before = compose_text_view(r.g, r.c);

@@ -58,6 +58,9 @@ private:
     // The held-back scrolls: the frame moves up by held_scrolls_ rows and
     // the rows freed at the bottom are drawn from the grid.
     void write_now() override;
+    // The frame is being cleared: the held scrolls would move pixels about
+    // to be overwritten, and the grid has already scrolled.
+    void drop() override { held_scrolls_ = 0; }
 
     Graphics& g_;
     std::array<std::array<std::uint8_t, kConsoleColumns>, kConsoleRows> grid_{};

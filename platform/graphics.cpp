@@ -19,6 +19,7 @@ void Graphics::hold_back(HeldBackWrites& writes) {
 }
 
 void Graphics::reset() {
+    drop_held_back();
     pixels().fill(0);
     forget_drawing();
     screen_.bkcolor = 0;

@@ -51,6 +51,9 @@ public:
     // Make the writes now. Called once for each hold_back(); the
     // Graphics may be used freely from here, as nothing is held back any more.
     virtual void write_now() = 0;
+    // The frame is about to be overwritten whole (cleared): forget the
+    // writes without making them. Called instead of write_now(), once.
+    virtual void drop() = 0;
 
 protected:
     ~HeldBackWrites() = default;
@@ -103,7 +106,9 @@ public:
         }
     }
 
+    // The whole frame to index 0: writes held back are dropped unmade.
     void cleardevice() {
+        drop_held_back();
         pixels().fill(0);
         forget_drawing();
     }
@@ -154,6 +159,13 @@ public:
     static constexpr int getmaxcolor() { return 15; }
 
 private:
+    void drop_held_back() {
+        if (held_back_) {
+            HeldBackWrites* writes = held_back_;
+            held_back_ = nullptr;
+            writes->drop();
+        }
+    }
     // The one way to the pixels inside: every verb goes through here.
     Frame& pixels() { write_held_back(); return screen_.frame; }
     const Frame& pixels() const { write_held_back(); return screen_.frame; }

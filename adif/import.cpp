@@ -5,9 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <map>
 #include <optional>
-#include <sstream>
 #include <unordered_set>
 
 #include "adif/qso_fields.h"
@@ -77,7 +76,8 @@ float frequency_in_band(std::int64_t lower_hz, const char* band) {
     return mhz;
 }
 
-std::optional<EntryError> set_frequency(const Record& record, station_log::qso_record& rec) {
+std::optional<EntryError> set_frequency(const Record& record, LogEntry& e) {
+    station_log::qso_record& rec = e.rec;
     rec.freq = 0.0f;
     if (const Field* f = present(record, "FREQ")) {
         const std::string text = trim(f->value);
@@ -91,16 +91,30 @@ std::optional<EntryError> set_frequency(const Record& record, station_log::qso_r
         const std::optional<std::int64_t> lower = band_lower_edge_hz(text);
         if (!lower) return EntryError{b->offset, "BAND \"" + text + "\" is not an ADIF band"};
         rec.freq = frequency_in_band(*lower, band_name(text));
+        e.lacking.push_back(kLackedFreq);
+        char note[96];
+        std::snprintf(note, sizeof note, "no FREQ; %f MHz, in BAND %s, written in its place",
+                      static_cast<double>(rec.freq), band_name(text));
+        e.notes.push_back(note);
+    } else {
+        e.lacking.push_back(kLackedFreqAndBand);
+        e.notes.push_back("neither FREQ nor BAND; the frequency written as 0.000000");
     }
     return std::nullopt;
 }
 
-std::string read_whole(const std::string& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    std::ostringstream bytes;
-    if (ok) bytes << in.rdbuf();
-    return bytes.str();
+// A field the record lacks: counted, and said with what the log holds instead.
+void lacks(LogEntry& e, const char* field, const char* instead) {
+    e.lacking.push_back(field);
+    e.notes.push_back(std::string("no ") + field + "; " + instead);
+}
+
+// The station name as the export writes it and an import stores it back:
+// ASCII, '_' for a blank, upper case, at most the name's width.
+std::string folded(std::string_view cp437, Blanks blanks, std::size_t width) {
+    std::string text = upper_ascii(to_ascii(cp437, blanks).text);
+    if (text.size() > width) text.resize(width);
+    return text;
 }
 
 }  // namespace
@@ -110,14 +124,16 @@ std::variant<LogEntry, EntryError> to_log_entry(const Record& record) {
     station_log::qso_record& rec = e.rec;
     const Field* call = present(record, "CALL");
     const Field* name = call ? call : present(record, "NAME");
-    if (!name) return EntryError{record.offset, "the record has neither CALL nor NAME"};
     store(rec.nome, call ? "CALL" : "NAME", name, e.notes);
+    if (!call) lacks(e, "CALL", name ? "NAME written as the station name" : "the station name written as -");
 
     std::string date(kNoValue);
     if (const Field* f = present(record, "QSO_DATE")) {
         const std::optional<std::string> d = log_date(trim(f->value));
         if (!d) return EntryError{f->offset, "QSO_DATE \"" + trim(f->value) + "\" is not a date of the form YYYYMMDD"};
         date = *d;
+    } else {
+        lacks(e, "QSO_DATE", "the date written as -");
     }
     std::snprintf(rec.a_code, sizeof rec.a_code, "%s", date.c_str());
 
@@ -126,11 +142,14 @@ std::variant<LogEntry, EntryError> to_log_entry(const Record& record) {
         const std::optional<std::string> t = log_time(trim(f->value));
         if (!t) return EntryError{f->offset, "TIME_ON \"" + trim(f->value) + "\" is not a time of the form HHMM or HHMMSS"};
         e.time = *t;
+    } else {
+        lacks(e, "TIME_ON", "the time written as -");
     }
 
-    if (std::optional<EntryError> bad = set_frequency(record, rec)) return *bad;
+    if (std::optional<EntryError> bad = set_frequency(record, e)) return *bad;
 
     const std::string mode = mode_word(record);
+    if (mode.empty()) lacks(e, "MODE", "the mode written as -");
     const Field mode_value{"MODE", mode, 0};
     store(rec.modo, "MODE", mode.empty() ? nullptr : &mode_value, e.notes);
     store(rec.num, "RST_SENT", present(record, "RST_SENT"), e.notes);
@@ -141,27 +160,35 @@ std::variant<LogEntry, EntryError> to_log_entry(const Record& record) {
 }
 
 std::string duplicate_key(const station_log::qso_record& rec, std::string_view time) {
-    std::string key = upper_ascii(rec.nome);
+    // Each part in the form the export writes and an import reads back, so
+    // that the log's own export finds all of its QSOs: what the export
+    // leaves out (a date or time of no known form) is no part at all.
+    std::string key = folded(rec.nome, Blanks::FromUnderscore, station_log::kNameSize - 1);
     key += '\t';
-    key += adif_date(rec.a_code).value_or(rec.a_code);
+    key += adif_date(rec.a_code).value_or("");
     key += '\t';
     const std::optional<std::string> hhmm = adif_time(time);
-    key += hhmm ? hhmm->substr(0, 4) : std::string(time);
+    key += hhmm ? hhmm->substr(0, 4) : std::string();
     key += '\t';
     if (const std::optional<std::int64_t> hz = rec.has_freq ? frequency_hz(rec.freq) : std::nullopt) {
         const char* band = band_for(*hz);
-        key += band ? band : freq_text(*hz);
+        key += band ? band : freq_text(rec.freq);
     }
     key += '\t';
     const std::optional<AdifMode> mode = adif_mode(rec.modo);
-    key += mode ? std::string(mode->mode) : upper_ascii(rec.modo);
+    key += mode ? std::string(mode->mode) : folded(rec.modo, Blanks::Keep, station_log::kFieldSize - 1);
     return key;
 }
 
 int run_import(const ImportOptions& options) {
-    bool read_ok = false;
-    const std::string text = read_whole(options.adif_path, read_ok);
-    if (!read_ok) {
+    const char* log_name = options.log_path.c_str();
+    if (pc::same_file(options.adif_path.c_str(), log_name)) {
+        std::fprintf(stderr, "karven adif-import: %s is the log itself; a file is never imported into itself\n",
+                     options.adif_path.c_str());
+        return 1;
+    }
+    std::string text;
+    if (!pc::read_whole_file(options.adif_path.c_str(), text)) {
         std::fprintf(stderr, "karven adif-import: cannot read %s: %s\n", options.adif_path.c_str(), std::strerror(errno));
         return 1;
     }
@@ -175,6 +202,12 @@ int run_import(const ImportOptions& options) {
             station_log::for_each_qso(log, rec, [&](const station_log::qso_record& r) {
                 known.insert(duplicate_key(r, station_log::hor));
             });
+            // Not knowing every QSO of the log would append duplicates.
+            if (log.failed()) {
+                std::fprintf(stderr, "karven adif-import: cannot read %s: %s; nothing imported\n", log_name,
+                             std::strerror(log.error()));
+                return 1;
+            }
         } else if (errno != ENOENT) {
             std::fprintf(stderr, "karven adif-import: cannot read %s: %s\n", options.log_path.c_str(), std::strerror(errno));
             return 1;
@@ -183,6 +216,7 @@ int run_import(const ImportOptions& options) {
 
     pc::AppendFile log;
     std::size_t appended = 0, skipped = 0, bad = 0;
+    std::map<std::string, std::size_t> lacked;  // field: how many appended records lacked it
     bool write_failed = false;
     Reader reader(text);
     Record record;
@@ -190,14 +224,14 @@ int run_import(const ImportOptions& options) {
     for (Reader::Next next; (next = reader.next(record, error)) != Reader::Next::End;) {
         if (next == Reader::Next::Error) {
             std::fprintf(stderr, "karven adif-import: record %zu (byte %zu): %s; not imported\n", error.number,
-                         error.offset, error.message.c_str());
+                         error.offset, terminal_safe(error.message).c_str());
             ++bad;
             continue;
         }
         std::variant<LogEntry, EntryError> converted = to_log_entry(record);
         if (const EntryError* e = std::get_if<EntryError>(&converted)) {
             std::fprintf(stderr, "karven adif-import: record %zu (byte %zu): %s; not imported\n", record.number,
-                         e->offset, e->message.c_str());
+                         e->offset, terminal_safe(e->message).c_str());
             ++bad;
             continue;
         }
@@ -208,7 +242,8 @@ int run_import(const ImportOptions& options) {
         }
         for (const std::string& note : entry.notes)
             std::fprintf(stderr, "karven adif-import: record %zu (byte %zu): %s\n", record.number, record.offset,
-                         note.c_str());
+                         terminal_safe(note).c_str());
+        for (const char* field : entry.lacking) ++lacked[field];
         if (!options.dry_run) {
             std::snprintf(station_log::hor, sizeof station_log::hor, "%s", entry.time.c_str());
             if ((!log.is_open() && !log.open(options.log_path.c_str())) || !station_log::write_qso(log, entry.rec)) {
@@ -221,7 +256,6 @@ int run_import(const ImportOptions& options) {
         ++appended;
     }
 
-    const char* log_name = options.log_path.c_str();
     if (options.dry_run)
         std::printf("karven adif-import: dry run: %zu QSOs would be appended to %s, %zu duplicates skipped, "
                     "%zu records not importable; %s left as it was\n",
@@ -229,6 +263,16 @@ int run_import(const ImportOptions& options) {
     else
         std::printf("karven adif-import: %zu QSOs appended to %s, %zu duplicates skipped, %zu records not imported\n",
                     appended, log_name, skipped, bad);
+    if (!lacked.empty()) {
+        std::string counts;
+        for (const char* field : {"CALL", "QSO_DATE", "TIME_ON", kLackedFreq, kLackedFreqAndBand, "MODE"}) {
+            const auto it = lacked.find(field);
+            if (it == lacked.end()) continue;
+            counts += (counts.empty() ? "" : ", ") + std::to_string(it->second) + " without " + field;
+        }
+        std::printf("karven adif-import: of the QSOs %s, %s\n", options.dry_run ? "that would be appended" : "appended",
+                    counts.c_str());
+    }
     return bad == 0 && !write_failed ? 0 : 1;
 }
 

@@ -103,4 +103,58 @@ TEST(AdifReader, AnEmptyFileOrEmptyRecordsGiveNothing) {
     }
 }
 
+TEST(AdifReader, AHeaderEndsAtAnEohTagNeverAtOneInsideAValue) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"no header, a value holding <EOH>", "<CALL:4>W1AW <COMMENT:5><EOH> <EOR>\n<CALL:5>4X1AB <EOR>\n",
+         {"W1AW", "4X1AB"}},
+        {"a header whose value holds <EOH>", "Log\n<PROGRAMID:5><EOH> <EOH>\n<CALL:4>W1AW <EOR>\n", {"W1AW"}},
+        {"text before the first record, no header", "\n<CALL:4>W1AW <COMMENT:5><EOH> <EOR>\n", {"W1AW"}},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = read_all(c.text);
+        EXPECT_EQ(o.errors.size(), 0u) << c.name << ": " << (o.errors.empty() ? "" : o.errors[0].message);
+        std::vector<std::string> calls;
+        for (const adif::Record& r : o.records) calls.push_back(value(r, "CALL"));
+        EXPECT_EQ(calls, c.calls) << c.name;
+    }
+}
+
+// Inputs that made the reader go backwards forever or scan the rest of the
+// file at every '<': each is read to its end with its scans passing over at
+// most twice its bytes.
+TEST(AdifReader, NoInputTakesMoreThanLinearTime) {
+    constexpr std::size_t n = 1 << 20;
+    auto repeat = [](const std::string& unit) {
+        std::string s;
+        while (s.size() < n) s += unit;
+        return s;
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        {"runs of '<'", std::string(n, '<')},
+        {"a '<' never closed", "<" + std::string(n, 'x')},
+        {"tags never closed", repeat("<CALL:4")},
+        // 2^64 - 24: the tag's end plus it, less one, is the byte before the tag
+        {"a header length near 2^64", "x<A:18446744073709551592>3 <EOH>" + repeat("<CALL:1>A <EOR>")},
+        {"a record length near 2^64", repeat("<CALL:1>A <EOR>") + "<CALL:18446744073709551615>x <EOR>"},
+        {"lengths that are no number", repeat("<CALL:99999999999999999999999>x ")},
+        {"stray '<' before closed tags", repeat("<<<A>")},
+        {"a header of stray '<'", "x" + std::string(n, '<')},
+        {"empty records", repeat("<EOR>")},
+    };
+    for (const auto& [name, text] : cases) {
+        Reader reader(text);
+        adif::Record rec;
+        adif::RecordError err;
+        std::size_t steps = 0;
+        while (reader.next(rec, err) != Reader::Next::End) ASSERT_LE(++steps, text.size()) << name;
+        EXPECT_LE(reader.bytes_scanned(), 2 * text.size()) << name;
+    }
+}
+
 }  // namespace
+

@@ -172,11 +172,15 @@ std::string duplicate_key(const station_log::qso_record& rec, std::string_view t
     key += '\t';
     if (const std::optional<std::int64_t> hz = rec.has_freq ? frequency_hz(rec.freq) : std::nullopt) {
         const char* band = band_for(*hz);
-        key += band ? band : freq_text(rec.freq);
+        // Outside the bands: the frequency as the log keeps it, six decimals.
+        key += band ? std::string(band) : station_log::frequency_text(rec);
     }
     key += '\t';
+    // No mode: the no-value word, or a word the file lacked (which the
+    // export leaves out and an import writes back as the no-value word).
     const std::optional<AdifMode> mode = adif_mode(rec.modo);
-    key += mode ? std::string(mode->mode) : folded(rec.modo, Blanks::Keep, station_log::kFieldSize - 1);
+    const std::string modo = mode ? std::string(mode->mode) : folded(rec.modo, Blanks::Keep, station_log::kFieldSize - 1);
+    if (modo != kNoValue && modo != station_log::kMissingWord) key += modo;
     return key;
 }
 

@@ -17,6 +17,7 @@ constexpr const char* kUsage =
     "usage: karven adif-export [--log FILE] [--output FILE]\n"
     "       karven adif-import FILE [--log FILE] [--dry-run]\n"
     "       karven check [--log FILE] [--phone FILE] [--swl FILE]\n"
+    "       karven check --fix-utf8 FILE\n"
     "The log is log3, the phone book telefon2 and the SWL log freq2 in the\n"
     "current folder unless named; adif-export writes to standard output\n"
     "unless --output is given.\n";
@@ -93,6 +94,10 @@ int check_command(Args args) {
         if (is_help(args.peek())) return std::fputs(kUsage, stdout), 0;
         CheckTarget* target = nullptr;
         std::string value;
+        if (args.option_value("--fix-utf8", value)) {
+            if (!args.done()) return usage_error("check: --fix-utf8 takes one file and nothing else");
+            return run_fix_utf8(value);
+        }
         if (args.option_value("--log", value)) target = &options.log;
         else if (args.option_value("--phone", value)) target = &options.phone;
         else if (args.option_value("--swl", value)) target = &options.swl;

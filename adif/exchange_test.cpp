@@ -392,4 +392,33 @@ TEST(AdifCheck, HandDamagedFilesAreReportedByLine) {
         EXPECT_TRUE(has(r.out, says)) << says << "\n---\n" << r.out;
 }
 
+// A file an editor saved as UTF-8: the byte order mark is only a note (the
+// readers skip it), each line of UTF-8 text a problem, and --fix-utf8
+// writes a converted copy beside the file, never over it.
+TEST(AdifCheck, Utf8FromAnEditorIsReportedAndConvertedIntoACopy) {
+    Sandbox sb;
+    const std::string utf8 = "\xEF\xBB\xBF\r\n ALFA 21/12/91 10:40 7.050000 SSB 59 Forlì Niccolò \r\n" +
+                             cp437("\r\n BETA 21/12/91 10:40 7.050000 SSB 59 Forlì - \r\n") + "\x1A";
+    sb.write_file("log3", utf8);
+    const adif_test::Result r = karven(sb, {"check", "--log", "log3"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.out, "log3:1: note: a UTF-8 byte order mark")) << r.out;
+    EXPECT_TRUE(has(r.out, "log3:2: UTF-8 text in a CP437 file: \"Forlì\"")) << r.out;
+    EXPECT_TRUE(has(r.out, "log3: 2 QSOs, 1 problems")) << r.out;
+
+    const adif_test::Result fix = karven(sb, {"check", "--fix-utf8", "log3"});
+    EXPECT_EQ(fix.status, 0) << fix.err;
+    EXPECT_TRUE(has(fix.out, "wrote log3.cp437")) << fix.out;
+    EXPECT_EQ(sb.read_file("log3"), utf8);
+    EXPECT_EQ(sb.read_file("log3.cp437"), cp437("\r\n ALFA 21/12/91 10:40 7.050000 SSB 59 Forlì Niccolò \r\n"
+                                                 "\r\n BETA 21/12/91 10:40 7.050000 SSB 59 Forlì - \r\n") + "\x1A");
+    const adif_test::Result clean = karven(sb, {"check", "--log", "log3.cp437"});
+    EXPECT_TRUE(has(clean.out, "log3.cp437: 2 QSOs, 0 problems")) << clean.out;
+
+    const adif_test::Result again = karven(sb, {"check", "--fix-utf8", "log3"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_TRUE(has(again.err, "cannot write log3.cp437: File exists")) << again.err;
+}
+
 }  // namespace
+

@@ -119,7 +119,7 @@ void FileCheck::line(std::string_view bytes) {
         const std::size_t before = bytes.find_last_of(" \t", at);
         const std::size_t start = before == std::string_view::npos ? 0 : before + 1;
         const std::string word(bytes.substr(start, std::min(bytes.find_first_of(" \t\r", at), bytes.size()) - start));
-        findings_.push_back({line_, "UTF-8 text in a CP437 file: \"" + word + "\" (as UTF-8) shows as \"" +
+        findings_.push_back({line_, "UTF-8 text in a CP437 file: \"" + terminal_safe(word) + "\" (as UTF-8) shows as \"" +
                                         shown(word) + "\"; karven check --fix-utf8 writes a converted copy"});
     }
     std::vector<Word> words;

@@ -297,10 +297,8 @@ TEST(AdifExchange, ImportWarnsOfWhatARecordLacksAndCountsIt) {
 TEST(AdifExchange, TheLogIsNeverItsOwnTargetNorAFolderAnEmptyLog) {
     Sandbox sb;
     sb.write_file("log3", kTypedLog);
-    const std::string cd = "cd " + adif_test::shell_quoted(sb.dir()) + " && " + adif_test::shell_quoted(KARVEN_BINARY);
-    const int appended = std::system((cd + " adif-export >>log3 2>.err").c_str());
-    EXPECT_EQ(WEXITSTATUS(appended), 1);
-    EXPECT_TRUE(has(sb.read_file(".err"), "standard output is the log itself")) << sb.read_file(".err");
+    EXPECT_EQ(karven_test::run_karven(sb.dir(), {"adif-export"}, {}, {"log3", true}).status, 1);
+    EXPECT_TRUE(has(sb.read_file(".stderr"), "standard output is the log itself")) << sb.read_file(".stderr");
     EXPECT_EQ(sb.read_file("log3"), kTypedLog);
 
     ASSERT_EQ(karven(sb, {"adif-export", "--output", "x.adi"}).status, 0);
@@ -325,13 +323,13 @@ TEST(AdifExchange, TheLogIsNeverItsOwnTargetNorAFolderAnEmptyLog) {
 TEST(AdifExchange, MessagesGiveTheRealReasonAndEscapeControlCharacters) {
     Sandbox sb;
     sb.write_file("log3", kTypedLog + record_line("I\x1B]0;pwned\x07 21/12/91 10:40 7.050000 SSB 59 - -"));
-    const std::string cd = "cd " + adif_test::shell_quoted(sb.dir()) + " && " + adif_test::shell_quoted(KARVEN_BINARY);
-    for (const std::string& to : {std::string(" adif-export >/dev/full"), std::string(" adif-export --output /dev/full")}) {
-        const int rc = std::system((cd + to + " 2>.err").c_str());
-        EXPECT_EQ(WEXITSTATUS(rc), 1) << to;
-        const std::string err = sb.read_file(".err");
+    for (const bool to_stdout : {true, false}) {
+        const std::vector<std::string> args =
+            to_stdout ? std::vector<std::string>{"adif-export"} : std::vector<std::string>{"adif-export", "--output", "/dev/full"};
+        EXPECT_EQ(karven_test::run_karven(sb.dir(), args, {}, {to_stdout ? "/dev/full" : ".stdout"}).status, 1) << to_stdout;
+        const std::string err = sb.read_file(".stderr");
         EXPECT_TRUE(has(err, "/dev/full: No space left on device") || has(err, "standard output: No space left on device"))
-            << to << ": " << err;
+            << to_stdout << ": " << err;
     }
     const adif_test::Result out = karven(sb, {"adif-export", "--output", "x.adi"});
     EXPECT_TRUE(has(out.err, "I\\x1B]0;pwned\\x07")) << out.err;

@@ -163,15 +163,16 @@ int run_export(const ExportOptions& options) {
     out.put(header(creation_time()));
 
     station_log::qso_record rec;
+    station_log::qso_time time;
     char freq_word[station_log::kFreqWordSize];
     std::string adif_record;
     std::vector<std::string> problems;
     std::size_t records = 0, warnings = 0;
     while (!log.eof()) {
-        const std::size_t words = station_log::read_qso_words(log, rec, freq_word);
+        const std::size_t words = station_log::read_qso_words(log, rec, time, freq_word);
         if (station_log::decode_qso(rec, words, freq_word) == station_log::ReadResult::None) continue;
         ++records;
-        const QsoWords qso{rec, station_log::hor, freq_word, words};
+        const QsoWords qso{rec, time, freq_word, words};
         adif_record.clear();
         problems.clear();
         qso_to_adif(qso, adif_record, problems);

@@ -203,8 +203,9 @@ int run_import(const ImportOptions& options) {
         pc::WordReader log;
         if (log.open(options.log_path.c_str())) {
             station_log::qso_record rec;
-            station_log::for_each_qso(log, rec, [&](const station_log::qso_record& r) {
-                known.insert(duplicate_key(r, station_log::hor));
+            station_log::qso_time time;
+            station_log::for_each_qso(log, rec, time, [&](const station_log::qso_record& r) {
+                known.insert(duplicate_key(r, time));
             });
             // Not knowing every QSO of the log would append duplicates.
             if (log.failed()) {
@@ -249,8 +250,10 @@ int run_import(const ImportOptions& options) {
                          terminal_safe(note).c_str());
         for (const char* field : entry.lacking) ++lacked[field];
         if (!options.dry_run) {
-            std::snprintf(station_log::hor, sizeof station_log::hor, "%s", entry.time.c_str());
-            if ((!log.is_open() && !log.open(options.log_path.c_str())) || !station_log::write_qso(log, entry.rec)) {
+            station_log::qso_time time;
+            std::snprintf(time, sizeof time, "%s", entry.time.c_str());
+            if ((!log.is_open() && !log.open(options.log_path.c_str())) ||
+                !station_log::write_qso(log, entry.rec, time)) {
                 std::fprintf(stderr, "karven adif-import: cannot write to %s: %s; record %zu and those after it not imported\n",
                              options.log_path.c_str(), std::strerror(errno), record.number);
                 write_failed = true;

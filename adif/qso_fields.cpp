@@ -5,11 +5,13 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/ascii.h"
+
 namespace adif {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using pc::ascii::is_digit;
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 
 bool all_digits(std::string_view s) {

@@ -35,8 +35,8 @@ void BM_FarewellAnimationPass(benchmark::State& state) {
     int x = 0;
     for (auto _ : state) {
         // One pass: show the saved text with XOR, and wipe it again.
-        pc::putimage(x, 200, img.data(), pc::PutOp::Xor);
-        pc::putimage(x, 200, img.data(), pc::PutOp::Xor);
+        pc::putimage(x, 200, img.data(), pc::DrawMode::Xor);
+        pc::putimage(x, 200, img.data(), pc::DrawMode::Xor);
         x = (x + 37) % 337;
         benchmark::DoNotOptimize(rig.m.screen().frame.pixels.data());
     }

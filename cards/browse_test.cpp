@@ -25,7 +25,7 @@ TEST_P(CardBrowse, ShowsFiveCardsAPageEachPageClosedByAKeyAndABeep) {
         const int pages = cards == 0 ? 1 : (cards + 4) / 5;
         const auto r = sb.run(to_card_menu(in) + "a" + "x" + std::string(static_cast<std::size_t>(pages), 'x') + kLeaveCards);
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(page_beeps(r), pages);
+        EXPECT_EQ(beeps(r), pages);
         const auto hits = rows_starting(r, in.first_label);
         EXPECT_EQ(texts(hits), names);
         const int first_page = screen_with(r, in.first_label);
@@ -70,7 +70,7 @@ TEST_P(CardBrowse, AHandSplitOrHandJoinedFileReadsLikeTheProgramsOwn) {
         sb.write_file(in.data_file, file);
         const auto r = sb.run(to_card_menu(in) + "a" + "x" + "x" + "r\n" + "xnxnxn" + kLeaveCards);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(page_beeps(r), 1);
+        EXPECT_EQ(beeps(r), 1);
         return r.screen_text(screen_with(r, in.first_label)) + r.screen_text(screen_with(r, "a3"));
     };
     const std::string expected = pages(layouts[0]);

@@ -10,11 +10,15 @@
 #include <vector>
 
 #include "tests/support/karven_run.h"
+#include "tests/support/screen_text.h"
 
 namespace cards_test {
 
 using karven_test::Run;
 using karven_test::Sandbox;
+using karven_test::beeps;
+using karven_test::rows;
+using karven_test::typed;
 
 struct Instance {
     const char* name;
@@ -74,13 +78,6 @@ inline std::string instance_name(const testing::TestParamInfo<Instance>& info) {
 inline std::string to_card_menu(const Instance& in) { return karven_test::kToMenu + in.menu_key + "x"; }
 inline const std::string kLeaveCards = "u" + karven_test::kQuit;
 
-// A card's five words typed one to a line.
-inline std::string typed(const std::vector<std::string>& words) {
-    std::string keys;
-    for (const auto& w : words) keys += w + "\n";
-    return keys;
-}
-
 // A card's line as the program writes it (ASCII words).
 inline std::string card_line(const std::vector<std::string>& words) {
     std::string line = " ";
@@ -88,16 +85,9 @@ inline std::string card_line(const std::vector<std::string>& words) {
     return line + "\r\n";
 }
 
-inline std::vector<std::string> rows_of(const std::string& screen_text) {
-    std::vector<std::string> rows;
-    std::istringstream in(screen_text);
-    for (std::string row; std::getline(in, row);) rows.push_back(row);
-    return rows;
-}
-
 // Rows [first, first + count) of a screen.
 inline std::vector<std::string> rows_of(const Run& r, int screen, int first, int count) {
-    const auto all = rows_of(r.screen_text(screen));
+    const auto all = rows(r.screen_text(screen));
     std::vector<std::string> part;
     for (int i = first; i < first + count; ++i)
         part.push_back(i < static_cast<int>(all.size()) ? all[static_cast<std::size_t>(i)] : "<none>");
@@ -120,9 +110,9 @@ struct Hit {
 inline std::vector<Hit> rows_starting(const Run& r, const std::string& prefix) {
     std::vector<Hit> hits;
     for (int n = 1, last = r.screen_count(); n <= last; ++n) {
-        const auto rows = rows_of(r.screen_text(n));
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            if (rows[i].rfind(prefix, 0) == 0) hits.push_back({n, static_cast<int>(i), rows[i].substr(prefix.size())});
+        const auto shown = rows(r.screen_text(n));
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (shown[i].rfind(prefix, 0) == 0) hits.push_back({n, static_cast<int>(i), shown[i].substr(prefix.size())});
     }
     return hits;
 }
@@ -131,15 +121,6 @@ inline std::vector<std::string> texts(const std::vector<Hit>& hits) {
     std::vector<std::string> out;
     for (const auto& h : hits) out.push_back(h.text);
     return out;
-}
-
-// The browse's page beep: 200 Hz for 50 ms, then silence.
-inline int page_beeps(const Run& r) {
-    int n = 0;
-    for (std::size_t i = 0; i + 1 < r.speaker.size(); ++i)
-        n += r.speaker[i].freq_hz == 200 && r.speaker[i + 1].freq_hz == 0 &&
-             r.speaker[i + 1].at_ms - r.speaker[i].at_ms == 50;
-    return n;
 }
 
 }  // namespace cards_test

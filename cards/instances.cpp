@@ -2,14 +2,14 @@
 // They run the same screens; all that differs is in their descriptions.
 #include "cards/instances.h"
 
-#include "cards/card_files.h"
+#include "cards/card_menus.h"
 #include "cards/screens.h"
 
 namespace cards {
 
 // The phone book, NOM-TAV.
 const card_file kPhoneBook{
-    .data_file = "telefon2",
+    .data_file = kPhoneBookFile,
     .title_letters = {"N", "O", "M", "-", "T", "A", "V"},
     .title_credit = "(Rubrica Telefonica. By Veko)",
     .menu_credit = "(Rubrica Telefonica. By Veko)",
@@ -52,7 +52,7 @@ const card_file kPhoneBook{
 
 // The log of broadcast stations heard, OND-RIX.
 const card_file kSwlLog{
-    .data_file = "freq2",
+    .data_file = kSwlLogFile,
     .title_letters = {"O", "N", "D", "-", "R", "I", "X"},
     .title_credit = "(LOG per 'SWL'. By Veko)",
     .menu_credit = "(LOG per SWL. By Veko)",

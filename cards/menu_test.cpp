@@ -35,7 +35,7 @@ TEST_P(CardMenu, UpperCaseAndScanCodesChooseAndOtherKeysRedrawTheMenu) {
     EXPECT_EQ(screen_with(r, "<Che cosa"), 11);
     for (int n = 4; n < 11; ++n) EXPECT_EQ(r.screen_text(n), std::string(30, '\n')) << n;
     EXPECT_GT(screen_with(r, "<Che cosa", 12), 0);
-    EXPECT_EQ(page_beeps(r), 2);
+    EXPECT_EQ(beeps(r), 2);
     EXPECT_EQ(rows_starting(r, in.first_label).size(), 4u);  // two browses, two searches
     const std::string line = karven_test::cp437(card_line(in.card));
     EXPECT_EQ(sb.read_file(in.data_file), line + line + line);

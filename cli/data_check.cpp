@@ -7,21 +7,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "cards/card_file.h"
-#include "cards/instances.h"
-#include "records/qso_record.h"
 #include "adif/text_fold.h"
+#include "platform/ascii.h"
 #include "platform/cp437.h"
 #include "platform/data_file.h"
+#include "records/card_record.h"
+#include "records/qso_record.h"
 
 namespace adif {
 
 namespace {
 
-// The readers' white space, the Ctrl-Z that DOS tools leave included.
-bool is_space(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == 0x1A;
-}
+using pc::ascii::is_word_space;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -29,7 +26,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // without the control characters (but the tab and the CR of a line end),
 // DEL, and the no-break space, which looks like a blank and is none.
 bool printable(unsigned char b) {
-    if (b == '\t' || b == '\r' || b == 0x1A) return true;
+    if (b == '\t' || b == '\r' || b == pc::ascii::kCtrlZ) return true;
     return b >= 0x20 && b != 0x7F && b != 0xFF;
 }
 
@@ -124,9 +121,9 @@ void FileCheck::line(std::string_view bytes) {
     }
     std::vector<Word> words;
     for (std::size_t i = 0; i < bytes.size();) {
-        while (i < bytes.size() && is_space(static_cast<unsigned char>(bytes[i]))) ++i;
+        while (i < bytes.size() && is_word_space(static_cast<unsigned char>(bytes[i]))) ++i;
         const std::size_t start = i;
-        while (i < bytes.size() && !is_space(static_cast<unsigned char>(bytes[i]))) ++i;
+        while (i < bytes.size() && !is_word_space(static_cast<unsigned char>(bytes[i]))) ++i;
         if (i > start) words.push_back({std::string(bytes.substr(start, i - start)), line_});
     }
     if (words.empty()) return;
@@ -188,8 +185,8 @@ void FileCheck::whole_record(const std::vector<Word>& words) {
 }
 
 CheckOptions default_check_options() {
-    return CheckOptions{{station_log::kLogFile, false}, {cards::kPhoneBook.data_file, false},
-                        {cards::kSwlLog.data_file, false}};
+    return CheckOptions{{station_log::kLogFile, false}, {cards::kPhoneBookFile, false},
+                        {cards::kSwlLogFile, false}};
 }
 
 int run_check(const CheckOptions& options) {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cards/card_file.h"
+#include "records/card_record.h"
 #include "fuzz/fuzz_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

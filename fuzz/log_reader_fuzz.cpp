@@ -61,15 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pc::WordReader in;
     if (!in.open(path)) std::abort();
     station_log::qso_record r;
+    station_log::qso_time time;
     std::size_t n = 0;
     while (!in.eof()) {
-        const station_log::ReadResult result = station_log::read_qso(in, r);
+        const station_log::ReadResult result = station_log::read_qso(in, r, time);
         if (result == station_log::ReadResult::None) continue;
         const std::size_t first = 8 * n;
         if (first >= words.size()) fail(n, "a record where the file has no word");
         auto word = [&](std::size_t k) { return first + k < words.size() ? words[first + k] : missing; };
-        const char* fields[8] = {r.nome, r.a_code, station_log::hor, nullptr, r.modo, r.num, r.aa, r.bb};
-        const std::size_t caps[8] = {sizeof r.nome, sizeof r.a_code, sizeof station_log::hor, 0,
+        const char* fields[8] = {r.nome, r.a_code, time, nullptr, r.modo, r.num, r.aa, r.bb};
+        const std::size_t caps[8] = {sizeof r.nome, sizeof r.a_code, sizeof time,            0,
                                      sizeof r.modo, sizeof r.num,    sizeof r.aa,             sizeof r.bb};
         for (std::size_t k = 0; k < 8; ++k)
             if (fields[k] && !fuzz::holds_word(fields[k], caps[k], word(k))) {

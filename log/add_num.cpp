@@ -4,6 +4,7 @@
 #include <string>
 
 #include "log/qsl.h"
+#include "log/qso_display.h"
 #include "records/qso_record.h"
 #include "log/station_log.h"
 #include "platform/data_file.h"
@@ -81,7 +82,7 @@ void add_num() {
         log.close();
         return;
     }
-    if (!write_qso(log, rec)) {
+    if (!write_qso(log, rec, hor)) {
         log.close();
         pc::print(kit::kWriteFailed);
         kit::draw_frame();

@@ -38,7 +38,7 @@ void arc() {
         pc::print("\n");
         kit::draw_frame();
         for (int i = 0; i < kRecordsPerPage && !log.eof(); ++i) {
-            if (read_qso(log, rec) == ReadResult::None) continue;
+            if (read_qso(log, rec, hor) == ReadResult::None) continue;
             show_qso(rec, TimeLabel::WithoutColon);
             kit::draw_frame();
         }

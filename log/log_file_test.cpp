@@ -18,9 +18,7 @@ TEST(LogFile, TwoWritersAppendingAtOnceNeverInterleaveTheirRecords) {
     karven_test::Sandbox sb;
     const std::string path = sb.path("log3");
     constexpr int kEach = 400;
-    // Each writer has its own descriptor, as two programs would; the time
-    // buffer is shared, so it stays fixed.
-    std::snprintf(station_log::hor, sizeof station_log::hor, "10:40");
+    // Each writer has its own descriptor, as two programs would.
     auto writer = [&](const char* name) {
         pc::AppendFile log;
         ASSERT_TRUE(log.open(path.c_str()));
@@ -33,7 +31,7 @@ TEST(LogFile, TwoWritersAppendingAtOnceNeverInterleaveTheirRecords) {
         for (int i = 0; i < kEach; ++i) {
             std::snprintf(rec.a_code, sizeof rec.a_code, "%d", i);
             rec.freq = static_cast<float>(i) / 8.0f;
-            ASSERT_TRUE(station_log::write_qso(log, rec));
+            ASSERT_TRUE(station_log::write_qso(log, rec, "10:40"));
         }
     };
     std::thread a(writer, "AX"), b(writer, "BY");
@@ -45,8 +43,9 @@ TEST(LogFile, TwoWritersAppendingAtOnceNeverInterleaveTheirRecords) {
     ASSERT_TRUE(log.open(path.c_str()));
     int next[2] = {0, 0};
     qso_record rec;
+    station_log::qso_time time;
     while (!log.eof()) {
-        ASSERT_EQ(station_log::read_qso(log, rec), station_log::ReadResult::Whole);
+        ASSERT_EQ(station_log::read_qso(log, rec, time), station_log::ReadResult::Whole);
         const int w = rec.nome[0] == 'A' ? 0 : 1;
         ASSERT_STREQ(rec.nome, w == 0 ? "AX" : "BY");
         ASSERT_EQ(std::stoi(rec.a_code), next[w]);

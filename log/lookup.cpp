@@ -14,19 +14,19 @@ namespace station_log {
 namespace {
 
 // The typed key is a prefix of the stored name, in any mix of case.
-bool name_matches(const qso_record& rec, const char* key, std::size_t) {
+bool name_matches(const qso_record& rec, const char* key) {
     return kit::begins_with_folded(rec.nome, key);
 }
 
 // The stored date is the typed key, byte for byte.
-bool date_matches(const qso_record& rec, const char* key, std::size_t) {
+bool date_matches(const qso_record& rec, const char* key) {
     return std::strcmp(rec.a_code, key) == 0;
 }
 
 struct Search {
     const char* prompt;
     std::size_t key_size;  // the key is cut to key_size - 1 characters
-    bool (*matches)(const qso_record&, const char* key, std::size_t key_len);
+    bool (*matches)(const qso_record&, const char* key);
     TimeLabel label;
 };
 
@@ -44,11 +44,10 @@ void search(const Search& how) {
 
     char key[kNameSize];
     pc::gets_fresh(key, how.key_size);
-    const std::size_t key_len = std::strlen(key);
 
     qso_record rec;
-    auto wanted = [&](const qso_record& read) { return how.matches(read, key, key_len); };
-    for_each_qso(log, rec, wanted, [&](const qso_record& found) {
+    auto wanted = [&](const qso_record& read) { return how.matches(read, key); };
+    for_each_qso(log, rec, hor, wanted, [&](const qso_record& found) {
         show_qso(found, how.label);
         pc::getche();
         kit::play_tune({{200, 50}});

@@ -1,5 +1,6 @@
 #include "log/qsl.h"
 
+#include "log/qso_display.h"
 #include "platform/pc.h"
 #include "kit/screen_kit.h"
 

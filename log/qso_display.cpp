@@ -4,6 +4,8 @@
 
 namespace station_log {
 
+qso_time hor = {};
+
 void show_qso(const qso_record& rec, TimeLabel label) {
     const std::string freq = frequency_text(rec);
     const std::string mt = wavelength_text(rec);

@@ -20,7 +20,8 @@ std::optional<std::uint8_t> from_unicode(char32_t cp);
 // bytes that are not valid UTF-8 are dropped.
 std::string from_utf8(std::string_view utf8);
 // Code-page-437 bytes to UTF-8. Bytes below 0x20 are kept as the control
-// characters they are unless `graphic_controls` is set.
+// characters they are, or shown as the graphic characters of their
+// glyphs with Controls::AsGraphics.
 enum class Controls { Keep, AsGraphics };
 std::string to_utf8(std::string_view cp437, Controls controls = Controls::Keep);
 

@@ -11,17 +11,14 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/ascii.h"
+
 namespace pc {
 
 namespace {
-// White space as the readers take it: the C locale's, and the Ctrl-Z that
-// DOS tools leave at the end of a text (as a separator, so that a record
-// this program appended after it is still read).
-constexpr int kCtrlZ = 0x1A;
-bool is_space(int c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == kCtrlZ;
-}
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+using ascii::is_digit;
+using ascii::kCtrlZ;
+using ascii::is_word_space;
 
 // The block buffer has this many bytes after its end, so that 16 bytes can
 // always be loaded from any position inside the block.
@@ -60,7 +57,7 @@ const char* scan(const char* p, const char* e) {
 #else
 template <bool want_space>
 const char* scan(const char* p, const char* e) {
-    while (p < e && is_space(static_cast<unsigned char>(*p)) != want_space) ++p;
+    while (p < e && is_word_space(static_cast<unsigned char>(*p)) != want_space) ++p;
     return p;
 }
 #endif
@@ -200,7 +197,7 @@ void WordReader::unget(int c) {
 }
 
 void WordReader::skip_space() {
-    if (pos_ < end_ && !is_space(static_cast<unsigned char>(block_[pos_]))) return;
+    if (pos_ < end_ && !is_word_space(static_cast<unsigned char>(block_[pos_]))) return;
     while (!eof_) {
         const char* const e = block_.get() + end_;
         const char* const p = find_word(block_.get() + pos_, e);

@@ -33,8 +33,9 @@ public:
     // Let delay_ms pass, showing `screen`; keys that arrive go into `keys`.
     virtual void wait(const Screen& screen, std::uint32_t delay_ms, KeyQueue& keys) = 0;
     // Take the keys that have arrived by now, without letting time pass.
-    // `idle` says the program is polling in a loop for a key (kbhit): a
-    // front end that will never deliver another key may end the program.
+    // `polling` InLoop says the program is polling in a loop for a key
+    // (kbhit): a front end that will never deliver another key may end the
+    // program.
     enum class Polling { Once, InLoop };
     virtual void poll(const Screen& screen, KeyQueue& keys, Polling polling) = 0;
 

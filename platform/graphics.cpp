@@ -215,7 +215,7 @@ void Graphics::getimage(int l, int t, int r, int b, void* buffer) const {
         for (int xx = l; xx <= r; ++xx) *p++ = static_cast<std::uint8_t>(getpixel(xx, yy));
 }
 
-void Graphics::putimage(int x, int y, const void* buffer, PutOp op) {
+void Graphics::putimage(int x, int y, const void* buffer, DrawMode op) {
     const auto* in = static_cast<const std::uint8_t*>(buffer);
     const int w = (in[0] | (in[1] << 8)) + 1;
     const int h = (in[2] | (in[3] << 8)) + 1;
@@ -226,7 +226,7 @@ void Graphics::putimage(int x, int y, const void* buffer, PutOp op) {
     for (int yy = y0; yy < y1; ++yy) {
         const std::uint8_t* src = pixels + static_cast<std::ptrdiff_t>(yy - y) * w + (x0 - x);
         std::uint8_t* dst = &screen_.frame.at(0, yy);
-        if (op == PutOp::Xor) {
+        if (op == DrawMode::Xor) {
             for (int xx = x0; xx < x1; ++xx) dst[xx] = static_cast<std::uint8_t>(dst[xx] ^ (*src++ & 15));
         } else {
             for (int xx = x0; xx < x1; ++xx) dst[xx] = static_cast<std::uint8_t>(*src++ & 15);

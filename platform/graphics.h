@@ -2,8 +2,11 @@
 // The drawing verbs over the screen's Frame, in the manner of the old PC
 // graphics libraries: a current colour, a background colour (what index 0
 // shows), a solid fill colour, a stroked-text size and a whole-screen
-// viewport that clips. Every verb writes through put_pixel(), which clips
-// to the screen and applies the draw mode.
+// viewport that clips. Every pixel a verb writes lands as put_pixel() would
+// put it: clipped to the screen, colour taken to 4 bits, the draw mode
+// applied. The general paths call put_pixel(); the fast ones (rows and
+// columns of line(), floodfill(), putimage()) clip once and write the frame
+// directly, with the same result.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +17,9 @@
 
 namespace pc {
 
-enum class DrawMode { Copy, Xor };
+// How a pixel is written: over what is there, or XORed with it. Also
+// putimage()'s operation, numbered as the callers give it.
+enum class DrawMode : int { Copy = 0, Xor = 1 };
 
 // The points of a one-pixel line from (x1, y1) to (x2, y2), both ends
 // included (Bresenham), handed to `plot` in order.
@@ -31,9 +36,6 @@ void for_each_line_point(int x1, int y1, int x2, int y2, Plot&& plot) {
         if (e2 <= dx) { err += dx; y1 += sy; }
     }
 }
-
-// putimage()'s operations, numbered as the callers give them.
-enum class PutOp : int { Copy = 0, Xor = 1 };
 
 struct ViewPort {
     int left = 0, top = 0, right = kScreenWidth - 1, bottom = kScreenHeight - 1;
@@ -78,7 +80,7 @@ public:
     // followed by one byte per pixel, row by row.
     static std::size_t imagesize(int l, int t, int r, int b);
     void getimage(int l, int t, int r, int b, void* buffer) const;
-    void putimage(int x, int y, const void* buffer, PutOp op);
+    void putimage(int x, int y, const void* buffer, DrawMode op);
 
     ViewPort getviewsettings() const { return ViewPort{}; }
     static constexpr int getmaxx() { return kScreenWidth - 1; }

@@ -101,11 +101,11 @@ TEST(Graphics, XorImagePutTwiceRestoresTheScreen) {
     std::vector<unsigned char> img(Graphics::imagesize(10, 20, 40, 30));
     EXPECT_EQ(img.size(), 4u + 31u * 11u);
     g.getimage(10, 20, 40, 30, img.data());
-    g.putimage(600, 470, img.data(), PutOp::Xor);  // partly off screen
-    g.putimage(600, 470, img.data(), PutOp::Xor);
+    g.putimage(600, 470, img.data(), DrawMode::Xor);  // partly off screen
+    g.putimage(600, 470, img.data(), DrawMode::Xor);
     EXPECT_EQ(g.frame().pixels, before.pixels);
     // XOR of a box with itself blanks it.
-    g.putimage(10, 20, img.data(), PutOp::Xor);
+    g.putimage(10, 20, img.data(), DrawMode::Xor);
     for (int y = 20; y <= 30; ++y)
         for (int x = 10; x <= 40; ++x) EXPECT_EQ(g.getpixel(x, y), 0);
     EXPECT_EQ(g.getpixel(9, 20), before.at(9, 20));

@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ascii.h"
+
 namespace pc {
 
 namespace {
-bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+using ascii::is_digit;
+using ascii::is_space;
 }  // namespace
 
 int InputStream::peek() {

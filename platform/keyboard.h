@@ -38,8 +38,9 @@ public:
     // The next code, as getch() gives it (0 then the scan code for a key
     // without a character).
     std::optional<std::uint8_t> take_code();
-    // The next whole key press (a pending scan code comes back as an
-    // extended press).
+    // The next whole key press. After take_code() gave the 0 of a key
+    // without a character, its pending scan code comes back as a character
+    // press of that code.
     std::optional<KeyPress> take_press();
     void clear() { keys_.clear(); pending_scan_.reset(); }
 

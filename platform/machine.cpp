@@ -43,7 +43,7 @@ void Machine::closegraph() {
     front_end_.close_display();
 }
 
-Graphics& Machine::draw() {
+Graphics& Machine::check_display() {
     if (display_failed_) {
         std::fputs("\r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n", stdout);
         std::fflush(stdout);
@@ -66,7 +66,7 @@ int Machine::getch() {
 
 int Machine::getche() {
     const int c = getch();
-    draw();
+    check_display();
     console_.put(static_cast<std::uint8_t>(c));
     return c;
 }
@@ -84,20 +84,20 @@ std::string Machine::type_line() {
         const KeyPress k = *keys_.take_press();
         if (k.ch == 0) continue;  // keys without a character do nothing here
         if (k.ch == key::Enter) {
-            draw();
+            check_display();
             console_.put('\n');
             return line;
         }
         if (k.ch == key::Backspace) {
             if (!line.empty()) {
                 line.pop_back();
-                draw();
+                check_display();
                 console_.rub_out();
             }
             continue;
         }
         if (k.ch == key::Esc) {
-            draw();
+            check_display();
             while (!line.empty()) {
                 line.pop_back();
                 console_.rub_out();
@@ -108,7 +108,7 @@ std::string Machine::type_line() {
         if (line.size() >= InputStream::kMaxLine) continue;
         const std::uint8_t ch = k.ch == key::Tab ? ' ' : k.ch;
         line.push_back(static_cast<char>(ch));
-        draw();
+        check_display();
         console_.put(ch);
     }
 }

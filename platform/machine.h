@@ -49,9 +49,10 @@ public:
     void initgraph();
     void closegraph();
     bool graphics_open() const { return graphics_open_; }
-    // Every drawing call checks this first: drawing without a display ends
-    // the program as the graphics library does (status 255).
-    Graphics& draw();
+    // Every drawing call goes through this check, which draws nothing: when
+    // the display could not be opened the program ends as the graphics
+    // library does (status 255); otherwise the graphics to draw with.
+    Graphics& check_display();
     Console& console() { return console_; }
     const Screen& screen() const { return graphics_.screen(); }
     Graphics& graphics() { return graphics_; }

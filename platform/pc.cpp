@@ -12,7 +12,7 @@ namespace pc {
 namespace {
 
 Machine& m() { return Machine::current(); }
-Graphics& g() { return Machine::current().draw(); }
+Graphics& g() { return Machine::current().check_display(); }
 
 std::string vformat_cp437(const char* utf8_format, std::va_list args) {
     const std::string format = cp437::from_utf8(utf8_format);
@@ -49,7 +49,7 @@ void settextstyle(int font, int direction, int size) { g().settextstyle(font, di
 void outtextxy(int x, int y, const char* utf8_text) { g().outtextxy(x, y, cp437::from_utf8(utf8_text)); }
 std::size_t imagesize(int l, int t, int r, int b) { return Graphics::imagesize(l, t, r, b); }
 void getimage(int l, int t, int r, int b, void* buffer) { g().getimage(l, t, r, b, buffer); }
-void putimage(int x, int y, const void* buffer, PutOp op) { g().putimage(x, y, buffer, op); }
+void putimage(int x, int y, const void* buffer, DrawMode op) { g().putimage(x, y, buffer, op); }
 ViewPort getviewsettings() { return g().getviewsettings(); }
 int getmaxx() { return Graphics::getmaxx(); }
 int getmaxy() { return Graphics::getmaxy(); }
@@ -58,7 +58,7 @@ int getmaxcolor() { return Graphics::getmaxcolor(); }
 void print_cp437(std::string_view bytes) {
     if (bytes.empty()) return;
     Machine& mc = m();
-    mc.draw();
+    mc.check_display();
     mc.console().write(bytes);
 }
 

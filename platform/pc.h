@@ -42,7 +42,7 @@ void settextstyle(int font, int direction, int size);
 void outtextxy(int x, int y, const char* utf8_text);
 std::size_t imagesize(int l, int t, int r, int b);
 void getimage(int l, int t, int r, int b, void* buffer);
-void putimage(int x, int y, const void* buffer, PutOp op);
+void putimage(int x, int y, const void* buffer, DrawMode op);
 ViewPort getviewsettings();
 int getmaxx();
 int getmaxy();

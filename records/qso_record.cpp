@@ -7,17 +7,16 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/ascii.h"
 #include "platform/pc.h"
 
 namespace station_log {
 
-char hor[kFieldSize] = {};
-
-bool write_qso(pc::AppendFile& log, const qso_record& rec) {
+bool write_qso(pc::AppendFile& log, const qso_record& rec, const char* time) {
     // An empty line, then the eight fields between single blanks, with a
     // blank before and after; DOS line ends, the frequency with six decimals.
     const std::string line =
-        pc::format_cp437("\r\n %s %s %s %f %s %s %s %s \r\n", rec.nome, rec.a_code, hor,
+        pc::format_cp437("\r\n %s %s %s %f %s %s %s %s \r\n", rec.nome, rec.a_code, time,
                          static_cast<double>(rec.freq), rec.modo, rec.num, rec.aa, rec.bb);
     return log.append(line);
 }
@@ -28,7 +27,7 @@ void set_missing(char* buf, std::size_t cap) {
     std::snprintf(buf, cap, "%s", kMissingWord);
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using pc::ascii::is_digit;
 
 constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 
@@ -84,9 +83,10 @@ bool parse_frequency(const char* word, float& freq_mhz) {
     return true;
 }
 
-std::size_t read_qso_words(pc::WordReader& log, qso_record& rec, char (&freq_word)[kFreqWordSize]) {
+std::size_t read_qso_words(pc::WordReader& log, qso_record& rec, qso_time& time,
+                           char (&freq_word)[kFreqWordSize]) {
     const pc::WordReader::WordSlot words[kQsoWords] = {
-        {rec.nome, sizeof rec.nome}, {rec.a_code, sizeof rec.a_code}, {hor, sizeof hor},
+        {rec.nome, sizeof rec.nome}, {rec.a_code, sizeof rec.a_code}, {time, sizeof time},
         {freq_word, kFreqWordSize},  {rec.modo, sizeof rec.modo},     {rec.num, sizeof rec.num},
         {rec.aa, sizeof rec.aa},     {rec.bb, sizeof rec.bb},
     };
@@ -105,9 +105,9 @@ ReadResult decode_qso(qso_record& rec, std::size_t words_read, const char* freq_
     return words_read == kQsoWords && rec.has_freq ? ReadResult::Whole : ReadResult::Damaged;
 }
 
-ReadResult read_qso(pc::WordReader& log, qso_record& rec) {
+ReadResult read_qso(pc::WordReader& log, qso_record& rec, qso_time& time) {
     char freq_word[kFreqWordSize];
-    return decode_qso(rec, read_qso_words(log, rec, freq_word), freq_word);
+    return decode_qso(rec, read_qso_words(log, rec, time, freq_word), freq_word);
 }
 
 std::optional<float> qso_wavelength(float freq_mhz) {

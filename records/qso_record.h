@@ -14,10 +14,11 @@ inline constexpr const char* kLogFile = "log3";
 inline constexpr std::size_t kNameSize = 40;   // the name: 39 characters
 inline constexpr std::size_t kFieldSize = 30;  // the other words: 29
 
-// The time of the QSO: the one buffer all the station log's screens share.
-extern char hor[kFieldSize];
+// The time of the QSO, the third word of a record: kept beside the record,
+// not in it (the station log's screens share one, `hor`).
+using qso_time = char[kFieldSize];
 
-// The eight fields in their order, but for the time, which is kept in `hor`.
+// The eight fields in their order, but for the time.
 // Text fields hold one word each, code-page-437 bytes, cut to the buffer.
 struct qso_record {
     char nome[kNameSize] = {};   // station name or call sign
@@ -33,10 +34,10 @@ struct qso_record {
 inline constexpr std::size_t kQsoWords = 8;        // the words of one record in the file
 inline constexpr std::size_t kFreqWordSize = 64;  // longer: not a frequency
 
-// Appends the record (with `hor`) as one line, in one write, flushed to the
-// device. False when the write failed; the file is then left as it was
-// before, but for what the device itself may have kept.
-bool write_qso(pc::AppendFile& log, const qso_record& rec);
+// Appends the record with its time (one word) as one line, in one write,
+// flushed to the device. False when the write failed; the file is then left
+// as it was before, but for what the device itself may have kept.
+bool write_qso(pc::AppendFile& log, const qso_record& rec, const char* time);
 
 enum class ReadResult {
     None,     // the file ended before the first word: no record
@@ -44,18 +45,19 @@ enum class ReadResult {
     Damaged,  // the file ended inside the record, or the fourth word is not
               // a number
 };
-// Reads the next eight words into `rec` and `hor`, then skips the white
+// Reads the next eight words into `rec` and `time`, then skips the white
 // space after them, so the end of the file is met right after the last
 // record. Every record takes eight words, whatever they hold: the fourth is
 // taken whole and is the frequency when the whole word is a decimal number.
 // The fields a damaged record lacks are set to kMissingWord.
-ReadResult read_qso(pc::WordReader& log, qso_record& rec);
+ReadResult read_qso(pc::WordReader& log, qso_record& rec, qso_time& time);
 inline constexpr const char* kMissingWord = "?";
 
 // read_qso in two steps, so that a reader can pass over a record on its
 // text fields before the frequency is decoded: the words (the fourth into
 // `freq_word`), how many were read; then the frequency and the result.
-std::size_t read_qso_words(pc::WordReader& log, qso_record& rec, char (&freq_word)[kFreqWordSize]);
+std::size_t read_qso_words(pc::WordReader& log, qso_record& rec, qso_time& time,
+                           char (&freq_word)[kFreqWordSize]);
 ReadResult decode_qso(qso_record& rec, std::size_t words_read, const char* freq_word);
 
 // A whole word as a frequency: a decimal number (sign, digits, point,
@@ -73,21 +75,21 @@ std::string frequency_text(const qso_record& rec);
 std::string wavelength_text(const qso_record& rec);
 
 // The reading loop of every reader: until the end-of-file indicator is set,
-// read a record and hand over each one read (whole or damaged) that
-// `wanted` accepts on its text fields.
+// read a record (and its time) and hand over each one read (whole or
+// damaged) that `wanted` accepts on its text fields.
 template <class Wanted, class OnRecord>
-void for_each_qso(pc::WordReader& log, qso_record& rec, Wanted&& wanted, OnRecord&& on_record) {
+void for_each_qso(pc::WordReader& log, qso_record& rec, qso_time& time, Wanted&& wanted, OnRecord&& on_record) {
     char freq_word[kFreqWordSize];
     while (!log.eof()) {
-        const std::size_t words = read_qso_words(log, rec, freq_word);
+        const std::size_t words = read_qso_words(log, rec, time, freq_word);
         if (words == 0 || !wanted(rec)) continue;
         decode_qso(rec, words, freq_word);
         on_record(rec);
     }
 }
 template <class OnRecord>
-void for_each_qso(pc::WordReader& log, qso_record& rec, OnRecord&& on_record) {
-    for_each_qso(log, rec, [](const qso_record&) { return true; }, on_record);
+void for_each_qso(pc::WordReader& log, qso_record& rec, qso_time& time, OnRecord&& on_record) {
+    for_each_qso(log, rec, time, [](const qso_record&) { return true; }, on_record);
 }
 
 }  // namespace station_log

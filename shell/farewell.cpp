@@ -35,7 +35,7 @@ void PutImageDemo() {
     const std::unique_ptr<unsigned char[]> Saucer(new unsigned char[size]);
 
     pc::getimage(ulx, uly, lrx, lry, Saucer.get());
-    pc::putimage(ulx, uly, Saucer.get(), pc::PutOp::Xor);
+    pc::putimage(ulx, uly, Saucer.get(), pc::DrawMode::Xor);
 
     for (int i = 0; i < 1000; ++i) {
         const int colour = pc::random(MaxColors - 1) + 1;
@@ -48,9 +48,9 @@ void PutImageDemo() {
     int y = MaxY / 2;
     const unsigned PauseTime = 70;
     while (!pc::kbhit()) {
-        pc::putimage(x, y, Saucer.get(), pc::PutOp::Xor);
+        pc::putimage(x, y, Saucer.get(), pc::DrawMode::Xor);
         pc::delay(PauseTime);
-        pc::putimage(x, y, Saucer.get(), pc::PutOp::Xor);
+        pc::putimage(x, y, Saucer.get(), pc::DrawMode::Xor);
         int step = pc::random(2 * r);
         if ((step / 2) % 2 != 0) step = -step;
         x = x + step;

@@ -2,7 +2,7 @@
 #include "shell/karven.h"
 
 #include "calc/calculators.h"
-#include "cards/card_files.h"
+#include "cards/card_menus.h"
 #include "cw/morse.h"
 #include "log/station_log.h"
 #include "platform/pc.h"
@@ -17,11 +17,19 @@ struct MenuEntry {
     void (*run)();
 };
 
+// The main menu's keys but 'u' (leave), and the screen each one opens.
 constexpr MenuEntry kDispatch[] = {
     {'a', station_log::arc},  {'c', cw::doss},   {'d', station_log::lookup2},
     {'f', cards::freq},       {'h', station_log::help}, {'i', station_log::add_num},
     {'m', calc::rub},         {'r', station_log::lookup}, {'t', cards::rub2},
 };
+
+bool is_menu_key(int ch) {
+    if (ch == 'u') return true;
+    for (const MenuEntry& e : kDispatch)
+        if (e.key == ch) return true;
+    return false;
+}
 
 void draw_farewell_screen() {
     pc::cleardevice();
@@ -80,12 +88,7 @@ char menu() {
         draw_menu();
         const int ch = kit::fold_lower(pc::getch());
         pc::printf("\n");
-        switch (ch) {
-            case 'u': case 'i': case 'r': case 'h': case 'd': case 'a': case 't': case 'm': case 'c': case 'f':
-                return static_cast<char>(ch);
-            default:
-                break;
-        }
+        if (is_menu_key(ch)) return static_cast<char>(ch);
     }
 }
 

@@ -14,13 +14,9 @@
 
 #include "platform/front_end.h"
 #include "platform/headless/key_script.h"
+#include "platform/headless/wav_writer.h"
 
 namespace pc {
-
-struct ToneChange {
-    std::uint64_t at_ms;
-    std::uint32_t freq_hz;
-};
 
 struct HeadlessOptions {
     std::string speaker_file;  // "ms freq" lines
@@ -55,11 +51,5 @@ private:
     std::vector<ToneChange> timeline_;
     std::FILE* speaker_ = nullptr;  // the text timeline, open from the start
 };
-
-// The speaker timeline as 48 kHz mono 16-bit PCM: a square wave per tone,
-// edges on the sample the timeline gives, until `end_ms`.
-std::vector<std::int16_t> render_square_wave(const std::vector<ToneChange>& timeline, std::uint64_t end_ms);
-bool write_wav(const std::string& path, const std::vector<std::int16_t>& samples, int rate_hz);
-inline constexpr int kWavRateHz = 48000;
 
 }  // namespace pc

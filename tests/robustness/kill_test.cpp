@@ -59,9 +59,10 @@ void expect_reads_back(const std::string& dir, int qsos, int cards) {
     pc::WordReader log;
     ASSERT_TRUE(log.open((dir + "/log3").c_str()));
     station_log::qso_record rec;
+    station_log::qso_time time;
     int whole = 0, damaged = 0;
     while (!log.eof()) {
-        const auto r = station_log::read_qso(log, rec);
+        const auto r = station_log::read_qso(log, rec, time);
         whole += r == station_log::ReadResult::Whole;
         damaged += r == station_log::ReadResult::Damaged;
     }

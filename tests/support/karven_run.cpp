@@ -5,10 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/cp437.h"
+#include "tests/support/launcher.h"
+#include "tests/support/screen_text.h"
 
 namespace fs = std::filesystem;
 
@@ -22,15 +23,6 @@ std::string slurp(const std::string& path) {
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
-}
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (const char c : s) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
-    }
-    return q + "'";
 }
 
 }  // namespace
@@ -63,12 +55,10 @@ Run Sandbox::run(const std::string& keys, const std::vector<std::string>& extra_
     write_file(".keys", keys);
     std::remove(path(".speaker").c_str());
     std::remove(path(".prn").c_str());
-    std::string cmd = "cd " + quote(dir_) + " && " + quote(KARVEN_BINARY) +
-                      " --headless --keys .keys --screens .screens --speaker .speaker --printer .prn";
-    for (const auto& a : extra_args) cmd += " " + quote(a);
-    cmd += " >.stdout 2>.stderr </dev/null";
-    const int rc = std::system(cmd.c_str());
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : 128 + WTERMSIG(rc);
+    std::vector<std::string> args = {"--headless", "--keys",    ".keys",     "--screens", ".screens",
+                                     "--speaker",  ".speaker", "--printer", ".prn"};
+    args.insert(args.end(), extra_args.begin(), extra_args.end());
+    r.status = run_karven(dir_, args).shell_status();
     r.out = read_file(".stdout");
     r.err = read_file(".stderr");
     r.printer = read_file(".prn");
@@ -94,12 +84,7 @@ std::string Run::screen_text(int n) const {
     return slurp(screens_dir + name);
 }
 
-std::vector<std::string> Run::screen_rows(int n) const {
-    std::vector<std::string> rows;
-    std::istringstream in(screen_text(n));
-    for (std::string row; std::getline(in, row);) rows.push_back(row);
-    return rows;
-}
+std::vector<std::string> Run::screen_rows(int n) const { return rows(screen_text(n)); }
 
 std::string Run::screen_png(int n) const {
     char name[32];

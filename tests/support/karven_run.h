@@ -54,7 +54,7 @@ public:
     // The console text of screen n (1-based), as written by --screens.
     std::string screen_text(int n) const;
     std::string last_screen_text() const { return screen_text(screen_count()); }
-    // The same, one string per console row.
+    // The same, one string per console row (rows() in screen_text.h).
     std::vector<std::string> screen_rows(int n) const;
     std::string screen_png(int n) const;  // its path
     // Every screen's console text, joined, for "did it show X" checks.

@@ -1,10 +1,5 @@
 #include "tests/support/robustness_support.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -12,69 +7,20 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/screen_text.h"
+
 namespace robustness {
 
 namespace {
-constexpr const char* kTimeTool = "/usr/bin/time";
+std::vector<std::string> headless(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"--headless"};
+    all.insert(all.end(), args.begin(), args.end());
+    return all;
 }
+}  // namespace
 
-bool can_measure_memory() { return ::access(kTimeTool, X_OK) == 0; }
-
-Karven::Karven(const std::string& dir, const std::vector<std::string>& args, Memory memory) {
-    std::vector<std::string> argv_text;
-    if (memory == Memory::Measured) {
-        peak_file_ = dir + "/.peak_kb";
-        argv_text = {kTimeTool, "-f", "%M", "-o", peak_file_};
-    }
-    argv_text.insert(argv_text.end(), {KARVEN_BINARY, "--headless"});
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argv_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string out = dir + "/.stdout", err = dir + "/.stderr";
-    pid_ = ::fork();
-    if (pid_ == 0) {
-        // The child: only calls that are safe between fork and exec.
-        if (::chdir(dir.c_str()) != 0) ::_exit(126);
-        const int in_fd = ::open("/dev/null", O_RDONLY);
-        const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in_fd < 0 || out_fd < 0 || err_fd < 0) ::_exit(126);
-        ::dup2(in_fd, 0);
-        ::dup2(out_fd, 1);
-        ::dup2(err_fd, 2);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-}
-
-Karven::~Karven() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
-        wait();
-    }
-}
-
-void Karven::kill() {
-    if (pid_ > 0) ::kill(pid_, SIGKILL);
-}
-
-Outcome Karven::wait() {
-    Outcome o;
-    if (pid_ <= 0) return o;
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0) {
-    }
-    pid_ = -1;
-    if (WIFEXITED(status)) o.status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
-    if (!peak_file_.empty()) {
-        // The report's last line (a first one tells of a child that failed).
-        std::istringstream report(read_file(peak_file_));
-        for (std::string line; std::getline(report, line);) o.peak_rss_kb = std::atol(line.c_str());
-    }
-    return o;
-}
+Karven::Karven(const std::string& dir, const std::vector<std::string>& args, Memory memory)
+    : karven_test::Karven(dir, headless(args), memory) {}
 
 std::vector<std::string> headless_args(Screens screens) {
     std::vector<std::string> args = {"--keys", ".keys", "--speaker", ".speaker", "--printer", ".prn",
@@ -100,12 +46,6 @@ std::string joined(const std::vector<std::string>& words) {
     return line + " ";
 }
 
-std::string one_per_line(const std::vector<std::string>& answers) {
-    std::string keys;
-    for (const auto& a : answers) keys += a + "\n";
-    return keys;
-}
-
 }  // namespace
 
 std::string QsoRecord::name() const { return numbered(series, number); }
@@ -128,9 +68,9 @@ std::vector<std::string> Card::answers() const {
 
 std::string Card::file_bytes() const { return joined(answers()) + "\r\n"; }
 
-std::string store_qso_keys(const QsoRecord& q) { return "i" + one_per_line(q.answers()) + "sn"; }
+std::string store_qso_keys(const QsoRecord& q) { return "i" + karven_test::typed(q.answers()) + "sn"; }
 
-std::string store_card_keys(const Card& c) { return "txi" + one_per_line(c.answers()) + "sxu"; }
+std::string store_card_keys(const Card& c) { return "txi" + karven_test::typed(c.answers()) + "sxu"; }
 
 std::optional<std::vector<int>> whole_records(std::string_view file,
                                               const std::vector<std::function<std::string(int)>>& series) {

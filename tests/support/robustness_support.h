@@ -1,10 +1,8 @@
 #pragma once
-// What the fault tests share: the karven binary started as a process of
-// its own (to be killed, to run beside another, to have its peak memory
-// measured), the records they store and type, and a checker that takes a
-// data file apart into whole records.
-
-#include <sys/types.h>
+// What the fault tests share: the karven binary started headless as a
+// process of its own (to be killed, to run beside another, to have its peak
+// memory measured), the records they store and type, and a checker that
+// takes a data file apart into whole records.
 
 #include <functional>
 #include <optional>
@@ -12,35 +10,18 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/launcher.h"
+
 namespace robustness {
 
-// How a process ended, and the most memory it held.
-struct Outcome {
-    int status = -1;        // exit status; -1 when ended by a signal
-    int signal = 0;         // the signal that ended it, or 0
-    long peak_rss_kb = -1;  // when measured
-};
+using karven_test::can_measure_memory;
+using karven_test::Memory;
+using karven_test::Outcome;
 
-// `karven --headless <args>` started in `dir`, standard input from
-// /dev/null, standard output and error into dir/.stdout and dir/.stderr.
-// Its peak memory is measured by /usr/bin/time when asked (the test's own
-// memory would count in a peak taken here: the child starts as its copy).
-enum class Memory { NotMeasured, Measured };
-bool can_measure_memory();
-class Karven {
+// `karven --headless <args>` started in `dir` (tests/support/launcher.h).
+class Karven : public karven_test::Karven {
 public:
     Karven(const std::string& dir, const std::vector<std::string>& args, Memory memory = Memory::NotMeasured);
-    ~Karven();  // kills and reaps the process when still running
-    Karven(const Karven&) = delete;
-    Karven& operator=(const Karven&) = delete;
-
-    void kill();  // SIGKILL, at once
-    Outcome wait();
-    pid_t pid() const { return pid_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string peak_file_;  // /usr/bin/time's report, when measured
 };
 
 // The usual arguments of a run with the key script in dir/.keys; the

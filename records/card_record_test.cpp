@@ -5,7 +5,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "cards/card_file.h"
+#include "records/card_record.h"
 
 namespace cards {
 namespace {

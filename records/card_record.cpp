@@ -1,0 +1,27 @@
+#include "records/card_record.h"
+
+#include <initializer_list>
+#include <string>
+
+#include "platform/pc.h"
+
+namespace cards {
+
+bool write_card(pc::AppendFile& out, const card_record& card) {
+    const std::string line =
+        pc::format_cp437(" %s %s %s %s %s \r\n", card.nome, card.a_code, card.num, card.aa, card.bb);
+    return out.append(line);
+}
+
+bool read_card(pc::WordReader& in, card_record& card) {
+    card_record next;
+    if (!in.read_word(next.nome, sizeof next.nome)) return false;
+    // A group cut short by the end of the file keeps its missing fields empty.
+    for (char* field : {next.a_code, next.num, next.aa, next.bb})
+        if (!in.read_word(field, kFieldCap)) break;
+    in.skip_space();
+    card = next;
+    return true;
+}
+
+}  // namespace cards

@@ -1,0 +1,42 @@
+#pragma once
+// The card record and its two data files, the phone book and the SWL log:
+// writing a card and reading one back.
+//
+// The data file: one line per card, " F1 F2 F3 F4 F5 " and CR LF, in code
+// page 437, appended only. Reading takes the file as a stream of words,
+// five to a card, whatever the line layout.
+
+#include <cstddef>
+
+#include "platform/data_file.h"
+
+namespace cards {
+
+inline constexpr const char* kPhoneBookFile = "telefon2";
+inline constexpr const char* kSwlLogFile = "freq2";
+
+// Storage of the fields: field 1 holds 39 characters, the others 44.
+inline constexpr std::size_t kNomeCap = 40;
+inline constexpr std::size_t kFieldCap = 45;
+
+// Five one-word fields, in code-page-437 bytes.
+struct card_record {
+    char nome[kNomeCap] = {};
+    char a_code[kFieldCap] = {};
+    char num[kFieldCap] = {};
+    char aa[kFieldCap] = {};
+    char bb[kFieldCap] = {};
+};
+
+// Appends one card line in one write, flushed to the device; false when the
+// line could not be written.
+bool write_card(pc::AppendFile& out, const card_record& card);
+
+// Reads the next five words into the card, then skips the white space after
+// them (so end of file is known right after the last card). False, the card
+// untouched, when the file ends before a first word. A final group of fewer
+// than five words gives a card whose missing fields are empty. Longer words
+// are read whole and stored cut to the field.
+bool read_card(pc::WordReader& in, card_record& card);
+
+}  // namespace cards

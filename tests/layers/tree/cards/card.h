@@ -1,0 +1,3 @@
+#pragma once
+#include "kit/kit.h"
+#include "records/rec.h"

@@ -1,0 +1,3 @@
+#include "records/rec.h"
+#include "kit/kit.h"
+#include <cairo.h>

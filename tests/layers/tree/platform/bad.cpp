@@ -1,0 +1,2 @@
+#include "platform/pc.h"
+#include "kit/kit.h"

@@ -1,0 +1,3 @@
+#include "platform/pc.h"
+#include "platform/sdl/window.h"
+#include <SDL2/SDL.h>

@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""The include rule between the layers, and its check.
+
+    tools/check_layers.py ROOT                     the tree's violations
+    tools/check_layers.py --expect LIST ROOT       the violations must be LIST
+
+Every .h and .cpp under ROOT (but build folders, hidden folders,
+node_modules and the checker's own test tree, tests/layers/tree/) is read; each #include must be allowed by LAYERS below. Quoted
+includes name a file from the top of the tree ("platform/pc.h"); the layer
+of a file is the longest folder of LAYERS it sits in. Test files beside the
+code they test (*_test.cpp, *_test_support.h) belong to the tests layer
+wherever they sit. Exit status 0 when all is allowed, 1 with one line per
+violation, 2 on bad use.
+"""
+
+import os
+import re
+import sys
+
+# The rule, in one place. For each layer (a folder; the longest match wins):
+# the layers its files may include, and the system headers only it may use.
+# A layer always includes from itself. "*" is every layer.
+PLATFORM = "platform"
+FRONT_ENDS = ["platform/headless", "platform/sdl", "platform/terminal"]
+SCREENS = ["log", "cards", "calc", "cw"]
+ANYTHING = ["*"]
+
+LAYERS = {
+    # The emulated PC, and its front ends: siblings, never each other.
+    PLATFORM: [],
+    "platform/headless": [PLATFORM],
+    "platform/sdl": [PLATFORM],
+    "platform/terminal": [PLATFORM],
+    # The data files' records, and what every screen shares.
+    "records": [PLATFORM],
+    "kit": [PLATFORM],
+    # The screens: each folder on its own.
+    "log": [PLATFORM, "records", "kit"],
+    "cards": [PLATFORM, "records", "kit"],
+    "calc": [PLATFORM, "records", "kit"],
+    "cw": [PLATFORM, "records", "kit"],
+    # Subsystems the command-line tools use: never a screen or the kit.
+    "adif": [PLATFORM, "records"],
+    "printer": [PLATFORM],
+    "rig": [PLATFORM],
+    "cli": [PLATFORM, "records", "adif", "printer"],
+    # The program: anything but the tests.
+    "shell": [PLATFORM, *FRONT_ENDS, "records", "kit", *SCREENS, "adif", "printer", "rig", "cli"],
+    # Tests, benchmarks, fuzz targets: anything.
+    "tests": ANYTHING,
+    "bench": ANYTHING,
+    "fuzz": ANYTHING,
+    # Programs the build runs: their own files only.
+    "tools": [],
+}
+
+# System headers (by the start of the name in <>) that only these layers,
+# and the tests, may include.
+SYSTEM_HEADERS = {
+    "SDL": "platform/sdl",
+    "cairo": "printer",
+    "fontconfig": "printer",
+    "chafa": "platform/terminal",
+    "hamlib/": "rig",
+}
+
+TEST_FILE = re.compile(r"_test(_support)?\.(cpp|h)$")
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+SKIPPED_DIRS = {"node_modules"}
+# The checker's own test tree, full of violations on purpose.
+FIXTURE = os.path.join("tests", "layers", "tree")
+
+
+def layer_of(path):
+    """The layer of a file named from the top of the tree, or None."""
+    if TEST_FILE.search(path):
+        return "tests"
+    folder = os.path.dirname(path)
+    while folder:
+        if folder in LAYERS:
+            return folder
+        folder = os.path.dirname(folder)
+    return None
+
+
+def may_use(layer, other):
+    allowed = LAYERS[layer]
+    return other == layer or allowed == ANYTHING or other in allowed
+
+
+def source_files(root):
+    for here, dirs, files in os.walk(root):
+        dirs[:] = sorted(d for d in dirs
+                         if not d.startswith(".") and not d.startswith("build") and d not in SKIPPED_DIRS
+                         and os.path.relpath(os.path.join(here, d), root) != FIXTURE)
+        for name in sorted(files):
+            if name.endswith((".h", ".cpp")):
+                yield os.path.relpath(os.path.join(here, name), root)
+
+
+def violations(root):
+    found = []
+    for path in source_files(root):
+        layer = layer_of(path)
+        if layer is None:
+            found.append(f"{path}: in no layer (add its folder to LAYERS in tools/check_layers.py)")
+            continue
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                m = INCLUDE.match(line)
+                if not m:
+                    continue
+                kind, name = m.groups()
+                where = f"{path}:{number}: "
+                if kind == "<":
+                    owner = next((o for p, o in SYSTEM_HEADERS.items() if name.startswith(p)), None)
+                    if owner and layer != owner and LAYERS[layer] != ANYTHING:
+                        found.append(f"{where}<{name}> is for {owner}/ only")
+                    continue
+                if not os.path.isfile(os.path.join(root, name)):
+                    found.append(f'{where}"{name}" is no file named from the top of the tree')
+                    continue
+                other = layer_of(name)
+                if other is None or not may_use(layer, other):
+                    found.append(f'{where}{layer}/ may not include "{name}" ({other or "no layer"})')
+    return found
+
+
+def main(argv):
+    expect = None
+    if len(argv) == 4 and argv[1] == "--expect":
+        expect, root = argv[2], argv[3]
+    elif len(argv) == 2:
+        root = argv[1]
+    else:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    found = violations(root)
+    if expect is not None:
+        with open(expect, encoding="utf-8") as f:
+            wanted = [line.rstrip("\n") for line in f if line.strip() and not line.startswith("#")]
+        if found == wanted:
+            return 0
+        print("expected:", *wanted, "found:", *found, sep="\n")
+        return 1
+    for v in found:
+        print(v)
+    return 1 if found else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

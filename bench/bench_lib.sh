@@ -1,0 +1,40 @@
+# Helpers the bench scripts share; sourced, not run.
+
+# Wall time of one command in microseconds.
+micros() {
+    local start end
+    start=$(date +%s%N)
+    "$@" >/dev/null 2>&1 || true
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000))
+}
+
+# Best and median of a list of microseconds (one a line), in milliseconds.
+summary() {
+    sort -n | awk '{ t[NR] = $1 } END {
+        printf "best %8.1f ms   median %8.1f ms", t[1] / 1000, t[int((NR + 1) / 2)] / 1000 }'
+}
+
+# Median of the ratios a / b of "a b" lines.
+ratio() {
+    awk '{ print $1 / $2 }' | sort -g | awk '{ r[NR] = $1 } END { printf "%.2f", r[int((NR + 1) / 2)] }'
+}
+
+# The median over paired rounds of one list of times divided by another:
+# paired_ratio "${a[*]}" "${b[*]}".
+paired_ratio() {
+    paste -d' ' <(tr ' ' '\n' <<<"$1" | grep .) <(tr ' ' '\n' <<<"$2" | grep .) | ratio
+}
+
+# Sets `logs` to the folder for generated logs: $KARVEN_BENCH_LOGS when set
+# (kept, so later runs reuse what is there), else a temporary folder removed
+# at exit.
+bench_logs_dir() {
+    if [[ -n "${KARVEN_BENCH_LOGS:-}" ]]; then
+        logs="$KARVEN_BENCH_LOGS"
+        mkdir -p "$logs"
+    else
+        logs="$(mktemp -d "${TMPDIR:-/tmp}/karven-$1-XXXXXX")"
+        trap 'rm -rf "$logs"' EXIT
+    fi
+}

@@ -1,6 +1,9 @@
 #include "adif/adif_reader.h"
 
+#include <cerrno>
 #include <charconv>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "adif/qso_fields.h"
 
@@ -22,11 +25,56 @@ bool is_header_field(std::string_view upper_name) {
 
 }  // namespace
 
+bool Reader::read_more() {
+    if (fd_ < 0 || window_end() >= size_) return false;
+    std::size_t want = block_size_;
+    if (size_ != std::string_view::npos && size_ - window_end() < want) want = size_ - window_end();
+    const std::size_t had = buf_.size();
+    buf_.resize(had + want);
+    ssize_t n;
+    do {
+        n = ::read(fd_, buf_.data() + had, want);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) error_ = errno;
+    buf_.resize(had + (n > 0 ? static_cast<std::size_t>(n) : 0));
+    text_ = buf_;
+    if (n <= 0) size_ = window_end();  // the end, or a read that failed
+    return n > 0;
+}
+
+bool Reader::have(std::size_t from, std::size_t len) {
+    constexpr std::size_t npos = std::string_view::npos;
+    // Past the end: nothing to read for (and no sum that can overflow).
+    if (size_ != npos && (from > size_ || len > size_ - from)) return false;
+    while (window_end() < from || window_end() - from < len)
+        if (!read_more()) return false;
+    return true;
+}
+
+void Reader::drop_before(std::size_t at) {
+    if (fd_ < 0) return;
+    if (at > window_end()) at = window_end();
+    // Dropped a block at a time, so that the bytes kept are moved seldom.
+    if (at - base_ < block_size_) return;
+    buf_.erase(0, at - base_);
+    base_ = at;
+    text_ = buf_;
+}
+
 std::size_t Reader::find(std::string_view chars, std::size_t from) {
-    if (from >= text_.size()) return std::string_view::npos;
-    const std::size_t at = text_.find_first_of(chars, from);
-    scanned_ += (at == std::string_view::npos ? text_.size() : at) - from;
-    return at;
+    if (from >= size_ || !have(from, 1)) return std::string_view::npos;
+    for (std::size_t at = from;;) {
+        const std::size_t hit = text_.find_first_of(chars, at - base_);
+        if (hit != std::string_view::npos) {
+            scanned_ += base_ + hit - from;
+            return base_ + hit;
+        }
+        at = window_end();
+        if (!read_more()) {
+            scanned_ += at - from;
+            return std::string_view::npos;
+        }
+    }
 }
 
 Reader::TagShape Reader::read_tag(std::size_t lt, Tag& tag, std::size_t& stray_at) {
@@ -34,11 +82,11 @@ Reader::TagShape Reader::read_tag(std::size_t lt, Tag& tag, std::size_t& stray_a
     // whatever follows, so that a run of '<' is read in one pass.
     const std::size_t end = find("<>", lt + 1);
     if (end == std::string_view::npos) return TagShape::Unclosed;
-    if (text_[end] == '<') {
+    if (byte(end) == '<') {
         stray_at = end;
         return TagShape::StrayOpen;
     }
-    const std::string_view inside = text_.substr(lt + 1, end - lt - 1);
+    const std::string_view inside = bytes(lt + 1, end - lt - 1);
     const std::size_t colon = inside.find(':');
     tag = Tag{};
     tag.name = upper_ascii(inside.substr(0, colon));
@@ -61,13 +109,21 @@ const Field* Record::find(std::string_view upper_name) const {
     return nullptr;
 }
 
-Reader::Reader(std::string_view text) : text_(text) {
+Reader::Reader(std::string_view text) : text_(text), size_(text.size()) { read_header(); }
+
+Reader::Reader(int fd, std::size_t block_size) : fd_(fd), block_size_(block_size > 0 ? block_size : 1) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) size_ = static_cast<std::size_t>(st.st_size);
+    read_header();
+}
+
+void Reader::read_header() {
     // The header: the tags before the first <EOH>, each value passed over
     // by its length (so a value that holds "<EOH>" is no end of header),
     // when no <EOR> comes first. A file that begins with '<' has none by
     // the standard; one made only of header fields is still taken as one,
     // as some programs write them.
-    const bool header_allowed = !text.empty() && text.front() != '<';
+    const bool header_allowed = have(0, 1) && byte(0) != '<';
     std::set<std::string, std::less<>> user_fields;
     for (std::size_t at = 0;;) {
         const std::size_t lt = find("<", at);
@@ -91,9 +147,9 @@ Reader::Reader(std::string_view text) : text_(text) {
             continue;
         }
         if (!header_allowed && !is_header_field(tag.name)) return;
-        if (!tag.length_ok || tag.length > text.size() - tag.data_at) return;
+        if (!tag.length_ok || !have(tag.data_at, tag.length)) return;
         if (tag.name.starts_with("USERDEF")) {
-            const std::string_view value = text.substr(tag.data_at, tag.length);
+            const std::string_view value = bytes(tag.data_at, tag.length);
             user_fields.insert(upper_ascii(trim(value.substr(0, value.find(',')))));
         }
         at = tag.data_at + tag.length;
@@ -101,6 +157,7 @@ Reader::Reader(std::string_view text) : text_(text) {
 }
 
 Reader::Next Reader::next(Record& rec, RecordError& err) {
+    drop_before(pos_);
     rec = Record{};
     err = RecordError{};
     bool spoilt = false;
@@ -124,7 +181,7 @@ Reader::Next Reader::next(Record& rec, RecordError& err) {
     for (;;) {
         const std::size_t lt = find("<", pos_);
         if (lt == std::string_view::npos) {
-            pos_ = text_.size();
+            pos_ = size_;
             if (rec.number == 0) return Next::End;
             fault(rec.offset, "the file ends before the record's <EOR>");
             return give_error();
@@ -135,7 +192,7 @@ Reader::Next Reader::next(Record& rec, RecordError& err) {
         if (shape == TagShape::Unclosed) {
             start_record(lt);
             fault(lt, "a '<' that no '>' closes");
-            pos_ = text_.size();
+            pos_ = size_;
             return give_error();
         }
         if (shape == TagShape::StrayOpen) {
@@ -159,14 +216,14 @@ Reader::Next Reader::next(Record& rec, RecordError& err) {
             fault(lt, "the tag <" + tag.name + "> has a length that is not a number");
             continue;
         }
-        const std::size_t left = text_.size() - tag.data_at;
-        if (tag.length > left) {
+        if (!have(tag.data_at, tag.length)) {  // the size is known now
+            const std::size_t left = size_ - tag.data_at;
             fault(lt, "the field " + tag.name + " is " + std::to_string(tag.length) +
                           " bytes long but the file ends " + std::to_string(left) + " bytes after its tag");
-            pos_ = text_.size();
+            pos_ = size_;
             return give_error();
         }
-        Field field{tag.name, std::string(text_.substr(tag.data_at, tag.length)), lt};
+        Field field{tag.name, std::string(bytes(tag.data_at, tag.length)), lt};
         pos_ = tag.data_at + tag.length;
         if (tag.name.empty())
             fault(lt, "a field tag without a name");

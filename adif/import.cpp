@@ -5,9 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
-#include <unordered_set>
+#include <vector>
 
 #include "adif/qso_fields.h"
 #include "adif/text_fold.h"
@@ -184,6 +189,120 @@ std::string duplicate_key(const station_log::qso_record& rec, std::string_view t
     return key;
 }
 
+namespace {
+
+// The duplicate keys met so far, held compactly, since a large log has many:
+// the keys' bytes one after another in blocks that never move (each key its
+// length, one byte, then its bytes), and an open-addressing table of where
+// each one starts, with bits of its hash to pass over most others at once.
+class KeySet {
+public:
+    // False when the key was there already.
+    bool insert(std::string_view key) {
+        if ((count_ + 1) * 4 > slots_.size() * 3) grow();
+        const std::size_t hash = std::hash<std::string_view>{}(key);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            if (slots_[i] == 0) {
+                slots_[i] = store(key) << kTagBits | tag(hash);
+                ++count_;
+                return true;
+            }
+            if ((slots_[i] & kTagMask) == tag(hash) && stored(slots_[i] >> kTagBits) == key) return false;
+        }
+    }
+
+private:
+    static constexpr std::size_t kBlockBytes = 1 << 20;
+    static constexpr int kTagBits = 16;
+    static constexpr std::uint64_t kTagMask = (std::uint64_t{1} << kTagBits) - 1;
+    // A slot is 0 when empty: no key is stored at 0 (the first block starts
+    // with an unused byte).
+    static std::uint64_t tag(std::size_t hash) { return (hash >> 40) & kTagMask; }
+
+    std::uint64_t store(std::string_view key) {
+        // A duplicate key is at most about 200 bytes: the fields it is made
+        // of are cut to their widths.
+        const std::size_t len = key.size() < 255 ? key.size() : 255;
+        if (blocks_.empty() || used_ + 1 + len > kBlockBytes) {
+            blocks_.push_back(std::make_unique<char[]>(kBlockBytes));
+            used_ = blocks_.size() == 1 ? 1 : 0;
+        }
+        const std::uint64_t at = (blocks_.size() - 1) * kBlockBytes + used_;
+        char* p = blocks_.back().get() + used_;
+        p[0] = static_cast<char>(len);
+        std::memcpy(p + 1, key.data(), len);
+        used_ += 1 + len;
+        return at;
+    }
+    std::string_view stored(std::uint64_t at) const {
+        const char* p = blocks_[at / kBlockBytes].get() + at % kBlockBytes;
+        return {p + 1, static_cast<unsigned char>(p[0])};
+    }
+    void grow() {
+        std::vector<std::uint64_t> old(slots_.empty() ? 1024 : slots_.size() * 2, 0);
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (const std::uint64_t slot : old) {
+            if (slot == 0) continue;
+            std::size_t i = std::hash<std::string_view>{}(stored(slot >> kTagBits)) & mask;
+            while (slots_[i] != 0) i = (i + 1) & mask;
+            slots_[i] = slot;
+        }
+    }
+
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t used_ = 0;
+    std::vector<std::uint64_t> slots_;
+    std::size_t count_ = 0;
+};
+
+// The records on their way to the log: appended a batch at a time, in one
+// write and one flush to the device, so that an import pays for neither
+// once a record. A batch that fails is taken back whole.
+class Batch {
+public:
+    static constexpr std::size_t kMaxBytes = 1 << 20;
+    static constexpr std::size_t kMaxRecords = 10000;
+
+    // Whether `line` can join the batch without making it too large.
+    bool has_room_for(std::string_view line) const {
+        return records_ == 0 || (records_ < kMaxRecords && bytes_.size() + line.size() <= kMaxBytes);
+    }
+    void add(std::string_view line, std::size_t record_number) {
+        if (records_ == 0) first_number_ = record_number;
+        bytes_ += line;
+        ++records_;
+    }
+    std::size_t records() const { return records_; }
+    std::size_t first_number() const { return first_number_; }
+    // Appends the batch; false (with errno) when it could not be.
+    bool flush(pc::AppendFile& log, const char* path) {
+        if (records_ == 0) return true;
+        if ((!log.is_open() && !log.open(path)) || !log.append(bytes_)) return false;
+        bytes_.clear();
+        records_ = 0;
+        return true;
+    }
+
+private:
+    std::string bytes_;
+    std::size_t records_ = 0;
+    std::size_t first_number_ = 0;
+};
+
+// The ADIF file open for reading, or -1 with a message.
+int open_adif(const std::string& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) std::fprintf(stderr, "karven adif-import: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+    return fd;
+}
+
+}  // namespace
+
 int run_import(const ImportOptions& options) {
     const char* log_name = options.log_path.c_str();
     if (pc::same_file(options.adif_path.c_str(), log_name)) {
@@ -191,14 +310,25 @@ int run_import(const ImportOptions& options) {
                      options.adif_path.c_str());
         return 1;
     }
-    std::string text;
-    if (!pc::read_whole_file(options.adif_path.c_str(), text)) {
-        std::fprintf(stderr, "karven adif-import: cannot read %s: %s\n", options.adif_path.c_str(), std::strerror(errno));
+    const int adif_fd = open_adif(options.adif_path);
+    if (adif_fd < 0) return 1;
+    struct CloseOnReturn {
+        int fd;
+        ~CloseOnReturn() { ::close(fd); }
+    } adif_file{adif_fd};
+    // Read as a stream: only the record at hand is held, whatever the size.
+    Reader reader(adif_fd);
+    auto read_failed = [&] {
+        std::fprintf(stderr, "karven adif-import: cannot read %s: %s\n", options.adif_path.c_str(),
+                     std::strerror(reader.error()));
+    };
+    if (reader.failed()) {  // a folder, or a device error at once: nothing to import
+        read_failed();
         return 1;
     }
 
     // The QSOs already in the log.
-    std::unordered_set<std::string> known;
+    KeySet known;
     {
         pc::WordReader log;
         if (log.open(options.log_path.c_str())) {
@@ -220,10 +350,21 @@ int run_import(const ImportOptions& options) {
     }
 
     pc::AppendFile log;
+    Batch batch;
     std::size_t appended = 0, skipped = 0, bad = 0;
     std::map<std::string, std::size_t> lacked;  // field: how many appended records lacked it
     bool write_failed = false;
-    Reader reader(text);
+    auto flush = [&] {
+        const std::size_t records = batch.records();
+        if (batch.flush(log, log_name)) {
+            appended += records;
+            return true;
+        }
+        std::fprintf(stderr, "karven adif-import: cannot write to %s: %s; record %zu and those after it not imported\n",
+                     log_name, std::strerror(errno), batch.first_number());
+        write_failed = true;
+        return false;
+    };
     Record record;
     RecordError error;
     for (Reader::Next next; (next = reader.next(record, error)) != Reader::Next::End;) {
@@ -241,7 +382,7 @@ int run_import(const ImportOptions& options) {
             continue;
         }
         LogEntry& entry = std::get<LogEntry>(converted);
-        if (!known.insert(duplicate_key(entry.rec, entry.time)).second) {
+        if (!known.insert(duplicate_key(entry.rec, entry.time))) {
             ++skipped;
             continue;
         }
@@ -249,19 +390,19 @@ int run_import(const ImportOptions& options) {
             std::fprintf(stderr, "karven adif-import: record %zu (byte %zu): %s\n", record.number, record.offset,
                          terminal_safe(note).c_str());
         for (const char* field : entry.lacking) ++lacked[field];
-        if (!options.dry_run) {
-            station_log::qso_time time;
-            std::snprintf(time, sizeof time, "%s", entry.time.c_str());
-            if ((!log.is_open() && !log.open(options.log_path.c_str())) ||
-                !station_log::write_qso(log, entry.rec, time)) {
-                std::fprintf(stderr, "karven adif-import: cannot write to %s: %s; record %zu and those after it not imported\n",
-                             options.log_path.c_str(), std::strerror(errno), record.number);
-                write_failed = true;
-                break;
-            }
+        if (options.dry_run) {
+            ++appended;
+            continue;
         }
-        ++appended;
+        station_log::qso_time time;
+        std::snprintf(time, sizeof time, "%s", entry.time.c_str());
+        const std::string line = station_log::qso_line(entry.rec, time);
+        if (!batch.has_room_for(line) && !flush()) break;
+        batch.add(line, record.number);
     }
+    if (!write_failed) flush();
+    const bool read_ok = !reader.failed();
+    if (!read_ok) read_failed();
 
     if (options.dry_run)
         std::printf("karven adif-import: dry run: %zu QSOs would be appended to %s, %zu duplicates skipped, "
@@ -280,7 +421,7 @@ int run_import(const ImportOptions& options) {
         std::printf("karven adif-import: of the QSOs %s, %s\n", options.dry_run ? "that would be appended" : "appended",
                     counts.c_str());
     }
-    return bad == 0 && !write_failed ? 0 : 1;
+    return bad == 0 && !write_failed && read_ok ? 0 : 1;
 }
 
 }  // namespace adif

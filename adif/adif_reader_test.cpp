@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
 #include "adif/adif_reader.h"
 
 namespace {
@@ -14,14 +20,62 @@ struct Outcome {
     std::vector<adif::RecordError> errors;
 };
 
-Outcome read_all(std::string_view text) {
+Outcome read_all(Reader& reader) {
     Outcome o;
-    Reader reader(text);
     adif::Record rec;
     adif::RecordError err;
     for (Reader::Next next; (next = reader.next(rec, err)) != Reader::Next::End;) {
         if (next == Reader::Next::Record) o.records.push_back(rec);
         else o.errors.push_back(err);
+    }
+    return o;
+}
+
+// Everything a reading gave, as one text to compare.
+std::string render(const Outcome& o) {
+    std::string s;
+    for (const adif::Record& r : o.records) {
+        s += "record " + std::to_string(r.number) + " at " + std::to_string(r.offset) + ":";
+        for (const adif::Field& f : r.fields) s += " " + f.name + "@" + std::to_string(f.offset) + "=" + f.value;
+        s += "\n";
+    }
+    for (const adif::RecordError& e : o.errors)
+        s += "error " + std::to_string(e.number) + " at " + std::to_string(e.offset) + ": " + e.message + "\n";
+    return s;
+}
+
+// The text as a file read as a stream: a regular file (its size known at
+// the start) or a pipe (known at its end), in blocks small enough that
+// tags, values and the header straddle them.
+Outcome read_streamed(std::string_view text, bool through_pipe, std::size_t block_size) {
+    int fds[2] = {-1, -1};
+    if (through_pipe) {
+        EXPECT_LT(text.size(), 60000u);  // fits the pipe: written before the reading
+        EXPECT_EQ(::pipe(fds), 0);
+        EXPECT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ::close(fds[1]);
+    } else {
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::tmpfile(), std::fclose);
+        EXPECT_EQ(std::fwrite(text.data(), 1, text.size(), f.get()), text.size());
+        std::fflush(f.get());
+        fds[0] = ::dup(::fileno(f.get()));
+        ::lseek(fds[0], 0, SEEK_SET);
+    }
+    Reader reader(fds[0], block_size);
+    Outcome o = read_all(reader);
+    EXPECT_FALSE(reader.failed());
+    ::close(fds[0]);
+    return o;
+}
+
+// The text read whole, and streamed in every way with the same outcome.
+Outcome read_all(std::string_view text) {
+    Reader reader(text);
+    Outcome o = read_all(reader);
+    const std::string whole = render(o);
+    for (const std::size_t block : {std::size_t{1}, std::size_t{7}, Reader::kBlockSize}) {
+        EXPECT_EQ(render(read_streamed(text, false, block)), whole) << "a file in blocks of " << block;
+        EXPECT_EQ(render(read_streamed(text, true, block)), whole) << "a pipe in blocks of " << block;
     }
     return o;
 }
@@ -103,4 +157,60 @@ TEST(AdifReader, AnEmptyFileOrEmptyRecordsGiveNothing) {
     }
 }
 
+TEST(AdifReader, AHeaderEndsAtAnEohTagNeverAtOneInsideAValue) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"no header, a value holding <EOH>", "<CALL:4>W1AW <COMMENT:5><EOH> <EOR>\n<CALL:5>4X1AB <EOR>\n",
+         {"W1AW", "4X1AB"}},
+        {"a header whose value holds <EOH>", "Log\n<PROGRAMID:5><EOH> <EOH>\n<CALL:4>W1AW <EOR>\n", {"W1AW"}},
+        {"text before the first record, no header", "\n<CALL:4>W1AW <COMMENT:5><EOH> <EOR>\n", {"W1AW"}},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = read_all(c.text);
+        EXPECT_EQ(o.errors.size(), 0u) << c.name << ": " << (o.errors.empty() ? "" : o.errors[0].message);
+        std::vector<std::string> calls;
+        for (const adif::Record& r : o.records) calls.push_back(value(r, "CALL"));
+        EXPECT_EQ(calls, c.calls) << c.name;
+    }
+}
+
+// Inputs that made the reader go backwards forever or scan the rest of the
+// file at every '<': each is read to its end with its scans passing over at
+// most twice its bytes.
+TEST(AdifReader, NoInputTakesMoreThanLinearTime) {
+    constexpr std::size_t n = 1 << 20;
+    auto repeat = [](const std::string& unit) {
+        std::string s;
+        while (s.size() < n) s += unit;
+        return s;
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        {"runs of '<'", std::string(n, '<')},
+        {"a '<' never closed", "<" + std::string(n, 'x')},
+        {"tags never closed", repeat("<CALL:4")},
+        // 2^64 - 24: the tag's end plus it, less one, is the byte before the tag
+        {"a header length near 2^64", "x<A:18446744073709551592>3 <EOH>" + repeat("<CALL:1>A <EOR>")},
+        {"a record length near 2^64", repeat("<CALL:1>A <EOR>") + "<CALL:18446744073709551615>x <EOR>"},
+        {"lengths that are no number", repeat("<CALL:99999999999999999999999>x ")},
+        {"stray '<' before closed tags", repeat("<<<A>")},
+        {"a header of stray '<'", "x" + std::string(n, '<')},
+        {"empty records", repeat("<EOR>")},
+    };
+    for (const auto& [name, text] : cases) {
+        Reader reader(text);
+        adif::Record rec;
+        adif::RecordError err;
+        std::size_t steps = 0;
+        while (reader.next(rec, err) != Reader::Next::End) ASSERT_LE(++steps, text.size()) << name;
+        EXPECT_LE(reader.bytes_scanned(), 2 * text.size()) << name;
+        Reader again(text);
+        EXPECT_EQ(render(read_streamed(text, false, 4096)), render(read_all(again))) << name;
+    }
+}
+
 }  // namespace
+

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <sstream>
+#include <unistd.h>
 
 #include "adif/adif_test_support.h"
 #include "log/log_test_support.h"
@@ -39,13 +42,18 @@ TEST(AdifExchange, RoundTripThroughAnEmptyLogGivesTheSameAdif) {
     EXPECT_EQ(sb.read_file("copy"),
               record_line("IK2ABC 21/12/91 10:40 7.050000 USB 59 Roma prova") +
                   record_line("ALFA 01/02/05 10:40 14.350000 CW 599 San_Marino Nicolo") +
-                  record_line("W1AW 21/12/91 10:40:30 144.000000 FT4 -10 Newington ?ok") +
+                  record_line("W1AW 21/12/91 10:40 144.000000 FT4 -10 Newington ?ok") +
                   record_line("4X1AB - - 27.125000 fonia 57 Haifa -") +
                   record_line("DL/IK2ABC/P 29/02/00 23:59 54.000000 PSK31 599 Berlin QSL_via_buro"));
 
     const adif_test::Result second = karven(sb, {"adif-export", "--log", "copy"});
     ASSERT_EQ(second.status, 0) << second.err;
-    EXPECT_EQ(second.out, sb.read_file("first.adi"));
+    // The same but for the seconds, which the log's times do not keep.
+    std::string first_adi = sb.read_file("first.adi");
+    const std::string with_seconds = "<TIME_ON:6>104030";
+    ASSERT_NE(first_adi.find(with_seconds), std::string::npos);
+    first_adi.replace(first_adi.find(with_seconds), with_seconds.size(), "<TIME_ON:4>1040");
+    EXPECT_EQ(second.out, first_adi);
     EXPECT_EQ(sb.read_file("log3"), kTypedLog);  // never written to
 }
 
@@ -201,6 +209,140 @@ TEST(AdifExchange, BadCommandLinesGiveStatusTwoAndTheUsage) {
     EXPECT_FALSE(sb.exists("log3"));
 }
 
+// Every odd form the export takes as it is or warns about, in a log that
+// then imports its own export: every QSO is found already there.
+TEST(AdifExchange, TheLogsOwnExportImportsBackAsDuplicatesOnly) {
+    Sandbox sb;
+    const std::string log =
+        kTypedLog +
+        record_line("Niccolò 25dic91 10h40 28.074000 Fonìa 59 Città_di_Castello nota") +
+        record_line("Mario_Rossi - - 29.700000 - - - -") +
+        record_line("ik2abc/p 1/2/05 9:05 27.125000 CW· 5nn Forlì ░▒") +
+        record_line("Straßenbahnhaltestelle_Äußere_Großgasse 21/12/91 2400 0.000000 usb 59 x y") +
+        record_line("- 21/12/91 10:40 sette ½ 59 - -") +
+        record_line("3DA0XX 31/12/1999 23:59:59 1e30 ΩMODE 599 \x1B[31m ok") +
+        record_line("W1AW 21/12/91 10:40 1.8000001 FT8 -10 - -") +
+        "\r\n Z9ZZ 21/12/91";
+    sb.write_file("log3", log);
+    const adif_test::Result out = karven(sb, {"adif-export", "--output", "own.adi"});
+    ASSERT_EQ(out.status, 0) << out.err;
+    const adif_test::Result in = karven(sb, {"adif-import", "own.adi"});
+    EXPECT_EQ(in.status, 0) << in.err;
+    EXPECT_TRUE(has(in.out, "0 QSOs appended to log3, 13 duplicates skipped, 0 records not imported")) << in.out;
+    EXPECT_EQ(sb.read_file("log3"), log);
+}
+
+// FREQ is the decimal the operator typed, which reads back as the float the
+// log holds: the round trip gives the same log, line for line.
+TEST(AdifExchange, FreqIsTheTypedDecimalAndReadsBackToTheSameLog) {
+    const std::pair<const char*, const char*> typed[] = {
+        {"1.800000", "1.8"},     {"3.500000", "3.5"},     {"7.050000", "7.05"},
+        {"14.074000", "14.074"}, {"28.073999", "28.074"}, {"50.313000", "50.313"},
+        {"144.300003", "144.3"}, {"432.200012", "432.2"}, {"1296.199951", "1296.2"},
+    };
+    Sandbox sb;
+    std::string log, want;
+    for (const auto& [stored, freq] : typed) {
+        log += record_line(std::string("W1AW 21/12/91 10:40 ") + stored + " CW 599 - -");
+        want += std::string("<FREQ:") + std::to_string(std::strlen(freq)) + ">" + freq + " ";
+    }
+    sb.write_file("log3", log);
+    const adif_test::Result out = karven(sb, {"adif-export"});
+    ASSERT_EQ(out.status, 0) << out.err;
+    std::string got;
+    for (std::size_t at = out.out.find("<FREQ:"); at != std::string::npos; at = out.out.find("<FREQ:", at + 1))
+        got += out.out.substr(at, out.out.find(' ', at) + 1 - at);
+    EXPECT_EQ(got, want);
+    sb.write_file("own.adi", out.out);
+    const adif_test::Result in = karven(sb, {"adif-import", "own.adi", "--log", "copy"});
+    ASSERT_EQ(in.status, 0) << in.err;
+    EXPECT_EQ(sb.read_file("copy"), log);
+    EXPECT_EQ(sb.read_file("log3"), log);
+}
+
+TEST(AdifExchange, ImportWarnsOfWhatARecordLacksAndCountsIt) {
+    Sandbox sb;
+    const std::string text = "<CALL:4>W1AW <QSO_DATE:8>19911221 <TIME_ON:6>123400 <FREQ:4>7.05 <MODE:2>CW <EOR>\n"
+                             "<NAME:4>Nino <TIME_ON:4>1240 <BAND:3>15m <MODE:2>CW <EOR>\n"
+                             "<CALL:5>4X1AB <QSO_DATE:8>19911221 <EOR>\n"
+                             "<COMMENT:4>solo <EOR>\n";
+    sb.write_file("in.adi", text);
+    const adif_test::Result r = karven(sb, {"adif-import", "in.adi"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto at = [&](int number, const char* first_tag) {
+        return "record " + std::to_string(number) + " (byte " + std::to_string(text.find(first_tag)) + "): ";
+    };
+    for (const std::string& says : {at(2, "<NAME") + "no CALL; NAME written as the station name",
+                                    at(2, "<NAME") + "no QSO_DATE; the date written as -",
+                                    at(2, "<NAME") + "no FREQ; 21.000000 MHz, in BAND 15m, written in its place",
+                                    at(3, "<CALL:5>") + "no TIME_ON; the time written as -",
+                                    at(3, "<CALL:5>") + "neither FREQ nor BAND; the frequency written as 0.000000",
+                                    at(3, "<CALL:5>") + "no MODE; the mode written as -",
+                                    at(4, "<COMMENT") + "no CALL; the station name written as -"})
+        EXPECT_TRUE(has(r.err, says)) << says << "\n---\n" << r.err;
+    EXPECT_FALSE(has(r.err, "record 1 ")) << r.err;
+    EXPECT_TRUE(has(r.out, "4 QSOs appended to log3")) << r.out;
+    EXPECT_TRUE(has(r.out, "of the QSOs appended, 2 without CALL, 2 without QSO_DATE, 2 without TIME_ON, "
+                           "1 without FREQ (BAND used), 2 without FREQ and BAND, 2 without MODE\n"))
+        << r.out;
+    EXPECT_EQ(sb.read_file("log3"), record_line("W1AW 21/12/91 12:34 7.050000 CW - - -") +
+                                        record_line("Nino - 12:40 21.000000 CW - - -") +
+                                        record_line("4X1AB 21/12/91 - 0.000000 - - - -") +
+                                        record_line("- - - 0.000000 - - - solo"));
+}
+
+// A target that is the log by another name, or standard output appended to
+// the log, would write the log over or feed the export its own output; a
+// log or ADIF file that is a folder is no empty file.
+TEST(AdifExchange, TheLogIsNeverItsOwnTargetNorAFolderAnEmptyLog) {
+    Sandbox sb;
+    sb.write_file("log3", kTypedLog);
+    EXPECT_EQ(karven_test::run_karven(sb.dir(), {"adif-export"}, {}, {"log3", true}).status, 1);
+    EXPECT_TRUE(has(sb.read_file(".stderr"), "standard output is the log itself")) << sb.read_file(".stderr");
+    EXPECT_EQ(sb.read_file("log3"), kTypedLog);
+
+    ASSERT_EQ(karven(sb, {"adif-export", "--output", "x.adi"}).status, 0);
+    const std::string adi = sb.read_file("x.adi");
+    ASSERT_EQ(::link(sb.path("x.adi").c_str(), sb.path("x-link.adi").c_str()), 0);
+    for (const char* log : {"x.adi", "x-link.adi"}) {
+        const adif_test::Result self = karven(sb, {"adif-import", "x.adi", "--log", log});
+        EXPECT_EQ(self.status, 1) << log;
+        EXPECT_TRUE(has(self.err, "x.adi is the log itself")) << self.err;
+        EXPECT_EQ(sb.read_file("x.adi"), adi);
+    }
+
+    std::filesystem::create_directory(sb.path("folder"));
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"adif-export", "--log", "folder"}, {"adif-import", "x.adi", "--log", "folder"}, {"adif-import", "folder"}}) {
+        const adif_test::Result r = karven(sb, args);
+        EXPECT_EQ(r.status, 1) << args.back();
+        EXPECT_TRUE(has(r.err, "cannot read folder: Is a directory")) << r.err;
+    }
+}
+
+TEST(AdifExchange, MessagesGiveTheRealReasonAndEscapeControlCharacters) {
+    Sandbox sb;
+    sb.write_file("log3", kTypedLog + record_line("I\x1B]0;pwned\x07 21/12/91 10:40 7.050000 SSB 59 - -"));
+    for (const bool to_stdout : {true, false}) {
+        const std::vector<std::string> args =
+            to_stdout ? std::vector<std::string>{"adif-export"} : std::vector<std::string>{"adif-export", "--output", "/dev/full"};
+        EXPECT_EQ(karven_test::run_karven(sb.dir(), args, {}, {to_stdout ? "/dev/full" : ".stdout"}).status, 1) << to_stdout;
+        const std::string err = sb.read_file(".stderr");
+        EXPECT_TRUE(has(err, "/dev/full: No space left on device") || has(err, "standard output: No space left on device"))
+            << to_stdout << ": " << err;
+    }
+    const adif_test::Result out = karven(sb, {"adif-export", "--output", "x.adi"});
+    EXPECT_TRUE(has(out.err, "I\\x1B]0;pwned\\x07")) << out.err;
+    EXPECT_FALSE(has(out.err, "\x1B")) << out.err;
+
+    sb.write_file("in.adi", std::string("<CALL:4>W1AW <X\x1B[2J:1>a <EOR>\n<CALL:4>W1AW <FREQ:5>\x9B" "31m7 <EOR>\n"));
+    const adif_test::Result in = karven(sb, {"adif-import", "in.adi", "--log", "new"});
+    EXPECT_EQ(in.status, 1);
+    EXPECT_TRUE(has(in.err, "the field X\\x1B[2J is not an ADIF field")) << in.err;
+    EXPECT_TRUE(has(in.err, "FREQ \"\\x9B31m7\" is not a frequency")) << in.err;
+    EXPECT_FALSE(has(in.err, "\x1B") || has(in.err, "\x9B")) << in.err;
+}
+
 TEST(AdifCheck, FilesAsTheProgramAndAnEditorLeaveThemAreClean) {
     Sandbox sb;
     const std::string one = " ALFA 21/12/91 10:40 7.050000 SSB 59 Roma prova ";
@@ -248,4 +390,33 @@ TEST(AdifCheck, HandDamagedFilesAreReportedByLine) {
         EXPECT_TRUE(has(r.out, says)) << says << "\n---\n" << r.out;
 }
 
+// A file an editor saved as UTF-8: the byte order mark is only a note (the
+// readers skip it), each line of UTF-8 text a problem, and --fix-utf8
+// writes a converted copy beside the file, never over it.
+TEST(AdifCheck, Utf8FromAnEditorIsReportedAndConvertedIntoACopy) {
+    Sandbox sb;
+    const std::string utf8 = "\xEF\xBB\xBF\r\n ALFA 21/12/91 10:40 7.050000 SSB 59 Forlì Niccolò \r\n" +
+                             cp437("\r\n BETA 21/12/91 10:40 7.050000 SSB 59 Forlì - \r\n") + "\x1A";
+    sb.write_file("log3", utf8);
+    const adif_test::Result r = karven(sb, {"check", "--log", "log3"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(has(r.out, "log3:1: note: a UTF-8 byte order mark")) << r.out;
+    EXPECT_TRUE(has(r.out, "log3:2: UTF-8 text in a CP437 file: \"Forlì\"")) << r.out;
+    EXPECT_TRUE(has(r.out, "log3: 2 QSOs, 1 problems")) << r.out;
+
+    const adif_test::Result fix = karven(sb, {"check", "--fix-utf8", "log3"});
+    EXPECT_EQ(fix.status, 0) << fix.err;
+    EXPECT_TRUE(has(fix.out, "wrote log3.cp437")) << fix.out;
+    EXPECT_EQ(sb.read_file("log3"), utf8);
+    EXPECT_EQ(sb.read_file("log3.cp437"), cp437("\r\n ALFA 21/12/91 10:40 7.050000 SSB 59 Forlì Niccolò \r\n"
+                                                 "\r\n BETA 21/12/91 10:40 7.050000 SSB 59 Forlì - \r\n") + "\x1A");
+    const adif_test::Result clean = karven(sb, {"check", "--log", "log3.cp437"});
+    EXPECT_TRUE(has(clean.out, "log3.cp437: 2 QSOs, 0 problems")) << clean.out;
+
+    const adif_test::Result again = karven(sb, {"check", "--fix-utf8", "log3"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_TRUE(has(again.err, "cannot write log3.cp437: File exists")) << again.err;
+}
+
 }  // namespace
+

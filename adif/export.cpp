@@ -3,12 +3,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "adif/adif_writer.h"
 #include "adif/qso_fields.h"
 #include "adif/text_fold.h"
 #include "platform/cp437.h"
+#include "platform/data_file.h"
 
 namespace adif {
 
@@ -54,7 +56,7 @@ void frequency_fields(std::string& out, std::vector<std::string>& problems, cons
         problems.push_back("FREQ: " + quoted(qso.freq_word) + " MHz is no frequency");
         return;
     }
-    append_field(out, "FREQ", freq_text(*hz));
+    append_field(out, "FREQ", freq_text(qso.rec.freq));
     if (const char* band = band_for(*hz)) append_field(out, "BAND", band);
 }
 
@@ -68,11 +70,27 @@ void mode_fields(std::string& out, std::vector<std::string>& problems, std::stri
     text_field(out, problems, kUnknownModeField, modo, Blanks::Keep);
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
+// The export's output: a buffer written out in large pieces, which keeps
+// the reason of the first write that failed.
+class Output {
+public:
+    explicit Output(int fd) : fd_(fd) {}
+    void put(std::string_view bytes) {
+        buffer_ += bytes;
+        if (buffer_.size() >= kChunk) flush();
+    }
+    void flush() {
+        if (error_ == 0) error_ = pc::write_all(fd_, buffer_);
+        buffer_.clear();
+    }
+    int error() const { return error_; }
+
+private:
+    static constexpr std::size_t kChunk = 1 << 16;
+    int fd_;
+    int error_ = 0;
+    std::string buffer_;
+};
 
 }  // namespace
 
@@ -114,32 +132,35 @@ std::string record_words(const QsoWords& qso) {
 }
 
 int run_export(const ExportOptions& options) {
+    const char* log_name = options.log_path.c_str();
     pc::WordReader log;
-    if (!log.open(options.log_path.c_str())) {
-        std::fprintf(stderr, "karven adif-export: cannot read %s: %s\n", options.log_path.c_str(), std::strerror(errno));
+    if (!log.open(log_name)) {
+        std::fprintf(stderr, "karven adif-export: cannot read %s: %s\n", log_name, std::strerror(errno));
         return 1;
     }
-    std::FILE* out = stdout;
     const bool to_file = !options.output_path.empty();
+    const char* out_name = to_file ? options.output_path.c_str() : "standard output";
+    // Written over, or appended to while it is read (`>> log3`): either way
+    // the log would be lost.
+    if (to_file ? pc::same_file(log_name, out_name) : pc::same_file(STDOUT_FILENO, log_name)) {
+        std::fprintf(stderr, "karven adif-export: %s is the log itself; the log is never written over\n", out_name);
+        return 1;
+    }
+    int fd = STDOUT_FILENO;
     if (to_file) {
-        if (same_file(options.log_path, options.output_path)) {
-            std::fprintf(stderr, "karven adif-export: %s is the log itself; the log is never written over\n",
-                         options.output_path.c_str());
-            return 1;
-        }
-        out = std::fopen(options.output_path.c_str(), "wb");
-        if (!out) {
-            std::fprintf(stderr, "karven adif-export: cannot write %s: %s\n", options.output_path.c_str(),
-                         std::strerror(errno));
+        do {
+            fd = ::open(out_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            std::fprintf(stderr, "karven adif-export: cannot write %s: %s\n", out_name, std::strerror(errno));
             return 1;
         }
     }
-    static char buffer[1 << 16], err_buffer[1 << 14];
-    std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
+    static char err_buffer[1 << 14];
     std::setvbuf(stderr, err_buffer, _IOFBF, sizeof err_buffer);  // many warnings: not a write each
 
-    const std::string head = header(creation_time());
-    std::fwrite(head.data(), 1, head.size(), out);
+    Output out(fd);
+    out.put(header(creation_time()));
 
     station_log::qso_record rec;
     station_log::qso_time time;
@@ -155,20 +176,25 @@ int run_export(const ExportOptions& options) {
         adif_record.clear();
         problems.clear();
         qso_to_adif(qso, adif_record, problems);
-        std::fwrite(adif_record.data(), 1, adif_record.size(), out);
+        out.put(adif_record);
         if (problems.empty()) continue;
-        const std::string shown = record_words(qso);
+        const std::string shown = terminal_safe(record_words(qso));
         for (const std::string& p : problems)
-            std::fprintf(stderr, "karven adif-export: record %zu (%s): %s\n", records, shown.c_str(), p.c_str());
+            std::fprintf(stderr, "karven adif-export: record %zu (%s): %s\n", records, shown.c_str(),
+                         terminal_safe(p).c_str());
         warnings += problems.size();
     }
+    out.flush();
+    int write_error = out.error();
+    if (to_file && ::close(fd) != 0 && write_error == 0) write_error = errno;
     std::fflush(stderr);
-
-    bool written = std::fflush(out) == 0 && !std::ferror(out);
-    if (to_file) written = std::fclose(out) == 0 && written;
-    if (!written) {
-        std::fprintf(stderr, "karven adif-export: cannot write %s: %s\n",
-                     to_file ? options.output_path.c_str() : "standard output", std::strerror(errno));
+    if (log.failed()) {
+        std::fprintf(stderr, "karven adif-export: cannot read %s: %s; the export stops at record %zu\n", log_name,
+                     std::strerror(log.error()), records);
+        return 1;
+    }
+    if (write_error != 0) {
+        std::fprintf(stderr, "karven adif-export: cannot write %s: %s\n", out_name, std::strerror(write_error));
         return 1;
     }
     std::fprintf(stderr, "karven adif-export: %zu records exported, %zu warnings\n", records, warnings);

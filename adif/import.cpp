@@ -5,10 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
-#include <sstream>
-#include <unordered_set>
+#include <vector>
 
 #include "adif/qso_fields.h"
 #include "adif/text_fold.h"
@@ -77,7 +81,8 @@ float frequency_in_band(std::int64_t lower_hz, const char* band) {
     return mhz;
 }
 
-std::optional<EntryError> set_frequency(const Record& record, station_log::qso_record& rec) {
+std::optional<EntryError> set_frequency(const Record& record, LogEntry& e) {
+    station_log::qso_record& rec = e.rec;
     rec.freq = 0.0f;
     if (const Field* f = present(record, "FREQ")) {
         const std::string text = trim(f->value);
@@ -91,16 +96,30 @@ std::optional<EntryError> set_frequency(const Record& record, station_log::qso_r
         const std::optional<std::int64_t> lower = band_lower_edge_hz(text);
         if (!lower) return EntryError{b->offset, "BAND \"" + text + "\" is not an ADIF band"};
         rec.freq = frequency_in_band(*lower, band_name(text));
+        e.lacking.push_back(kLackedFreq);
+        char note[96];
+        std::snprintf(note, sizeof note, "no FREQ; %f MHz, in BAND %s, written in its place",
+                      static_cast<double>(rec.freq), band_name(text));
+        e.notes.push_back(note);
+    } else {
+        e.lacking.push_back(kLackedFreqAndBand);
+        e.notes.push_back("neither FREQ nor BAND; the frequency written as 0.000000");
     }
     return std::nullopt;
 }
 
-std::string read_whole(const std::string& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    std::ostringstream bytes;
-    if (ok) bytes << in.rdbuf();
-    return bytes.str();
+// A field the record lacks: counted, and said with what the log holds instead.
+void lacks(LogEntry& e, const char* field, const char* instead) {
+    e.lacking.push_back(field);
+    e.notes.push_back(std::string("no ") + field + "; " + instead);
+}
+
+// The station name as the export writes it and an import stores it back:
+// ASCII, '_' for a blank, upper case, at most the name's width.
+std::string folded(std::string_view cp437, Blanks blanks, std::size_t width) {
+    std::string text = upper_ascii(to_ascii(cp437, blanks).text);
+    if (text.size() > width) text.resize(width);
+    return text;
 }
 
 }  // namespace
@@ -110,14 +129,16 @@ std::variant<LogEntry, EntryError> to_log_entry(const Record& record) {
     station_log::qso_record& rec = e.rec;
     const Field* call = present(record, "CALL");
     const Field* name = call ? call : present(record, "NAME");
-    if (!name) return EntryError{record.offset, "the record has neither CALL nor NAME"};
     store(rec.nome, call ? "CALL" : "NAME", name, e.notes);
+    if (!call) lacks(e, "CALL", name ? "NAME written as the station name" : "the station name written as -");
 
     std::string date(kNoValue);
     if (const Field* f = present(record, "QSO_DATE")) {
         const std::optional<std::string> d = log_date(trim(f->value));
         if (!d) return EntryError{f->offset, "QSO_DATE \"" + trim(f->value) + "\" is not a date of the form YYYYMMDD"};
         date = *d;
+    } else {
+        lacks(e, "QSO_DATE", "the date written as -");
     }
     std::snprintf(rec.a_code, sizeof rec.a_code, "%s", date.c_str());
 
@@ -126,11 +147,14 @@ std::variant<LogEntry, EntryError> to_log_entry(const Record& record) {
         const std::optional<std::string> t = log_time(trim(f->value));
         if (!t) return EntryError{f->offset, "TIME_ON \"" + trim(f->value) + "\" is not a time of the form HHMM or HHMMSS"};
         e.time = *t;
+    } else {
+        lacks(e, "TIME_ON", "the time written as -");
     }
 
-    if (std::optional<EntryError> bad = set_frequency(record, rec)) return *bad;
+    if (std::optional<EntryError> bad = set_frequency(record, e)) return *bad;
 
     const std::string mode = mode_word(record);
+    if (mode.empty()) lacks(e, "MODE", "the mode written as -");
     const Field mode_value{"MODE", mode, 0};
     store(rec.modo, "MODE", mode.empty() ? nullptr : &mode_value, e.notes);
     store(rec.num, "RST_SENT", present(record, "RST_SENT"), e.notes);
@@ -141,33 +165,170 @@ std::variant<LogEntry, EntryError> to_log_entry(const Record& record) {
 }
 
 std::string duplicate_key(const station_log::qso_record& rec, std::string_view time) {
-    std::string key = upper_ascii(rec.nome);
+    // Each part in the form the export writes and an import reads back, so
+    // that the log's own export finds all of its QSOs: what the export
+    // leaves out (a date or time of no known form) is no part at all.
+    std::string key = folded(rec.nome, Blanks::FromUnderscore, station_log::kNameSize - 1);
     key += '\t';
-    key += adif_date(rec.a_code).value_or(rec.a_code);
+    key += adif_date(rec.a_code).value_or("");
     key += '\t';
     const std::optional<std::string> hhmm = adif_time(time);
-    key += hhmm ? hhmm->substr(0, 4) : std::string(time);
+    key += hhmm ? hhmm->substr(0, 4) : std::string();
     key += '\t';
     if (const std::optional<std::int64_t> hz = rec.has_freq ? frequency_hz(rec.freq) : std::nullopt) {
         const char* band = band_for(*hz);
-        key += band ? band : freq_text(*hz);
+        // Outside the bands: the frequency as the log keeps it, six decimals.
+        key += band ? std::string(band) : station_log::frequency_text(rec);
     }
     key += '\t';
+    // No mode: the no-value word, or a word the file lacked (which the
+    // export leaves out and an import writes back as the no-value word).
     const std::optional<AdifMode> mode = adif_mode(rec.modo);
-    key += mode ? std::string(mode->mode) : upper_ascii(rec.modo);
+    const std::string modo = mode ? std::string(mode->mode) : folded(rec.modo, Blanks::Keep, station_log::kFieldSize - 1);
+    if (modo != kNoValue && modo != station_log::kMissingWord) key += modo;
     return key;
 }
 
+namespace {
+
+// The duplicate keys met so far, held compactly, since a large log has many:
+// the keys' bytes one after another in blocks that never move (each key its
+// length, one byte, then its bytes), and an open-addressing table of where
+// each one starts, with bits of its hash to pass over most others at once.
+class KeySet {
+public:
+    // False when the key was there already.
+    bool insert(std::string_view key) {
+        if ((count_ + 1) * 4 > slots_.size() * 3) grow();
+        const std::size_t hash = std::hash<std::string_view>{}(key);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            if (slots_[i] == 0) {
+                slots_[i] = store(key) << kTagBits | tag(hash);
+                ++count_;
+                return true;
+            }
+            if ((slots_[i] & kTagMask) == tag(hash) && stored(slots_[i] >> kTagBits) == key) return false;
+        }
+    }
+
+private:
+    static constexpr std::size_t kBlockBytes = 1 << 20;
+    static constexpr int kTagBits = 16;
+    static constexpr std::uint64_t kTagMask = (std::uint64_t{1} << kTagBits) - 1;
+    // A slot is 0 when empty: no key is stored at 0 (the first block starts
+    // with an unused byte).
+    static std::uint64_t tag(std::size_t hash) { return (hash >> 40) & kTagMask; }
+
+    std::uint64_t store(std::string_view key) {
+        // A duplicate key is at most about 200 bytes: the fields it is made
+        // of are cut to their widths.
+        const std::size_t len = key.size() < 255 ? key.size() : 255;
+        if (blocks_.empty() || used_ + 1 + len > kBlockBytes) {
+            blocks_.push_back(std::make_unique<char[]>(kBlockBytes));
+            used_ = blocks_.size() == 1 ? 1 : 0;
+        }
+        const std::uint64_t at = (blocks_.size() - 1) * kBlockBytes + used_;
+        char* p = blocks_.back().get() + used_;
+        p[0] = static_cast<char>(len);
+        std::memcpy(p + 1, key.data(), len);
+        used_ += 1 + len;
+        return at;
+    }
+    std::string_view stored(std::uint64_t at) const {
+        const char* p = blocks_[at / kBlockBytes].get() + at % kBlockBytes;
+        return {p + 1, static_cast<unsigned char>(p[0])};
+    }
+    void grow() {
+        std::vector<std::uint64_t> old(slots_.empty() ? 1024 : slots_.size() * 2, 0);
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (const std::uint64_t slot : old) {
+            if (slot == 0) continue;
+            std::size_t i = std::hash<std::string_view>{}(stored(slot >> kTagBits)) & mask;
+            while (slots_[i] != 0) i = (i + 1) & mask;
+            slots_[i] = slot;
+        }
+    }
+
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t used_ = 0;
+    std::vector<std::uint64_t> slots_;
+    std::size_t count_ = 0;
+};
+
+// The records on their way to the log: appended a batch at a time, in one
+// write and one flush to the device, so that an import pays for neither
+// once a record. A batch that fails is taken back whole.
+class Batch {
+public:
+    static constexpr std::size_t kMaxBytes = 1 << 20;
+    static constexpr std::size_t kMaxRecords = 10000;
+
+    // Whether `line` can join the batch without making it too large.
+    bool has_room_for(std::string_view line) const {
+        return records_ == 0 || (records_ < kMaxRecords && bytes_.size() + line.size() <= kMaxBytes);
+    }
+    void add(std::string_view line, std::size_t record_number) {
+        if (records_ == 0) first_number_ = record_number;
+        bytes_ += line;
+        ++records_;
+    }
+    std::size_t records() const { return records_; }
+    std::size_t first_number() const { return first_number_; }
+    // Appends the batch; false (with errno) when it could not be.
+    bool flush(pc::AppendFile& log, const char* path) {
+        if (records_ == 0) return true;
+        if ((!log.is_open() && !log.open(path)) || !log.append(bytes_)) return false;
+        bytes_.clear();
+        records_ = 0;
+        return true;
+    }
+
+private:
+    std::string bytes_;
+    std::size_t records_ = 0;
+    std::size_t first_number_ = 0;
+};
+
+// The ADIF file open for reading, or -1 with a message.
+int open_adif(const std::string& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) std::fprintf(stderr, "karven adif-import: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+    return fd;
+}
+
+}  // namespace
+
 int run_import(const ImportOptions& options) {
-    bool read_ok = false;
-    const std::string text = read_whole(options.adif_path, read_ok);
-    if (!read_ok) {
-        std::fprintf(stderr, "karven adif-import: cannot read %s: %s\n", options.adif_path.c_str(), std::strerror(errno));
+    const char* log_name = options.log_path.c_str();
+    if (pc::same_file(options.adif_path.c_str(), log_name)) {
+        std::fprintf(stderr, "karven adif-import: %s is the log itself; a file is never imported into itself\n",
+                     options.adif_path.c_str());
+        return 1;
+    }
+    const int adif_fd = open_adif(options.adif_path);
+    if (adif_fd < 0) return 1;
+    struct CloseOnReturn {
+        int fd;
+        ~CloseOnReturn() { ::close(fd); }
+    } adif_file{adif_fd};
+    // Read as a stream: only the record at hand is held, whatever the size.
+    Reader reader(adif_fd);
+    auto read_failed = [&] {
+        std::fprintf(stderr, "karven adif-import: cannot read %s: %s\n", options.adif_path.c_str(),
+                     std::strerror(reader.error()));
+    };
+    if (reader.failed()) {  // a folder, or a device error at once: nothing to import
+        read_failed();
         return 1;
     }
 
     // The QSOs already in the log.
-    std::unordered_set<std::string> known;
+    KeySet known;
     {
         pc::WordReader log;
         if (log.open(options.log_path.c_str())) {
@@ -176,6 +337,12 @@ int run_import(const ImportOptions& options) {
             station_log::for_each_qso(log, rec, time, [&](const station_log::qso_record& r) {
                 known.insert(duplicate_key(r, time));
             });
+            // Not knowing every QSO of the log would append duplicates.
+            if (log.failed()) {
+                std::fprintf(stderr, "karven adif-import: cannot read %s: %s; nothing imported\n", log_name,
+                             std::strerror(log.error()));
+                return 1;
+            }
         } else if (errno != ENOENT) {
             std::fprintf(stderr, "karven adif-import: cannot read %s: %s\n", options.log_path.c_str(), std::strerror(errno));
             return 1;
@@ -183,48 +350,60 @@ int run_import(const ImportOptions& options) {
     }
 
     pc::AppendFile log;
+    Batch batch;
     std::size_t appended = 0, skipped = 0, bad = 0;
+    std::map<std::string, std::size_t> lacked;  // field: how many appended records lacked it
     bool write_failed = false;
-    Reader reader(text);
+    auto flush = [&] {
+        const std::size_t records = batch.records();
+        if (batch.flush(log, log_name)) {
+            appended += records;
+            return true;
+        }
+        std::fprintf(stderr, "karven adif-import: cannot write to %s: %s; record %zu and those after it not imported\n",
+                     log_name, std::strerror(errno), batch.first_number());
+        write_failed = true;
+        return false;
+    };
     Record record;
     RecordError error;
     for (Reader::Next next; (next = reader.next(record, error)) != Reader::Next::End;) {
         if (next == Reader::Next::Error) {
             std::fprintf(stderr, "karven adif-import: record %zu (byte %zu): %s; not imported\n", error.number,
-                         error.offset, error.message.c_str());
+                         error.offset, terminal_safe(error.message).c_str());
             ++bad;
             continue;
         }
         std::variant<LogEntry, EntryError> converted = to_log_entry(record);
         if (const EntryError* e = std::get_if<EntryError>(&converted)) {
             std::fprintf(stderr, "karven adif-import: record %zu (byte %zu): %s; not imported\n", record.number,
-                         e->offset, e->message.c_str());
+                         e->offset, terminal_safe(e->message).c_str());
             ++bad;
             continue;
         }
         LogEntry& entry = std::get<LogEntry>(converted);
-        if (!known.insert(duplicate_key(entry.rec, entry.time)).second) {
+        if (!known.insert(duplicate_key(entry.rec, entry.time))) {
             ++skipped;
             continue;
         }
         for (const std::string& note : entry.notes)
             std::fprintf(stderr, "karven adif-import: record %zu (byte %zu): %s\n", record.number, record.offset,
-                         note.c_str());
-        if (!options.dry_run) {
-            station_log::qso_time time;
-            std::snprintf(time, sizeof time, "%s", entry.time.c_str());
-            if ((!log.is_open() && !log.open(options.log_path.c_str())) ||
-                !station_log::write_qso(log, entry.rec, time)) {
-                std::fprintf(stderr, "karven adif-import: cannot write to %s: %s; record %zu and those after it not imported\n",
-                             options.log_path.c_str(), std::strerror(errno), record.number);
-                write_failed = true;
-                break;
-            }
+                         terminal_safe(note).c_str());
+        for (const char* field : entry.lacking) ++lacked[field];
+        if (options.dry_run) {
+            ++appended;
+            continue;
         }
-        ++appended;
+        station_log::qso_time time;
+        std::snprintf(time, sizeof time, "%s", entry.time.c_str());
+        const std::string line = station_log::qso_line(entry.rec, time);
+        if (!batch.has_room_for(line) && !flush()) break;
+        batch.add(line, record.number);
     }
+    if (!write_failed) flush();
+    const bool read_ok = !reader.failed();
+    if (!read_ok) read_failed();
 
-    const char* log_name = options.log_path.c_str();
     if (options.dry_run)
         std::printf("karven adif-import: dry run: %zu QSOs would be appended to %s, %zu duplicates skipped, "
                     "%zu records not importable; %s left as it was\n",
@@ -232,7 +411,17 @@ int run_import(const ImportOptions& options) {
     else
         std::printf("karven adif-import: %zu QSOs appended to %s, %zu duplicates skipped, %zu records not imported\n",
                     appended, log_name, skipped, bad);
-    return bad == 0 && !write_failed ? 0 : 1;
+    if (!lacked.empty()) {
+        std::string counts;
+        for (const char* field : {"CALL", "QSO_DATE", "TIME_ON", kLackedFreq, kLackedFreqAndBand, "MODE"}) {
+            const auto it = lacked.find(field);
+            if (it == lacked.end()) continue;
+            counts += (counts.empty() ? "" : ", ") + std::to_string(it->second) + " without " + field;
+        }
+        std::printf("karven adif-import: of the QSOs %s, %s\n", options.dry_run ? "that would be appended" : "appended",
+                    counts.c_str());
+    }
+    return bad == 0 && !write_failed && read_ok ? 0 : 1;
 }
 
 }  // namespace adif

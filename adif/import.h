@@ -13,11 +13,17 @@
 
 namespace adif {
 
+// What a record may lack, for the counts: FREQ (BAND used in its place),
+// or both; the others by their own names.
+inline constexpr const char* kLackedFreq = "FREQ (BAND used)";
+inline constexpr const char* kLackedFreqAndBand = "FREQ and BAND";
+
 // One ADIF record as the log will hold it.
 struct LogEntry {
     station_log::qso_record rec;
     std::string time;                // the time word of the record
-    std::vector<std::string> notes;  // what was changed to fit (cut, '?')
+    std::vector<std::string> notes;  // what was changed to fit (cut, '?'), what was missing
+    std::vector<const char*> lacking;  // CALL, QSO_DATE, TIME_ON, MODE, kLackedFreq, kLackedFreqAndBand
 };
 struct EntryError {
     std::size_t offset = 0;

@@ -242,32 +242,26 @@ std::optional<std::string> log_time(std::string_view hhmm) {
     two(out, hh);
     out += ':';
     two(out, mm);
-    if (hhmm.size() == 6) {
-        out += ':';
-        two(out, ss);
-    }
     return out;
 }
 
 std::optional<std::int64_t> frequency_hz(float freq_mhz) {
-    const double mhz = static_cast<double>(freq_mhz);
-    if (!std::isfinite(mhz) || mhz <= 0.0 || mhz > kHighestMhz) return std::nullopt;
-    const std::int64_t hz = std::llround(mhz * 1e6);
+    if (!std::isfinite(freq_mhz) || freq_mhz <= 0.0f || static_cast<double>(freq_mhz) > kHighestMhz)
+        return std::nullopt;
+    // The decimal the operator typed, in hertz: 29.7 is the 10 m band's top
+    // edge, though the float nearest to it lies just above.
+    const std::string text = freq_text(freq_mhz);
+    const std::int64_t hz = std::llround(std::strtod(text.c_str(), nullptr) * 1e6);
     if (hz <= 0) return std::nullopt;
     return hz;
 }
 
-std::string freq_text(std::int64_t freq_hz) {
-    char text[40];
-    char* end = std::to_chars(text, text + sizeof text, freq_hz / 1'000'000).ptr;
-    std::int64_t fraction = freq_hz % 1'000'000;
-    if (fraction != 0) {
-        *end++ = '.';
-        for (std::int64_t unit = 100'000; fraction != 0; unit /= 10) {
-            *end++ = static_cast<char>('0' + fraction / unit);
-            fraction %= unit;
-        }
-    }
+std::string freq_text(float freq_mhz) {
+    // Fixed notation of a float needs at most 39 digits before the point
+    // and 45 after it.
+    char text[128];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, freq_mhz, std::chars_format::fixed);
+    if (ec != std::errc()) return "0";
     return std::string(text, end);
 }
 

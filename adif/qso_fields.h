@@ -30,15 +30,19 @@ std::optional<std::string> log_date(std::string_view yyyymmdd);
 // A typed time (10:40, 9:05, 1040, 10.40, 10:40:30, 104030, with or
 // without a closing Z) as HHMM or HHMMSS.
 std::optional<std::string> adif_time(std::string_view typed);
-// HHMM or HHMMSS back as the log's hh:mm or hh:mm:ss.
+// HHMM or HHMMSS back as the log's hh:mm (the seconds dropped, as the
+// entry screen's times have none).
 std::optional<std::string> log_time(std::string_view hhmm);
 
 // ---- frequencies and bands ----
-// The frequency in whole hertz, for the band edges; nullopt for what is no
-// usable frequency (not above 0, not finite, beyond the last band).
+// The frequency in whole hertz, for the band edges: that of freq_text(), so
+// that FREQ and BAND agree; nullopt for what is no usable frequency (not
+// above 0, not finite, beyond the last band).
 std::optional<std::int64_t> frequency_hz(float freq_mhz);
-// The FREQ value: MHz without trailing zeros ("7.05", "144").
-std::string freq_text(std::int64_t freq_hz);
+// The FREQ value: the shortest decimal in MHz that reads back as the same
+// single-precision value (the log's 28.073999 is the typed 28.074), no
+// exponent, no trailing zeros ("7.05", "144").
+std::string freq_text(float freq_mhz);
 // The ADIF band a frequency lies in (edges included), or nullptr.
 const char* band_for(std::int64_t freq_hz);
 // A band's lower edge in hertz (case ignored); nullopt for no ADIF band.

@@ -53,7 +53,7 @@ TEST(AdifFields, TypedTimesAsHhmmOrHhmmss) {
     for (const auto& [typed, adif] : cases)
         EXPECT_EQ(adif_time(typed).value_or(""), adif) << typed;
     EXPECT_EQ(adif::log_time("1040").value_or(""), "10:40");
-    EXPECT_EQ(adif::log_time("104030").value_or(""), "10:40:30");
+    EXPECT_EQ(adif::log_time("104030").value_or(""), "10:40");  // as the log's own times
     EXPECT_FALSE(adif::log_time("2460"));
 }
 
@@ -71,9 +71,7 @@ TEST(AdifFields, BandEdgesIncludedAndGapsWithoutBand) {
         EXPECT_STREQ(found ? found : "(none)", band ? band : "(none)") << mhz;
     }
     for (const float none : {0.0f, -7.05f, 1e30f}) EXPECT_FALSE(adif::frequency_hz(none)) << none;
-    EXPECT_EQ(adif::freq_text(*adif::frequency_hz(7.05f)), "7.05");
-    EXPECT_EQ(adif::freq_text(*adif::frequency_hz(144.0f)), "144");
-    EXPECT_EQ(adif::freq_text(*adif::frequency_hz(2.0001f)), "2.0001");
+    EXPECT_EQ(adif::frequency_hz(29.7f).value_or(0), 29'700'000);  // the typed edge, not the float above it
     EXPECT_STREQ(adif::band_name("40M"), "40m");
     EXPECT_EQ(adif::band_lower_edge_hz("5m").value_or(0), 54'000'001);
 }

@@ -1,6 +1,7 @@
 #include "adif/text_fold.h"
 
 #include <array>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -123,6 +124,33 @@ LogWord to_log_word(std::string_view value, std::size_t max_bytes) {
     if (out.word.size() > max_bytes) {
         out.word.resize(max_bytes);
         out.cut = true;
+    }
+    return out;
+}
+
+std::string terminal_safe(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    char code[16];
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t used = 0;
+        const std::optional<char32_t> cp = pc::cp437::decode_utf8(text.substr(i), used);
+        if (!cp) {
+            std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned char>(text[i]));
+            out += code;
+            i += 1;
+            continue;
+        }
+        if (*cp < 0x20 || *cp == 0x7F) {
+            std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned>(*cp));
+            out += code;
+        } else if (*cp >= 0x80 && *cp <= 0x9F) {
+            std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned>(*cp));
+            out += code;
+        } else {
+            out.append(text.substr(i, used));
+        }
+        i += used;
     }
     return out;
 }

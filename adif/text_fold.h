@@ -38,4 +38,9 @@ struct LogWord {
 // Leading and trailing white space is dropped.
 LogWord to_log_word(std::string_view value, std::size_t max_bytes);
 
+// Text for a message on a terminal: valid UTF-8 as it stands, but control
+// characters (C0, DEL, C1) written as \xNN or \uNNNN and bytes that are no
+// UTF-8 as \xNN, so that what a file holds cannot drive the terminal.
+std::string terminal_safe(std::string_view text);
+
 }  // namespace adif

@@ -48,6 +48,8 @@ void browse_cards(const card_file& file) {
         kit::play_tune({{200, 50}});
         pc::cleardevice();
     }
+    // A file that cannot be read to its end is a file that cannot be read.
+    if (in.failed()) kit::fail_to_open_file(kit::CloseGraphics::Yes);
     in.close();
     pc::cleardevice();
 }

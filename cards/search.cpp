@@ -50,6 +50,8 @@ void search_cards(const card_file& file) {
         pc::cleardevice();
         kit::draw_frame();
     }
+    // A file that cannot be read to its end is a file that cannot be read.
+    if (in.failed()) kit::fail_to_open_file(kit::CloseGraphics::Yes);
     in.close();
     pc::cleardevice();
 }

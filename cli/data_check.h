@@ -45,6 +45,8 @@ public:
     void finish();  // the end of the file
 
     const std::vector<Finding>& findings() const { return findings_; }
+    // What is worth knowing but misleads no reader (a byte order mark).
+    const std::vector<Finding>& notes() const { return notes_; }
     std::size_t records() const { return records_; }
 
 private:
@@ -61,7 +63,12 @@ private:
     std::size_t records_ = 0;
     std::vector<Word> pending_;  // a record begun on an earlier line
     std::vector<Finding> findings_;
+    std::vector<Finding> notes_;
 };
+
+// Whether a line holds text a UTF-8 editor wrote: at least one multi-byte
+// UTF-8 sequence, and no byte above 0x7F outside one.
+bool is_utf8_text(std::string_view line);
 
 struct CheckTarget {
     std::string path;
@@ -74,5 +81,13 @@ CheckOptions default_check_options();
 
 // Status 0 when nothing was found, 1 otherwise.
 int run_check(const CheckOptions& options);
+
+// karven check --fix-utf8 FILE: a copy of FILE beside it, FILE.cp437, in
+// which the lines of UTF-8 text are code page 437 (characters the code page
+// lacks as their ASCII letters, else '?'), the rest byte for byte and a
+// byte order mark left out. Never written over FILE or an existing copy.
+// Status 0 when the copy was written, 1 otherwise.
+int run_fix_utf8(const std::string& path);
+inline constexpr const char* kFixedSuffix = ".cp437";
 
 }  // namespace adif

@@ -26,9 +26,12 @@ constexpr const char* kImportUsage =
     "  --dry-run   show what would be appended, and write nothing\n";
 constexpr const char* kCheckUsage =
     "usage: karven check [--log FILE] [--phone FILE] [--swl FILE]\n"
+    "       karven check --fix-utf8 FILE\n"
     "Reads the log, the phone book and the SWL log (log3, telefon2 and freq2\n"
     "in the current folder unless named) and reports, by line, what the\n"
-    "program would read wrongly. Exit status 0 when they are clean, 1 if not.\n";
+    "program would read wrongly. Exit status 0 when they are clean, 1 if not.\n"
+    "--fix-utf8 FILE writes FILE.cp437, a copy of FILE with its UTF-8 text\n"
+    "turned into code page 437, for you to review; FILE itself is not changed.\n";
 constexpr const char* kPrintPdfUsage =
     "usage: karven print-pdf [INPUT] [--output FILE] [--paper a4|letter]\n"
     "Turns a printer stream (INPUT, default prn in the current folder; - is\n"
@@ -108,6 +111,10 @@ int check_command(Args args) {
         if (is_help(args.peek())) return std::fputs(kCheckUsage, stdout), 0;
         CheckTarget* target = nullptr;
         std::string value;
+        if (args.option_value("--fix-utf8", value)) {
+            if (!args.done()) return usage_error("check: --fix-utf8 takes one file and nothing else");
+            return run_fix_utf8(value);
+        }
         if (args.option_value("--log", value)) target = &options.log;
         else if (args.option_value("--phone", value)) target = &options.phone;
         else if (args.option_value("--swl", value)) target = &options.swl;

@@ -55,17 +55,18 @@ inline std::string file_bytes(const std::uint8_t* data, std::size_t size) {
 }
 
 // The words of a data file as the readers must see them: runs of bytes
-// other than the six C white-space characters.
-inline bool is_c_space(std::uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// other than the six C white-space characters and the DOS Ctrl-Z, after a
+// UTF-8 byte order mark at the very start.
+inline bool is_reader_space(std::uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x1A; }
 
 inline std::vector<std::string_view> words_of(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string_view> words;
     const char* text = reinterpret_cast<const char*>(data);
-    std::size_t i = 0;
+    std::size_t i = size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
     while (i < size) {
-        while (i < size && is_c_space(data[i])) ++i;
+        while (i < size && is_reader_space(data[i])) ++i;
         const std::size_t start = i;
-        while (i < size && !is_c_space(data[i])) ++i;
+        while (i < size && !is_reader_space(data[i])) ++i;
         if (i > start) words.emplace_back(text + start, i - start);
     }
     return words;

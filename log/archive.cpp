@@ -46,6 +46,8 @@ void arc() {
         kit::play_tune({{200, 50}});
         pc::cleardevice();
     }
+    // A file that cannot be read to its end is a file that cannot be read.
+    if (log.failed()) kit::fail_to_open_file(kit::CloseGraphics::Yes);
     log.close();
     pc::cleardevice();
 }

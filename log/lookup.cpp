@@ -53,6 +53,8 @@ void search(const Search& how) {
         kit::play_tune({{200, 50}});
         kit::draw_frame();
     });
+    // A file that cannot be read to its end is a file that cannot be read.
+    if (log.failed()) kit::fail_to_open_file(kit::CloseGraphics::Yes);
     log.close();
     pc::cleardevice();
 }

@@ -8,4 +8,10 @@ namespace pc::ascii {
 constexpr bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
+// What separates the words of a data file: the white space and the Ctrl-Z
+// that DOS tools leave at the end of a text, taken as a separator so that a
+// record this program appended after it is still read.
+constexpr int kCtrlZ = 0x1A;
+constexpr bool is_word_space(int c) { return is_space(c) || c == kCtrlZ; }
+
 }  // namespace pc::ascii

@@ -9,15 +9,16 @@
 #include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include "platform/ascii.h"
-#endif
 
 namespace pc {
 
 namespace {
 using ascii::is_digit;
-using ascii::is_space;
+using ascii::kCtrlZ;
+using ascii::is_word_space;
 
 // The block buffer has this many bytes after its end, so that 16 bytes can
 // always be loaded from any position inside the block.
@@ -38,7 +39,8 @@ unsigned space_bits(const char* p) {
     const __m128i blank = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
     const __m128i from_tab = _mm_sub_epi8(v, _mm_set1_epi8('\t'));  // \t \n \v \f \r: 0..4
     const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(from_tab, _mm_set1_epi8(4)), from_tab);
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(blank, control)));
+    const __m128i ctrl_z = _mm_cmpeq_epi8(v, _mm_set1_epi8(kCtrlZ));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(blank, control), ctrl_z)));
 }
 
 // The first byte in [p, e) that is white space (want_space) or not, else e.
@@ -55,7 +57,7 @@ const char* scan(const char* p, const char* e) {
 #else
 template <bool want_space>
 const char* scan(const char* p, const char* e) {
-    while (p < e && is_space(static_cast<unsigned char>(*p)) != want_space) ++p;
+    while (p < e && is_word_space(static_cast<unsigned char>(*p)) != want_space) ++p;
     return p;
 }
 #endif
@@ -107,14 +109,32 @@ bool AppendFile::append(std::string_view bytes) {
     if (fd_ < 0 || !follow_name()) return false;
     // One write() for the whole record: with O_APPEND the kernel places it
     // at the end atomically with respect to other appenders.
-    ssize_t n;
-    do {
-        n = ::write(fd_, bytes.data(), bytes.size());
-    } while (n < 0 && errno == EINTR);
-    if (n >= 0 && static_cast<std::size_t>(n) == bytes.size() && ::fsync(fd_) == 0) return true;
+    auto write_once = [this](std::string_view part) {
+        ssize_t n;
+        do {
+            n = ::write(fd_, part.data(), part.size());
+        } while (n < 0 && errno == EINTR);
+        return n;
+    };
+    const ssize_t n = write_once(bytes);
+    std::size_t written = n > 0 ? static_cast<std::size_t>(n) : 0;
+    int err = n < 0 ? errno : 0;
+    if (n >= 0 && written < bytes.size()) {
+        // A short write gives no reason (errno is stale): writing the rest
+        // does, a full device or the file-size limit.
+        const ssize_t more = write_once(bytes.substr(written));
+        if (more < 0) err = errno;
+        else written += static_cast<std::size_t>(more);
+        if (written < bytes.size() && err == 0) err = ENOSPC;
+    }
+    if (written == bytes.size()) {
+        if (::fsync(fd_) == 0) return true;
+        err = errno;
+    }
     // A failed record leaves nothing behind: a device that filled up in the
     // middle of it kept its start, which would glue it to the next record.
-    if (n > 0) take_back_append(fd_, static_cast<off_t>(n));
+    if (written > 0) take_back_append(fd_, static_cast<off_t>(written));
+    errno = err;  // the reason, whatever taking back left
     return false;
 }
 
@@ -135,14 +155,36 @@ void AppendFile::close() {
 }
 
 bool WordReader::open(const char* path) {
-    close();
+    int fd;
     do {
-        fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
-    } while (fd_ < 0 && errno == EINTR);
+        fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        close();
+        return false;
+    }
+    return open_descriptor(fd);
+}
+
+bool WordReader::open_descriptor(int fd) {
+    close();
+    fd_ = fd;
     eof_ = false;
+    error_ = 0;
     pos_ = end_ = 0;
-    if (fd_ >= 0 && !block_) block_ = std::make_unique<char[]>(kBlockSize + kScanSlack);
-    return fd_ >= 0;
+    if (!block_) block_ = std::make_unique<char[]>(kBlockSize + kScanSlack);
+    // The first block now, so that a file that cannot be read at all (a
+    // folder: EISDIR) fails as one that cannot be opened. An empty file
+    // still leaves the end-of-file indicator clear.
+    if (!fill() && error_ != 0) {
+        const int err = error_;
+        close();
+        errno = err;
+        return false;
+    }
+    static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+    if (end_ >= 3 && std::memcmp(block_.get(), kByteOrderMark, 3) == 0) pos_ = 3;
+    return true;
 }
 
 void WordReader::close() {
@@ -151,12 +193,13 @@ void WordReader::close() {
 }
 
 bool WordReader::fill() {
-    if (fd_ < 0) return false;
+    if (fd_ < 0 || error_ != 0) return false;  // after an error, no more
     ssize_t n;
     do {
         n = ::read(fd_, block_.get(), kBlockSize);
     } while (n < 0 && errno == EINTR);
-    if (n <= 0) return false;  // the end, or a read error: taken as the end
+    if (n < 0) error_ = errno;
+    if (n <= 0) return false;
     pos_ = 0;
     end_ = static_cast<std::size_t>(n);
     return true;
@@ -176,7 +219,7 @@ void WordReader::unget(int c) {
 }
 
 void WordReader::skip_space() {
-    if (pos_ < end_ && !is_space(static_cast<unsigned char>(block_[pos_]))) return;
+    if (pos_ < end_ && !is_word_space(static_cast<unsigned char>(block_[pos_]))) return;
     while (!eof_) {
         const char* const e = block_.get() + end_;
         const char* const p = find_word(block_.get() + pos_, e);
@@ -303,6 +346,55 @@ WordReader::Number WordReader::read_float(float& out) {
     text[n] = '\0';
     out = std::strtof(text, nullptr);
     return Number::Read;
+}
+
+bool read_whole_file(const char* path, std::string& bytes) {
+    bytes.clear();
+    int fd;
+    do {
+        fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    char block[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            errno = err;
+            return false;
+        }
+        if (n == 0) break;
+        bytes.append(block, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+int write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;  // no progress and no reason: none of ours to give
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+namespace {
+bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+}  // namespace
+
+bool same_file(const char* a, const char* b) {
+    struct stat sa {}, sb {};
+    return ::stat(a, &sa) == 0 && ::stat(b, &sb) == 0 && same_inode(sa, sb);
+}
+
+bool same_file(int fd, const char* path) {
+    struct stat sa {}, sb {};
+    return ::fstat(fd, &sa) == 0 && ::stat(path, &sb) == 0 && same_inode(sa, sb);
 }
 
 }  // namespace pc

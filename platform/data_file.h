@@ -14,6 +14,11 @@
 // way fscanf reads it, with its end-of-file indicator: eof() is set only by
 // a read that meets the end of the file. Words of any length are read whole
 // and stored cut to the buffer. Memory stays bounded whatever the file holds.
+// A read error is not the end of the file: reading stops as at the end, and
+// failed() tells the two apart (errno as the failed read left it in error()).
+// Files from DOS read as DOS readers take them: a Ctrl-Z (the end-of-file
+// mark DOS tools leave) is white space, and a UTF-8 byte order mark at the
+// very start (left by modern editors) is passed over.
 
 #include <cstddef>
 #include <cstdio>
@@ -59,11 +64,18 @@ public:
     WordReader(const WordReader&) = delete;
     WordReader& operator=(const WordReader&) = delete;
 
-    bool open(const char* path);  // false when it cannot be opened for reading
+    // False when it cannot be opened for reading, or its first block cannot
+    // be read (a folder, a device error): errno says why.
+    bool open(const char* path);
+    // The same for an open descriptor, which the reader then owns.
+    bool open_descriptor(int fd);
     bool is_open() const { return fd_ >= 0; }
     void close();
 
     bool eof() const { return eof_; }
+    // A read failed (eof() is then set too); error() is its errno.
+    bool failed() const { return error_ != 0; }
+    int error() const { return error_; }
     // " " in a scanf format: skips white space; meeting the end sets eof.
     void skip_space();
     // "%s": skips white space, then reads one word; false when the end of the
@@ -85,15 +97,31 @@ private:
     // The file is read in blocks of this size into a buffer of its own, so
     // a pass over a large log costs little more than reading it.
     static constexpr std::size_t kBlockSize = 64 * 1024;
-    bool fill();  // the next block; false at the end of the file (or an error)
+    bool fill();  // the next block; false at the end of the file or an error
     int get();
     void unget(int c);  // gives back the character get() just returned
 
     int fd_ = -1;
     bool eof_ = false;
+    int error_ = 0;
     std::unique_ptr<char[]> block_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
 };
+
+// The whole file into `bytes`; false, with errno, when it cannot be opened
+// or a read fails (a folder, a device error), so that a file read in part
+// is never taken for the whole of it.
+bool read_whole_file(const char* path, std::string& bytes);
+
+// Writes all of `bytes` to the descriptor, going on after short writes.
+// 0, or the errno of the write that failed: the reason itself, not what a
+// later call left in errno.
+int write_all(int fd, std::string_view bytes);
+
+// Whether the two name the same file (device and inode); false when either
+// does not exist.
+bool same_file(const char* a, const char* b);
+bool same_file(int fd, const char* path);
 
 }  // namespace pc

@@ -12,13 +12,15 @@
 
 namespace station_log {
 
-bool write_qso(pc::AppendFile& log, const qso_record& rec, const char* time) {
+std::string qso_line(const qso_record& rec, const char* time) {
     // An empty line, then the eight fields between single blanks, with a
     // blank before and after; DOS line ends, the frequency with six decimals.
-    const std::string line =
-        pc::format_cp437("\r\n %s %s %s %f %s %s %s %s \r\n", rec.nome, rec.a_code, time,
-                         static_cast<double>(rec.freq), rec.modo, rec.num, rec.aa, rec.bb);
-    return log.append(line);
+    return pc::format_cp437("\r\n %s %s %s %f %s %s %s %s \r\n", rec.nome, rec.a_code, time,
+                            static_cast<double>(rec.freq), rec.modo, rec.num, rec.aa, rec.bb);
+}
+
+bool write_qso(pc::AppendFile& log, const qso_record& rec, const char* time) {
+    return log.append(qso_line(rec, time));
 }
 
 namespace {

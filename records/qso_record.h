@@ -38,6 +38,8 @@ inline constexpr std::size_t kFreqWordSize = 64;  // longer: not a frequency
 // flushed to the device. False when the write failed; the file is then left
 // as it was before, but for what the device itself may have kept.
 bool write_qso(pc::AppendFile& log, const qso_record& rec, const char* time);
+// The line write_qso() appends, for a writer that appends many at once.
+std::string qso_line(const qso_record& rec, const char* time);
 
 enum class ReadResult {
     None,     // the file ended before the first word: no record

@@ -62,7 +62,7 @@ TEST(WindowModule, WithoutItsModuleTheProgramSaysWhyAndEndsAsWithoutADisplay) {
         const std::string copy = sb.path("karven");
         std::filesystem::copy_file(KARVEN_BINARY, copy);
         if (c.module_bytes) sb.write_file("karven-window.so", c.module_bytes);
-        const auto outcome = run_karven(sb.dir(), {}, {"DISPLAY=:0"}, copy);
+        const auto outcome = run_karven(sb.dir(), {}, {"DISPLAY=:0"}, {}, copy);
         EXPECT_EQ(outcome.shell_status(), 255);
         EXPECT_EQ(sb.read_file(".stdout"), "\r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n");
         const std::string err = sb.read_file(".stderr");

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "kit/screen_kit.h"
+#include "adif/adif_test_support.h"
 #include "tests/support/karven_run.h"
 #include "tests/support/robustness_support.h"
 
@@ -155,6 +156,23 @@ TEST_P(FullDisk, AFullTmpfsKeepsTheEarlierRecordsAndNoPartOfTheNewOne) {
         const Outcome o = store_once(kind, sb.dir());
         expect_refused(kind, o, sb.dir(), before, on_disk);
     }
+}
+
+// An import whose record the device takes only in part: the write comes
+// back short with no reason of its own, and the message gives the one the
+// device has, not what errno held before.
+TEST(FullDiskImport, AShortWriteIsReportedWithTheDevicesReason) {
+    karven_test::Sandbox sb;
+    SmallDisk disk(sb.path("disk"));
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    const std::string before(kPage - 20, ' ');  // the last page has room for 20 bytes
+    write_file(sb.path("disk/log3"), before);
+    disk.fill();
+    sb.write_file("one.adi", "<CALL:4>W1AW <QSO_DATE:8>19911221 <TIME_ON:4>1040 <FREQ:4>7.05 <MODE:2>CW <EOR>\n");
+    const adif_test::Result r = adif_test::karven(sb, {"adif-import", "one.adi", "--log", "disk/log3"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write to disk/log3: No space left on device"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(sb.path("disk/log3")), before);
 }
 
 // The file made immutable while the program holds it open for appending:

@@ -2,7 +2,9 @@
 // while the test kills it with SIGKILL at random moments. After every kill
 // both files hold whole records only, in the order stored, every record
 // whose store was confirmed to the user is there, and the file reads back
-// with no damaged record.
+// with no damaged record. The same for an ADIF import, which appends in
+// batches: a kill loses at most the batch being written, and a run again
+// appends just what is missing.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -135,6 +137,61 @@ TEST(Robustness, ConfirmedStoresSurviveSigkillAtAnyMomentAndFilesStayWhole) {
                 "files at %d QSOs and %d cards\n",
                 kills, rounds, std::chrono::duration<double, std::milli>(full_run).count(), records_checked, qsos,
                 cards);
+}
+
+TEST(Robustness, AnImportKilledAtAnyMomentLeavesWholeBatchesAndARunAgainCompletesIt) {
+    constexpr int kQsos = 25000;  // three batches: two full, one of 5,000
+    constexpr int kBatch = 10000;
+    constexpr int kKills = 25;
+    karven_test::Sandbox sb;
+    const std::string dir = sb.dir();
+    std::string adif = "<ADIF_VER:5>3.1.4 <EOH>\n";
+    for (int n = 0; n < kQsos; ++n) {
+        const std::string call = "K" + std::to_string(n) + "X";
+        char time[5];
+        std::snprintf(time, sizeof time, "%02d%02d", n / 60 % 24, n % 60);
+        adif += "<CALL:" + std::to_string(call.size()) + ">" + call + " <QSO_DATE:8>19911221 <TIME_ON:4>" + time +
+                " <FREQ:5>7.050 <MODE:2>CW <RST_SENT:3>599 <EOR>\n";
+    }
+    write_file(dir + "/in.adi", adif);
+    auto import = [&] { return std::make_unique<karven_test::Karven>(dir, std::vector<std::string>{"adif-import", "in.adi"}); };
+
+    // The whole import once: the log it makes, and how long it takes.
+    const auto t0 = Clock::now();
+    ASSERT_EQ(import()->wait().status, 0) << read_file(dir + "/.stderr");
+    const auto full_run = Clock::now() - t0;
+    const std::string whole = read_file(dir + "/log3");
+    // Where each record ends in it: every record is a line of its own after an empty one.
+    std::vector<std::size_t> ends{0};
+    for (std::size_t at = 0; (at = whole.find(" \r\n", at)) != std::string::npos; at += 3) ends.push_back(at + 3);
+    ASSERT_EQ(ends.size(), std::size_t{kQsos} + 1);
+
+    std::mt19937 random(20240602);
+    std::uniform_int_distribution<long long> moment_us(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(full_run).count());
+    int kills = 0;
+    for (int round = 1; kills < kKills && round <= 4 * kKills; ++round) {
+        fs::remove(dir + "/log3");
+        const auto karven = import();
+        std::this_thread::sleep_for(std::chrono::microseconds(moment_us(random)));
+        karven->kill();
+        if (karven->wait().signal == SIGKILL) ++kills;
+        // Whole batches of the records in their order, or all of them.
+        const std::string left = read_file(dir + "/log3");
+        int records = 0;
+        while (records < kQsos && ends[static_cast<std::size_t>(records) + 1] <= left.size()) ++records;
+        ASSERT_EQ(left.size(), ends[static_cast<std::size_t>(records)]) << "round " << round << ": a record cut short";
+        ASSERT_EQ(left, whole.substr(0, left.size())) << "round " << round;
+        ASSERT_TRUE(records % kBatch == 0 || records == kQsos) << "round " << round << ": " << records << " records";
+        // Run again: what is missing is appended, nothing twice.
+        ASSERT_EQ(import()->wait().status, 0) << read_file(dir + "/.stderr");
+        ASSERT_EQ(read_file(dir + "/log3"), whole) << "round " << round;
+        EXPECT_NE(read_file(dir + "/.stdout").find(std::to_string(kQsos - records) + " QSOs appended to log3, " +
+                                                   std::to_string(records) + " duplicates skipped"),
+                  std::string::npos)
+            << read_file(dir + "/.stdout");
+    }
+    EXPECT_GE(kills, kKills);
 }
 
 }  // namespace

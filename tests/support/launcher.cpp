@@ -30,7 +30,7 @@ std::string slurp(const std::string& path) {
 bool can_measure_memory() { return ::access(kTimeTool, X_OK) == 0; }
 
 Karven::Karven(const std::string& dir, const std::vector<std::string>& args, Memory memory,
-               const std::vector<std::string>& env, const std::string& binary) {
+               const std::vector<std::string>& env, const Stdout& out, const std::string& binary) {
     std::vector<std::string> argv_text;
     if (memory == Memory::Measured) {
         peak_file_ = dir + "/.peak_kb";
@@ -56,12 +56,13 @@ Karven::Karven(const std::string& dir, const std::vector<std::string>& args, Mem
         if (!replaced(*e)) envp.push_back(*e);
     for (auto& e : env_text) envp.push_back(e.data());
     envp.push_back(nullptr);
-    const std::string out = dir + "/.stdout", err = dir + "/.stderr";
+    const std::string err = dir + "/.stderr";
+    const int out_flags = O_WRONLY | O_CREAT | (out.append ? O_APPEND : O_TRUNC);
     pid_ = ::fork();
     if (pid_ == 0) {
         if (::chdir(dir.c_str()) != 0) ::_exit(126);
         const int in_fd = ::open("/dev/null", O_RDONLY);
-        const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out_fd = ::open(out.file.c_str(), out_flags, 0644);
         const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in_fd < 0 || out_fd < 0 || err_fd < 0) ::_exit(126);
         ::dup2(in_fd, 0);
@@ -113,8 +114,8 @@ Outcome Karven::wait(std::chrono::milliseconds limit) {
 }
 
 Outcome run_karven(const std::string& dir, const std::vector<std::string>& args,
-                   const std::vector<std::string>& env, const std::string& binary) {
-    return Karven(dir, args, Memory::NotMeasured, env, binary).wait();
+                   const std::vector<std::string>& env, const Stdout& out, const std::string& binary) {
+    return Karven(dir, args, Memory::NotMeasured, env, out, binary).wait();
 }
 
 }  // namespace karven_test

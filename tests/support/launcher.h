@@ -31,13 +31,20 @@ inline constexpr std::chrono::seconds kRunLimit{200};
 enum class Memory { NotMeasured, Measured };
 bool can_measure_memory();
 
+// Where standard output goes: a file of `dir` (or an absolute path),
+// written over or appended to, as a shell's > and >> would.
+struct Stdout {
+    std::string file = ".stdout";
+    bool append = false;
+};
+
 // `karven <args>` started in `dir`, with `env` ("NAME=value") added to the
 // environment; `binary` a copy of the program to run instead of the one
 // built (empty: the one built).
 class Karven {
 public:
     Karven(const std::string& dir, const std::vector<std::string>& args, Memory memory = Memory::NotMeasured,
-           const std::vector<std::string>& env = {}, const std::string& binary = {});
+           const std::vector<std::string>& env = {}, const Stdout& out = {}, const std::string& binary = {});
     ~Karven();  // kills and reaps the process when still running
     Karven(const Karven&) = delete;
     Karven& operator=(const Karven&) = delete;
@@ -54,6 +61,7 @@ private:
 
 // Starts `karven <args>` in `dir` and waits for it to end.
 Outcome run_karven(const std::string& dir, const std::vector<std::string>& args,
-                   const std::vector<std::string>& env = {}, const std::string& binary = {});
+                   const std::vector<std::string>& env = {}, const Stdout& out = {},
+                   const std::string& binary = {});
 
 }  // namespace karven_test

@@ -38,3 +38,11 @@ bench_logs_dir() {
         trap 'rm -rf "$logs"' EXIT
     fi
 }
+
+# Sets `dir` to $logs/QSOS, holding a log3 of QSOS QSOs made by
+# bench/make_log3.sh (once, when $logs is kept): bench_log3 QSOS.
+bench_log3() {
+    dir="$logs/$1"
+    mkdir -p "$dir"
+    [[ -s "$dir/log3" ]] || bash "$(dirname "${BASH_SOURCE[0]}")/make_log3.sh" "$1" "$dir/log3"
+}

@@ -2,26 +2,35 @@
 # The name search over a large station log, beside the tools a user would
 # reach for instead.
 #
-#   bench/log_search.sh [KARVEN_BINARY] [ROUNDS]
+#   bench/log_search.sh [KARVEN_BINARY] [ROUNDS] [SEARCH]
 #
 # Makes log3 files of 1,000 and 1,000,000 QSOs (the second about 60 MB) in a
-# temporary folder, in the layout the entry screen writes. Then, over ROUNDS
-# rounds (default 7), times on the large log, one after the other in each
-# round:
-#   karven   the whole headless program: title, main menu, the name search
-#            (key "zzzz", which matches no record, so the whole file is read),
+# temporary folder with bench/make_log3.sh; every 100th QSO is with a station
+# whose name begins with ZQ. SEARCH picks the searches timed
+# (default: both):
+#   none   key "zzzz", which matches no record, so the whole file is read
+#          and nothing is shown;
+#   hits   key "zq", which finds 1% of the records (10,000 at 1,000,000),
+#          each shown on the console with a key press after it, so the
+#          screen scrolls five lines for every find.
+# Over ROUNDS rounds (default 7), one after the other in each round:
+#   karven   the whole headless program: title, main menu, the name search,
 #            farewell, exit;
-#   grep     grep -c -i zzzz log3;
+#   grep     grep -c -i KEY log3, in the locale of the caller and with
+#            LC_ALL=C (and for "hits", grep -c -i zzzz, which reads every
+#            line, as the search does);
 #   wc -w    and cat log3 >/dev/null, for scale.
-# Prints the best and the median wall time of each, then the peak memory
-# (maximum resident set) of the program on both logs, from /usr/bin/time
-# (Debian package "time") when it is there.
+# Prints the best and the median wall time of each, the median over the
+# rounds of karven's time divided by grep's in the same round (paired), then
+# the peak memory (maximum resident set) of the program on both logs, from
+# /usr/bin/time (Debian package "time") when it is there.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
+source "$here/bench/bench_lib.sh"
 karven="${1:-$here/build/karven}"
 rounds="${2:-7}"
-key="zzzz"
+searches="${3:-none hits}"
 
 if [[ ! -x "$karven" ]]; then
     echo "no karven binary at $karven (build it first, or give its path)" >&2
@@ -34,58 +43,62 @@ trap 'rm -rf "$work"' EXIT
 
 make_log() {  # QSOS FOLDER
     mkdir -p "$2"
-    awk -v n="$1" 'BEGIN {
-        split("SSB CW FM AM RTTY", mode, " ");
-        split("Roma Milano Napoli Torino Venezia Bari Genova Palermo Madrid Paris", city, " ");
-        split("prova contest dx qrp portatile nota ok", note, " ");
-        for (i = 0; i < n; i++)
-            printf "\r\n IK%dABC%d %02d/%02d/%02d %02d:%02d %d.%03d000 %s 5%d %s %s \r\n",
-                i % 10, i % 9973, i % 28 + 1, i % 12 + 1, 90 + i % 10, i % 24, i % 60,
-                1 + i % 29, i % 1000, mode[i % 5 + 1], 1 + i % 9, city[i % 10 + 1], note[i % 7 + 1];
-    }' >"$2/log3"
-    printf 'xr%s\nu{wait 200}x' "$key" >"$2/keys"
+    bash "$here/bench/make_log3.sh" "$1" "$2/log3"
+    printf 'xrzzzz\nu{wait 200}x' >"$2/keys-none"
+    # One key after each find.
+    awk -v n="$1" 'BEGIN { printf "xrzq\n"; for (i = 0; i < n; i += 100) printf " "; printf "u{wait 200}x" }' \
+        >"$2/keys-hits"
 }
 
 make_log 1000 "$work/small"
 make_log 1000000 "$work/large"
 
-run_karven() { (cd "$1" && "$karven" --headless --keys keys >/dev/null 2>&1); }
-
-# Wall time of one command in microseconds.
-micros() {
-    local start end
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>&1 || true
-    end=$(date +%s%N)
-    echo $(((end - start) / 1000))
-}
-
-# Best and median of a list of microseconds, in milliseconds.
-summary() {
-    sort -n | awk '{ t[NR] = $1 } END {
-        printf "best %7.1f ms   median %7.1f ms", t[1] / 1000, t[int((NR + 1) / 2)] / 1000 }'
-}
+run_karven() { (cd "$1" && "$karven" --headless --keys "keys-$2" >/dev/null 2>&1); }
 
 large="$work/large"
 echo "log3: 1,000,000 QSOs, $(wc -c <"$large/log3") bytes; $rounds rounds"
-run_karven "$large"  # the file in the page cache, the binary loaded
-declare -a t_karven t_grep t_wc t_cat
-for ((r = 0; r < rounds; r++)); do
-    t_karven+=("$(micros run_karven "$large")")
-    t_grep+=("$(micros grep -c -i "$key" "$large/log3")")
-    t_wc+=("$(micros wc -w "$large/log3")")
-    t_cat+=("$(micros cat "$large/log3")")
+for search in $searches; do
+    case $search in
+        none) key=zzzz; what="no match" ;;
+        hits) key=zq; what="1% of the records shown" ;;
+        *) echo "unknown search $search (none or hits)" >&2; exit 2 ;;
+    esac
+    if ! run_karven "$large" "$search"; then  # the file in the page cache, the binary loaded
+        echo "karven failed on the $search search" >&2
+        exit 1
+    fi
+    t_karven=() t_grep=() t_cgrep=() t_scan=() t_wc=() t_cat=()
+    for ((r = 0; r < rounds; r++)); do
+        t_karven+=("$(micros run_karven "$large" "$search")")
+        t_grep+=("$(micros grep -c -i "$key" "$large/log3")")
+        t_scan+=("$(micros grep -c -i zzzz "$large/log3")")
+        t_cgrep+=("$(micros env LC_ALL=C grep -c -i "$key" "$large/log3")")
+        t_wc+=("$(micros wc -w "$large/log3")")
+        t_cat+=("$(micros cat "$large/log3")")
+    done
+    echo "name search \"$key\" ($what):"
+    printf '  %-30s %s\n' "karven" "$(printf '%s\n' "${t_karven[@]}" | summary)"
+    printf '  %-30s %s\n' "grep -c -i $key" "$(printf '%s\n' "${t_grep[@]}" | summary)"
+    printf '  %-30s %s\n' "LC_ALL=C grep -c -i $key" "$(printf '%s\n' "${t_cgrep[@]}" | summary)"
+    printf '  %-30s %s\n' "wc -w" "$(printf '%s\n' "${t_wc[@]}" | summary)"
+    printf '  %-30s %s\n' "cat" "$(printf '%s\n' "${t_cat[@]}" | summary)"
+    printf '  karven / grep, paired: median %s (%s), %s (LC_ALL=C)\n' \
+        "$(paired_ratio "${t_karven[*]}" "${t_grep[*]}")" \
+        "${LC_ALL:-${LANG:-C}}" \
+        "$(paired_ratio "${t_karven[*]}" "${t_cgrep[*]}")"
+    # grep skips through a file for a key whose letters are rare in it; its
+    # time for "zzzz" is that of a scan that looks at every line.
+    if [[ $search == hits ]]; then
+        printf '  karven / grep -c -i zzzz, paired: median %s\n' \
+            "$(paired_ratio "${t_karven[*]}" "${t_scan[*]}")"
+    fi
 done
-printf '  %-28s %s\n' "karven (name search)" "$(printf '%s\n' "${t_karven[@]}" | summary)"
-printf '  %-28s %s\n' "grep -c -i $key" "$(printf '%s\n' "${t_grep[@]}" | summary)"
-printf '  %-28s %s\n' "wc -w" "$(printf '%s\n' "${t_wc[@]}" | summary)"
-printf '  %-28s %s\n' "cat" "$(printf '%s\n' "${t_cat[@]}" | summary)"
 
 if [[ -x /usr/bin/time ]]; then
-    echo "peak memory (maximum resident set):"
+    echo "peak memory (maximum resident set), search \"zzzz\":"
     for size in small large; do
-        kb=$(cd "$work/$size" && { /usr/bin/time -f '%M' "$karven" --headless --keys keys 2>&1 >/dev/null || true; } | tail -1)
-        gkb=$({ /usr/bin/time -f '%M' grep -c -i "$key" "$work/$size/log3" 2>&1 >/dev/null || true; } | tail -1)
+        kb=$(cd "$work/$size" && { /usr/bin/time -f '%M' "$karven" --headless --keys keys-none 2>&1 >/dev/null || true; } | tail -1)
+        gkb=$({ /usr/bin/time -f '%M' grep -c -i zzzz "$work/$size/log3" 2>&1 >/dev/null || true; } | tail -1)
         printf '  %-28s karven %6d KB   grep %6d KB\n' \
             "$([[ $size == small ]] && echo "1,000 QSOs" || echo "1,000,000 QSOs")" "$kb" "$gkb"
     done

@@ -9,35 +9,81 @@
 
 namespace pc {
 
+namespace {
+
+// The pixels of one glyph row: for each byte of the font, its eight pixels,
+// leftmost first, in the console colour or index 0.
+using GlyphRow = std::array<std::uint8_t, kCellWidth>;
+constexpr std::array<GlyphRow, 256> kGlyphRows = [] {
+    std::array<GlyphRow, 256> rows{};
+    for (unsigned bits = 0; bits < 256; ++bits)
+        for (unsigned dx = 0; dx < kCellWidth; ++dx)
+            rows[bits][dx] = (bits & (0x80u >> dx)) ? static_cast<std::uint8_t>(kConsoleColour) : 0;
+    return rows;
+}();
+
+constexpr std::size_t kRowBytes = static_cast<std::size_t>(kScreenWidth) * kCellHeight;
+static_assert(kConsoleRows * kCellHeight == kScreenHeight && kConsoleColumns * kCellWidth == kScreenWidth,
+              "the console grid covers the screen exactly");
+
+void draw_glyph(Frame& f, int row, int col, std::uint8_t ch) {
+    const std::uint8_t* glyph = kConsoleFont[ch];
+    std::uint8_t* dst = &f.at(col * kCellWidth, row * kCellHeight);
+    for (int dy = 0; dy < kCellHeight; ++dy, dst += kScreenWidth)
+        std::memcpy(dst, kGlyphRows[glyph[dy]].data(), kCellWidth);
+}
+
+}  // namespace
+
 void Console::reset() {
+    // The grid is about to forget what held-back rows hold.
+    if (held_scrolls_ > 0) g_.write_held_back();
     for (auto& row : grid_) row.fill(' ');
     col_ = 0;
     row_ = 0;
 }
 
 void Console::clear_grid() {
+    if (held_scrolls_ > 0) g_.write_held_back();
     for (auto& row : grid_) row.fill(' ');
 }
 
 void Console::draw_cell(int row, int col, std::uint8_t ch) {
     grid_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = ch;
-    Frame& f = g_.frame();
-    const std::uint8_t* glyph = kConsoleFont[ch];
-    const int x0 = col * kCellWidth, y0 = row * kCellHeight;
-    for (int dy = 0; dy < kCellHeight; ++dy) {
-        const std::uint8_t bits = glyph[dy];
-        for (int dx = 0; dx < kCellWidth; ++dx)
-            f.at(x0 + dx, y0 + dy) = (bits & (0x80u >> dx)) ? static_cast<std::uint8_t>(kConsoleColour) : 0;
-    }
+    // A row that scrolled in since the frame last moved is drawn when it moves.
+    if (row >= kConsoleRows - held_scrolls_) return;
+    draw_glyph(g_.frame(), row, col, ch);
 }
 
 void Console::scroll_up() {
-    Frame& f = g_.frame();
-    const std::size_t row_bytes = static_cast<std::size_t>(kScreenWidth) * kCellHeight;
-    std::memmove(f.pixels.data(), f.pixels.data() + row_bytes, f.pixels.size() - row_bytes);
-    std::fill(f.pixels.end() - static_cast<std::ptrdiff_t>(row_bytes), f.pixels.end(), std::uint8_t{0});
     std::rotate(grid_.begin(), grid_.begin() + 1, grid_.end());
     grid_.back().fill(' ');
+    // A blank cell draws as index 0, as the row would have been cleared.
+    // Past a screenful the pixels are all new rows, but the drawn records
+    // still move by every row.
+    if (held_scrolls_ < kMaxHeldScrolls) ++held_scrolls_;
+    g_.hold_back(*this);
+}
+
+void Console::write_now() {
+    const int scrolls = held_scrolls_;
+    held_scrolls_ = 0;
+    if (scrolls == 0) return;
+    const int n = std::min(scrolls, kConsoleRows);
+    Frame& f = g_.frame();
+    const int kept = kConsoleRows - n;
+    std::memmove(f.pixels.data(), f.pixels.data() + static_cast<std::size_t>(n) * kRowBytes,
+                 static_cast<std::size_t>(kept) * kRowBytes);
+    for (int row = kept; row < kConsoleRows; ++row) {
+        const auto& cells = grid_[static_cast<std::size_t>(row)];
+        for (int dy = 0; dy < kCellHeight; ++dy) {
+            std::uint8_t* dst = &f.at(0, row * kCellHeight + dy);
+            for (int col = 0; col < kConsoleColumns; ++col, dst += kCellWidth)
+                std::memcpy(dst, kGlyphRows[kConsoleFont[cells[static_cast<std::size_t>(col)]][dy]].data(), kCellWidth);
+        }
+    }
+    // The drawn texts and lines move with the pixels, in the same step.
+    g_.drawing_scrolled_up(scrolls * kCellHeight);
 }
 
 void Console::newline() {

@@ -7,15 +7,20 @@
 // multiple of 8; after column 80 the cursor moves to the next row; past the
 // last row the whole screen (drawing included) moves up one row and the
 // freed bottom row is cleared to index 0.
+//
+// Scrolling is held back: line ends at the bottom row only count the rows to
+// move, and the frame moves once, by all of them, when it is next looked at
+// or drawn on (Graphics::hold_back); the cells printed meanwhile on the rows
+// that scrolled in are drawn then, from the grid.
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace pc {
+#include "platform/graphics.h"
 
-class Graphics;
+namespace pc {
 
 inline constexpr int kConsoleColumns = 80;
 inline constexpr int kConsoleRows = 30;
@@ -23,9 +28,12 @@ inline constexpr int kCellWidth = 8;
 inline constexpr int kCellHeight = 16;
 inline constexpr int kConsoleColour = 15;
 
-class Console {
+class Console : private HeldBackWrites {
 public:
     explicit Console(Graphics& g) : g_(g) { reset(); }
+    ~Console() { g_.write_held_back(); }
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
 
     // Cursor to the top-left cell, grid blank.
     void reset();
@@ -47,11 +55,21 @@ private:
     void draw_cell(int row, int col, std::uint8_t ch);
     void newline();
     void scroll_up();
+    // The held-back scrolls: the frame moves up by held_scrolls_ rows and
+    // the rows freed at the bottom are drawn from the grid.
+    void write_now() override;
+    // The frame is being cleared: the held scrolls would move pixels about
+    // to be overwritten, and the grid has already scrolled.
+    void drop() override { held_scrolls_ = 0; }
 
     Graphics& g_;
     std::array<std::array<std::uint8_t, kConsoleColumns>, kConsoleRows> grid_{};
     int col_ = 0;
     int row_ = 0;
+    // Rows the frame has still to move up; the bottom held_scrolls_ rows of
+    // the grid (all of them, from kConsoleRows on) are not in the frame yet.
+    static constexpr int kMaxHeldScrolls = (1 << 30) / kCellHeight;
+    int held_scrolls_ = 0;
 };
 
 }  // namespace pc

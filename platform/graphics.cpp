@@ -1,6 +1,8 @@
 #include "platform/graphics.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #if defined(__SSE2__)
@@ -11,8 +13,15 @@
 
 namespace pc {
 
+void Graphics::hold_back(HeldBackWrites& writes) {
+    if (held_back_ != &writes) write_held_back();
+    held_back_ = &writes;
+}
+
 void Graphics::reset() {
-    screen_.frame.fill(0);
+    drop_held_back();
+    pixels().fill(0);
+    forget_drawing();
     screen_.bkcolor = 0;
     colour_ = 15;
     fill_colour_ = 15;
@@ -29,29 +38,66 @@ void Graphics::settextstyle(int font, int direction, int size) {
 
 void Graphics::put_pixel(int x, int y, int colour, DrawMode mode) {
     if (!Frame::contains(x, y)) return;
-    std::uint8_t& p = screen_.frame.at(x, y);
+    std::uint8_t& p = pixels().at(x, y);
     const auto c = static_cast<std::uint8_t>(colour & 15);
     p = mode == DrawMode::Xor ? static_cast<std::uint8_t>(p ^ c) : c;
 }
 
 int Graphics::getpixel(int x, int y) const {
-    return Frame::contains(x, y) ? screen_.frame.at(x, y) : 0;
+    return Frame::contains(x, y) ? pixels().at(x, y) : 0;
+}
+
+namespace {
+// Enough for any screen; a screen that draws more without clearing loses
+// its oldest records.
+constexpr std::size_t kMaxRecords = 2048;
+template <class T>
+void keep_bounded(std::vector<T>& v) {
+    if (v.size() > kMaxRecords) v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() - kMaxRecords));
+}
+}  // namespace
+
+void Graphics::note_line(int x1, int y1, int x2, int y2) {
+    if (drawing_text_ || (x1 != x2 && y1 != y2)) return;
+    // Recorded where it lands in the frame as it is after the held writes.
+    write_held_back();
+    const DrawnLine l{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), colour_};
+    // The same line drawn again (a frame redrawn in another colour) takes
+    // the new colour.
+    std::erase_if(lines_, [&](const DrawnLine& o) { return o.x1 == l.x1 && o.y1 == l.y1 && o.x2 == l.x2 && o.y2 == l.y2; });
+    lines_.push_back(l);
+    keep_bounded(lines_);
+}
+
+void Graphics::drawing_scrolled_up(int dy) {
+    // What goes above the top is dropped; the rest moves (the coordinates
+    // are the callers' own, so in 64 bits until known to fit).
+    std::erase_if(texts_, [dy](const DrawnText& t) { return std::int64_t{t.y} + t.height <= dy; });
+    std::erase_if(lines_, [dy](const DrawnLine& l) { return l.y2 < dy; });
+    auto up = [dy](int& y) { y = static_cast<int>(std::max<std::int64_t>(std::int64_t{y} - dy, INT_MIN)); };
+    for (auto& t : texts_) up(t.y);
+    for (auto& l : lines_) {
+        up(l.y1);
+        up(l.y2);
+    }
 }
 
 void Graphics::line(int x1, int y1, int x2, int y2) {
+    note_line(x1, y1, x2, y2);
     const auto c = static_cast<std::uint8_t>(colour_);
+    Frame& f = pixels();
     // Rows and columns (every frame and box) clipped once; the same pixels
     // the general walk would set.
     if (y1 == y2) {
         if (y1 < 0 || y1 >= kScreenHeight) return;
         const int l = std::max(std::min(x1, x2), 0), r = std::min(std::max(x1, x2), kScreenWidth - 1);
-        if (l <= r) std::memset(&screen_.frame.at(l, y1), c, static_cast<std::size_t>(r - l + 1));
+        if (l <= r) std::memset(&f.at(l, y1), c, static_cast<std::size_t>(r - l + 1));
         return;
     }
     if (x1 == x2) {
         if (x1 < 0 || x1 >= kScreenWidth) return;
         const int t = std::max(std::min(y1, y2), 0), b = std::min(std::max(y1, y2), kScreenHeight - 1);
-        for (int y = t; y <= b; ++y) screen_.frame.at(x1, y) = c;
+        for (int y = t; y <= b; ++y) f.at(x1, y) = c;
         return;
     }
     for_each_line_point(x1, y1, x2, y2, [this](int x, int y) { put_pixel(x, y, colour_); });
@@ -146,7 +192,7 @@ void Graphics::floodfill(int x, int y, int border) {
     if (!Frame::contains(x, y)) return;
     const auto b = static_cast<std::uint8_t>(border & 15);
     const auto f = static_cast<std::uint8_t>(fill_colour_);
-    Frame& fr = screen_.frame;
+    Frame& fr = pixels();
     auto row = [&](int ry) { return FillRow{&fr.at(0, ry), b, f}; };
     if (!row(y).open(x)) return;
     // Scan-line fill. Each seed is a pixel, the row it was seeded from and
@@ -193,7 +239,24 @@ void Graphics::floodfill(int x, int y, int border) {
 }
 
 void Graphics::outtextxy(int x, int y, std::string_view cp437_text) {
+    // Held writes first, so the record is not moved by a scroll made before
+    // it (a text of blanks sets no pixel that would make them).
+    write_held_back();
+    drawing_text_ = true;
     stroke_text(*this, x, y, text_size_, cp437_text);
+    drawing_text_ = false;
+    if (cp437_text.empty()) return;
+    DrawnText t{x, y, stroke_text_width(text_size_, cp437_text), stroke_text_height(text_size_), text_size_, colour_,
+                std::string(cp437_text)};
+    // A text drawn over most of another takes its place (neighbours whose
+    // boxes merely touch, as lines of a menu, stay).
+    std::erase_if(texts_, [&](const DrawnText& o) {
+        const int w = std::min(o.x + o.width, t.x + t.width) - std::max(o.x, t.x);
+        const int h = std::min(o.y + o.height, t.y + t.height) - std::max(o.y, t.y);
+        return w > 0 && h > 0 && 2 * w * h > o.width * o.height;
+    });
+    texts_.push_back(std::move(t));
+    keep_bounded(texts_);
 }
 
 std::size_t Graphics::imagesize(int l, int t, int r, int b) {
@@ -219,13 +282,14 @@ void Graphics::putimage(int x, int y, const void* buffer, DrawMode op) {
     const auto* in = static_cast<const std::uint8_t*>(buffer);
     const int w = (in[0] | (in[1] << 8)) + 1;
     const int h = (in[2] | (in[3] << 8)) + 1;
-    const std::uint8_t* pixels = in + 4;
+    const std::uint8_t* image = in + 4;
+    Frame& f = pixels();
     // Clipped once to the screen; the same writes put_pixel() would make.
     const int x0 = std::max(x, 0), x1 = std::min(x + w, kScreenWidth);
     const int y0 = std::max(y, 0), y1 = std::min(y + h, kScreenHeight);
     for (int yy = y0; yy < y1; ++yy) {
-        const std::uint8_t* src = pixels + static_cast<std::ptrdiff_t>(yy - y) * w + (x0 - x);
-        std::uint8_t* dst = &screen_.frame.at(0, yy);
+        const std::uint8_t* src = image + static_cast<std::ptrdiff_t>(yy - y) * w + (x0 - x);
+        std::uint8_t* dst = &f.at(0, yy);
         if (op == DrawMode::Xor) {
             for (int xx = x0; xx < x1; ++xx) dst[xx] = static_cast<std::uint8_t>(dst[xx] ^ (*src++ & 15));
         } else {

@@ -7,9 +7,16 @@
 // applied. The general paths call put_pixel(); the fast ones (rows and
 // columns of line(), floodfill(), putimage()) clip once and write the frame
 // directly, with the same result.
+//
+// Writes to the frame may be held back (the console's scrolls, so that a
+// screenful of lines moves the frame once, not once a line): every way to
+// the pixels, reading or writing, and to the drawn texts and lines makes
+// them first, so nothing ever sees a frame or a drawing they are missing
+// from.
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -37,9 +44,41 @@ void for_each_line_point(int x1, int y1, int x2, int y2, Plot&& plot) {
     }
 }
 
+// Writes someone holds back from the frame until it is next looked at or
+// drawn on (Graphics::hold_back).
+class HeldBackWrites {
+public:
+    // Make the writes now. Called once for each hold_back(); the
+    // Graphics may be used freely from here, as nothing is held back any more.
+    virtual void write_now() = 0;
+    // The frame is about to be overwritten whole (cleared): forget the
+    // writes without making them. Called instead of write_now(), once.
+    virtual void drop() = 0;
+
+protected:
+    ~HeldBackWrites() = default;
+};
+
 struct ViewPort {
     int left = 0, top = 0, right = kScreenWidth - 1, bottom = kScreenHeight - 1;
     bool clip = true;
+};
+
+// What the drawing verbs left on the screen as text and straight lines, for
+// a front end that cannot show the pixels (a text terminal). A clear drops
+// everything; a text drops the texts it is drawn over.
+struct DrawnText {
+    int x, y;          // top-left corner of its box
+    int width, height;  // the box, in pixels
+    int size;
+    int colour;
+    std::string cp437_text;
+    bool operator==(const DrawnText&) const = default;
+};
+struct DrawnLine {  // a row or a column, x1 <= x2, y1 <= y2
+    int x1, y1, x2, y2;
+    int colour;
+    bool operator==(const DrawnLine&) const = default;
 };
 
 class Graphics {
@@ -48,12 +87,31 @@ public:
     // text size 1, whole-screen viewport.
     void reset();
 
-    Screen& screen() { return screen_; }
-    const Screen& screen() const { return screen_; }
-    Frame& frame() { return screen_.frame; }
-    const Frame& frame() const { return screen_.frame; }
+    // The screen and its pixels, with every held-back write made.
+    Screen& screen() { write_held_back(); return screen_; }
+    const Screen& screen() const { write_held_back(); return screen_; }
+    Frame& frame() { return pixels(); }
+    const Frame& frame() const { return pixels(); }
 
-    void cleardevice() { screen_.frame.fill(0); }
+    // `writes` will be made (write_now()) before anything reads or writes
+    // the frame or the drawing records again; writes held back by someone
+    // else are made at once.
+    void hold_back(HeldBackWrites& writes);
+    // Makes the held-back writes now, if there are any.
+    void write_held_back() const {
+        if (held_back_) {
+            HeldBackWrites* writes = held_back_;
+            held_back_ = nullptr;
+            writes->write_now();
+        }
+    }
+
+    // The whole frame to index 0: writes held back are dropped unmade.
+    void cleardevice() {
+        drop_held_back();
+        pixels().fill(0);
+        forget_drawing();
+    }
     void setcolor(int c) { colour_ = c & 15; }
     int getcolor() const { return colour_; }
     void setbkcolor(int c) { screen_.bkcolor = c & 15; }
@@ -82,13 +140,43 @@ public:
     void getimage(int l, int t, int r, int b, void* buffer) const;
     void putimage(int x, int y, const void* buffer, DrawMode op);
 
+    // What is drawn now, with every held-back write made.
+    const std::vector<DrawnText>& drawn_texts() const {
+        write_held_back();
+        return texts_;
+    }
+    const std::vector<DrawnLine>& drawn_lines() const {
+        write_held_back();
+        return lines_;
+    }
+    // The whole frame moved up by dy pixels (the console's scrolls, as they
+    // are written): the records move with it.
+    void drawing_scrolled_up(int dy);
+
     ViewPort getviewsettings() const { return ViewPort{}; }
     static constexpr int getmaxx() { return kScreenWidth - 1; }
     static constexpr int getmaxy() { return kScreenHeight - 1; }
     static constexpr int getmaxcolor() { return 15; }
 
 private:
+    void drop_held_back() {
+        if (held_back_) {
+            HeldBackWrites* writes = held_back_;
+            held_back_ = nullptr;
+            writes->drop();
+        }
+    }
+    // The one way to the pixels inside: every verb goes through here.
+    Frame& pixels() { write_held_back(); return screen_.frame; }
+    const Frame& pixels() const { write_held_back(); return screen_.frame; }
+    void forget_drawing() {
+        texts_.clear();
+        lines_.clear();
+    }
+    void note_line(int x1, int y1, int x2, int y2);
+
     Screen screen_{};
+    mutable HeldBackWrites* held_back_ = nullptr;
     int colour_ = 15;
     int fill_colour_ = 15;
     int text_size_ = 1;
@@ -99,6 +187,9 @@ private:
         int known_rx;     // [x, known_rx) was seen open when seeded
     };
     std::vector<FillSeed> fill_stack_;
+    std::vector<DrawnText> texts_;
+    std::vector<DrawnLine> lines_;
+    bool drawing_text_ = false;  // the strokes of a text are not lines of their own
 };
 
 }  // namespace pc

@@ -54,7 +54,7 @@ Graphics& Machine::check_display() {
     if (display_failed_) {
         std::fputs("\r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n", stdout);
         std::fflush(stdout);
-        std::fputs("karven: no usable display; run with --headless to use the program without one\n", stderr);
+        std::fputs("karven: no usable display; run with --terminal or --headless to use the program without one\n", stderr);
         display_failed_ = false;  // report once
         exit_program(255);
     }

@@ -4,8 +4,48 @@
 #include <cstdio>
 
 #include "cli/subcommands.h"
+#include "platform/module.h"
+#include "platform/sdl/window_module.h"
+#include "platform/terminal/terminal_front_end.h"
+#include "platform/terminal/tty.h"
 #include "shell/options.h"
 #include "shell/run.h"
+
+namespace {
+
+// --terminal: the program in the terminal it was started from, with the
+// speaker through SDL's audio alone where there is SDL.
+int run_in_terminal(const shell::Options& options) {
+    if (!options.speaker_file.empty() || !options.wav_file.empty() || !options.keys_file.empty()) {
+        std::fprintf(stderr, "karven: --keys, --speaker and --wav need --headless\n%s", shell::usage_text());
+        return 2;
+    }
+    if (options.headless) {
+        std::fputs("karven: --terminal and --headless exclude each other\n", stderr);
+        return 2;
+    }
+    if (!pc::term::stdio_is_terminal()) {
+        std::fputs("karven: --terminal needs a terminal on standard input and standard output\n", stderr);
+        return 2;
+    }
+    // The speaker comes from the window's module (SDL's audio alone); with
+    // no module or no audio device the terminal is silent, in the same time.
+    std::unique_ptr<pc::Speaker> speaker;
+    if (!options.mute) {
+        std::string error;
+        if (const auto* sdl = pc::load_module<pc::sdl::WindowModule>(error)) speaker = sdl->open_audio_speaker();
+    }
+    pc::term::TerminalOptions to;
+    to.mode = pc::term::parse_terminal_mode(options.terminal_mode).value_or(pc::term::TerminalMode::Auto);
+    to.scale = options.scale;
+    to.speaker = speaker.get();
+    auto front_end = pc::term::make_terminal_front_end(to);
+    return shell::run_program(*front_end, options, [&](pc::Machine& machine) {
+        front_end->show_drawing_of(machine.graphics(), machine.console());
+    });
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // A write past the file-size limit (ulimit -f) fails with EFBIG and is
@@ -28,6 +68,7 @@ int main(int argc, char** argv) {
     // dispositions back.
     std::signal(SIGPIPE, SIG_IGN);
     if (options.rig_list) return shell::list_rig_models();
+    if (options.terminal) return run_in_terminal(options);
     if (options.headless) return shell::run_headless(options);
     if (!options.speaker_file.empty() || !options.wav_file.empty() || !options.keys_file.empty()) {
         std::fprintf(stderr, "karven: --keys, --speaker and --wav need --headless\n%s", shell::usage_text());

@@ -77,7 +77,7 @@ TEST(WindowModule, WithoutItsModuleTheProgramSaysWhyAndEndsAsWithoutADisplay) {
         EXPECT_NE(err.find("karven: cannot load karven-window.so: " + sb.path("karven-window.so")), std::string::npos)
             << err;
         EXPECT_NE(err.find(c.reason), std::string::npos) << err;
-        EXPECT_NE(err.find("run with --headless"), std::string::npos) << err;
+        EXPECT_NE(err.find("run with --terminal or --headless"), std::string::npos) << err;
     }
 }
 

@@ -37,15 +37,17 @@ const char* usage_text() {
            "                      it); default: the environment variable KARVEN_PRINTER,\n"
            "                      else prn\n"
            "  --clock \"YYYY-MM-DD HH:MM:SS\"  start the clock at that local time\n"
-           "  --scale N           window: whole scale factor (at most what fits the desktop)\n"
+           "  --scale N           window, terminal images: whole scale factor (at most what fits)\n"
            "  --fullscreen        window: start in full screen (Alt+Enter toggles)\n"
-           "  --mute              window: silence the speaker\n"
+           "  --mute              window, terminal: silence the speaker\n"
            "  --rig PORT          read the rig's frequency and mode at the QSO entry: HOST:PORT\n"
            "                      of a running rigctld, or a serial device with --rig-model\n"
            "  --rig-model N       hamlib's model number of the rig (default 2: rigctld)\n"
            "  --rig-speed BAUD    the rig's serial speed (default: the model's)\n"
            "  --rig-list          list hamlib's models: number, maker, model\n"
            "  --fill-time         at the QSO entry, an empty date or time takes the clock's, in UTC\n"
+           "  --terminal[=MODE]   in this terminal (also over SSH); MODE: auto (default),\n"
+           "                      sixel, kitty (the screen as an image) or text\n"
            "  --help              this text\n";
 }
 
@@ -103,6 +105,14 @@ ParseResult parse_options(int argc, const char* const* argv) {
             o.rig_list = true;
         } else if (a == "--fill-time") {
             o.fill_time = true;
+        } else if (a == "--terminal" || a.starts_with("--terminal=")) {
+            o.terminal = true;
+            if (a.size() > std::string_view("--terminal").size()) {
+                o.terminal_mode = std::string(a.substr(std::string_view("--terminal=").size()));
+                if (o.terminal_mode != "auto" && o.terminal_mode != "sixel" && o.terminal_mode != "kitty" &&
+                    o.terminal_mode != "text")
+                    return bad("--terminal=MODE needs auto, sixel, kitty or text, not \"" + o.terminal_mode + "\"");
+            }
         } else {
             return bad("unknown option " + std::string(a));
         }

@@ -26,6 +26,9 @@ struct Options {
     int rig_speed = 0;
     bool rig_list = false;
     bool fill_time = false;  // empty date and time answers take the clock's UTC
+    // --terminal[=MODE]: the terminal front end; MODE auto, sixel, kitty or text
+    bool terminal = false;
+    std::string terminal_mode = "auto";
 };
 
 struct ParseResult {

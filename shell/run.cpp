@@ -54,7 +54,7 @@ bool read_key_script(const std::string& path, std::string& text, std::string& wh
 
 }  // namespace
 
-int run_program(pc::FrontEnd& front_end, const Options& options) {
+int run_program(pc::FrontEnd& front_end, const Options& options, const std::function<void(pc::Machine&)>& wire) {
     if (!options.screens_dir.empty()) {
         if (const std::string why = prepare_screens_dir(options.screens_dir); !why.empty()) {
             std::fprintf(stderr, "karven: cannot write screens to %s: %s\n", options.screens_dir.c_str(), why.c_str());
@@ -77,6 +77,7 @@ int run_program(pc::FrontEnd& front_end, const Options& options) {
     pc::Machine machine(front_end, mo);
     running = &machine;
     machine.make_current();
+    if (wire) wire(machine);
     std::unique_ptr<pc::ScreenRecorder> recorder;
     if (!options.screens_dir.empty()) {
         recorder = std::make_unique<pc::ScreenRecorder>(options.screens_dir);

@@ -1,7 +1,10 @@
 #pragma once
 // Runs the full-screen program on a front end and gives its exit status.
 
+#include <functional>
+
 #include "platform/front_end.h"
+#include "platform/machine.h"
 #include "shell/options.h"
 
 namespace shell {
@@ -11,7 +14,9 @@ namespace shell {
 // 255 say more and stay.
 inline constexpr int kOutputFailed = 4;
 
-int run_program(pc::FrontEnd& front_end, const Options& options);
+// `wire` (when given) sees the machine before the program starts.
+int run_program(pc::FrontEnd& front_end, const Options& options,
+                const std::function<void(pc::Machine&)>& wire = {});
 // The headless front end, its key script read from --keys or standard input.
 int run_headless(const Options& options);
 // The window front end, opened from its module. When the module cannot be

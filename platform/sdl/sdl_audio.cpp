@@ -47,3 +47,45 @@ std::uint32_t SpeakerDevice::pending_ms() const {
 }
 
 }  // namespace pc::sdl
+
+namespace pc::sdl {
+
+namespace {
+
+// Keeps SDL's audio subsystem up as long as the device is open.
+class AudioOnlySpeaker final : public Speaker {
+public:
+    explicit AudioOnlySpeaker(std::unique_ptr<SpeakerDevice> device) : device_(std::move(device)) {}
+    ~AudioOnlySpeaker() override {
+        device_.reset();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        SDL_Quit();
+    }
+    AudioOnlySpeaker(const AudioOnlySpeaker&) = delete;
+    AudioOnlySpeaker& operator=(const AudioOnlySpeaker&) = delete;
+    void set_tone(std::uint64_t at_ms, std::uint32_t freq_hz) override { device_->set_tone(at_ms, freq_hz); }
+    std::uint32_t pending_ms() const override { return device_->pending_ms(); }
+
+private:
+    std::unique_ptr<SpeakerDevice> device_;
+};
+
+}  // namespace
+
+std::unique_ptr<Speaker> open_audio_speaker() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(0) != 0) return nullptr;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        SDL_Quit();
+        return nullptr;
+    }
+    std::unique_ptr<SpeakerDevice> device = SpeakerDevice::open();
+    if (!device) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        SDL_Quit();
+        return nullptr;
+    }
+    return std::make_unique<AudioOnlySpeaker>(std::move(device));
+}
+
+}  // namespace pc::sdl

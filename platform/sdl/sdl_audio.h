@@ -7,25 +7,26 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/speaker.h"
 #include "platform/tone_player.h"
 
 namespace pc::sdl {
 
-class SpeakerDevice {
+class SpeakerDevice final : public Speaker {
 public:
     static constexpr int kRateHz = 48000;
 
     // Opens the default output device; nullptr (no sound) when there is
     // none. Needs SDL's audio subsystem up.
     static std::unique_ptr<SpeakerDevice> open();
-    ~SpeakerDevice();
+    ~SpeakerDevice() override;
     SpeakerDevice(const SpeakerDevice&) = delete;
     SpeakerDevice& operator=(const SpeakerDevice&) = delete;
 
-    void set_tone(std::uint64_t at_ms, std::uint32_t freq_hz);
+    void set_tone(std::uint64_t at_ms, std::uint32_t freq_hz) override;
     // Milliseconds of sound still to be rendered before the last change
     // scheduled has been reached.
-    std::uint32_t pending_ms() const;
+    std::uint32_t pending_ms() const override;
 
 private:
     SpeakerDevice() : player_(TonePlayer::Settings{}) {}
@@ -34,5 +35,9 @@ private:
     SDL_AudioDeviceID device_ = 0;
     TonePlayer player_;
 };
+
+// The speaker for a front end without SDL (the terminal): SDL's audio
+// subsystem alone, no video. nullptr when there is no audio device.
+std::unique_ptr<Speaker> open_audio_speaker();
 
 }  // namespace pc::sdl

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/front_end.h"
+#include "platform/speaker.h"
 #include "platform/sdl/window_front_end.h"
 
 namespace pc::sdl {
@@ -16,12 +17,13 @@ struct WindowModule {
     static constexpr const char* kFile = "karven-window.so";
     static constexpr const char* kEntry = "karven_window_module";
     // Raised whenever a member below, or a type it takes, changes.
-    static constexpr std::uint32_t kVersion = 1;
+    static constexpr std::uint32_t kVersion = 2;
 
     std::uint32_t version;
     std::unique_ptr<FrontEnd> (*make_window_front_end)(const WindowOptions& options);
-    // Room for more factories (a speaker through SDL audio for a front end
-    // that has no sound of its own) in a later version.
+    // The speaker through SDL's audio alone (no window), for a front end
+    // that has no sound of its own; null when there is no audio device.
+    std::unique_ptr<Speaker> (*open_audio_speaker)();
 };
 
 }  // namespace pc::sdl

@@ -1,0 +1,242 @@
+// The console holds its scrolls back until the frame is next used. Whatever
+// comes between two line ends (drawing, reading pixels, taking the frame),
+// the screen must be the one a console that moves the frame at every line
+// end would show, and the drawn texts and lines a text front end reads
+// must have moved with it.
+#include "platform/console.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/console_font.h"
+#include "platform/graphics.h"
+
+namespace {
+
+using pc::Console;
+using pc::Graphics;
+using pc::kCellHeight;
+using pc::kCellWidth;
+using pc::kConsoleColumns;
+using pc::kConsoleRows;
+using pc::kScreenWidth;
+
+// The console's rules done the plain way: every pixel stored as it comes,
+// the frame moved up at once at every line end past the last row.
+class PlainConsole {
+public:
+    explicit PlainConsole(Graphics& g) : g_(g) {}
+
+    void reset() { grid_.assign(kConsoleRows, std::string(kConsoleColumns, ' ')), col_ = 0, row_ = 0; }
+    void clear_grid() { grid_.assign(kConsoleRows, std::string(kConsoleColumns, ' ')); }
+    void write(const std::string& bytes) {
+        for (const char c : bytes) put(static_cast<std::uint8_t>(c));
+    }
+    void put(std::uint8_t ch) {
+        if (ch == '\n') return line_end();
+        if (ch == '\r') { col_ = 0; return; }
+        if (ch == '\b') { col_ = col_ > 0 ? col_ - 1 : 0; return; }
+        if (ch == '\t') {
+            do put(' '); while (col_ % 8 != 0 && col_ < kConsoleColumns);
+            return;
+        }
+        if (col_ == kConsoleColumns) line_end();
+        paint(row_, col_++, ch);
+        if (col_ == kConsoleColumns) line_end();
+    }
+    void rub_out() {
+        if (col_ == 0 && row_ == 0) return;
+        if (col_ == 0) { --row_; col_ = kConsoleColumns; }
+        paint(row_, --col_, ' ');
+    }
+    char cell(int row, int col) const { return grid_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]; }
+    int row() const { return row_; }
+    int column() const { return col_; }
+
+private:
+    void paint(int row, int col, std::uint8_t ch) {
+        grid_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = static_cast<char>(ch);
+        for (int dy = 0; dy < kCellHeight; ++dy)
+            for (int dx = 0; dx < kCellWidth; ++dx)
+                g_.frame().at(col * kCellWidth + dx, row * kCellHeight + dy) =
+                    (pc::kConsoleFont[ch][dy] >> (7 - dx)) & 1 ? 15 : 0;
+    }
+    void line_end() {
+        col_ = 0;
+        if (++row_ < kConsoleRows) return;
+        row_ = kConsoleRows - 1;
+        auto& px = g_.frame().pixels;
+        const std::size_t cell_row = static_cast<std::size_t>(kScreenWidth) * kCellHeight;
+        std::memmove(px.data(), px.data() + cell_row, px.size() - cell_row);
+        std::memset(px.data() + px.size() - cell_row, 0, cell_row);
+        grid_.erase(grid_.begin());
+        grid_.emplace_back(kConsoleColumns, ' ');
+        g_.drawing_scrolled_up(kCellHeight);
+    }
+
+    Graphics& g_;
+    std::vector<std::string> grid_ = std::vector<std::string>(kConsoleRows, std::string(kConsoleColumns, ' '));
+    int col_ = 0, row_ = 0;
+};
+
+// The same session on both, step by step, with random text, line ends in
+// runs, every drawing verb and every way of reading the screen in between.
+struct Pair {
+    Graphics held_g, plain_g;
+    Console held{held_g};
+    PlainConsole plain{plain_g};
+    std::mt19937 rng;
+
+    explicit Pair(unsigned seed) : rng(seed) {}
+
+    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+
+    std::string text() {
+        std::string s;
+        for (int n = pick(0, 120); n > 0; --n) {
+            const int k = pick(0, 99);
+            s.push_back(k < 12 ? '\n' : k < 14 ? '\t' : k < 16 ? '\b' : k < 17 ? '\r'
+                                                        : static_cast<char>(pick(0x20, 0xFF)));
+        }
+        return s;
+    }
+
+    template <class F>
+    void draw(F&& verb) {
+        verb(held_g);
+        verb(plain_g);
+    }
+
+    // One step; reading steps compare what they read.
+    void step() {
+        const int x = pick(-20, 660), y = pick(-20, 500), x2 = pick(-20, 660), y2 = pick(-20, 500);
+        const int c = pick(0, 15);
+        switch (pick(0, 17)) {
+            case 0: case 1: case 2: case 3: case 4: case 5: {
+                const std::string s = text();
+                held.write(s);
+                plain.write(s);
+                break;
+            }
+            case 6: {  // a run of line ends, nothing looking
+                const std::string s(static_cast<std::size_t>(pick(1, 40)), '\n');
+                held.write(s);
+                plain.write(s);
+                break;
+            }
+            case 7: held.rub_out(); plain.rub_out(); break;
+            case 8: draw([&](Graphics& g) { g.setcolor(c); g.line(x, y, x2, y2); }); break;
+            case 9: draw([&](Graphics& g) { g.setcolor(c); g.rectangle(x, y, x2, y2); g.circle(x2, y2, c * 7); }); break;
+            case 10: draw([&](Graphics& g) { g.put_pixel(x, y, c, c % 2 ? pc::DrawMode::Xor : pc::DrawMode::Copy); }); break;
+            case 11: draw([&](Graphics& g) { g.setfillstyle(1, c); g.floodfill(x, y, 15); }); break;
+            case 12: draw([&](Graphics& g) { g.setcolor(c); g.settextstyle(1, 0, 1 + c % 4); g.outtextxy(x, y, "KAR-VEN"); }); break;
+            case 13: {
+                std::vector<std::uint8_t> img(Graphics::imagesize(0, 0, 63, 47));
+                const int l = pick(0, 576), t = pick(0, 432);
+                draw([&](Graphics& g) {
+                    g.getimage(l, t, l + 63, t + 47, img.data());
+                    g.putimage(x, y, img.data(), pc::DrawMode::Xor);
+                });
+                break;
+            }
+            case 14:
+                if (pick(0, 3) == 0) {  // rarely: the screen cleared, or a fresh one
+                    draw([](Graphics& g) { g.cleardevice(); });
+                    held.clear_grid();
+                    plain.clear_grid();
+                    if (pick(0, 1)) {
+                        draw([](Graphics& g) { g.reset(); });
+                        held.reset();
+                        plain.reset();
+                    }
+                }
+                break;
+            case 15:
+                ASSERT_EQ(held_g.getpixel(x, y), plain_g.getpixel(x, y)) << "getpixel(" << x << ", " << y << ")";
+                break;
+            case 16: {
+                std::vector<std::uint8_t> a(Graphics::imagesize(0, 0, 99, 59)), b(a.size());
+                const int l = pick(0, 540), t = pick(0, 420);
+                held_g.getimage(l, t, l + 99, t + 59, a.data());
+                plain_g.getimage(l, t, l + 99, t + 59, b.data());
+                ASSERT_EQ(a, b) << "getimage at (" << l << ", " << t << ")";
+                break;
+            }
+            default: same_screen(); break;
+        }
+    }
+
+    void same_screen() {
+        const Graphics& held_view = held_g;  // the frame taken as a front end takes it
+        ASSERT_TRUE(held_view.screen().frame.pixels == plain_g.screen().frame.pixels);
+        ASSERT_TRUE(held_view.drawn_texts() == plain_g.drawn_texts());
+        ASSERT_TRUE(held_view.drawn_lines() == plain_g.drawn_lines());
+        ASSERT_EQ(held.row(), plain.row());
+        ASSERT_EQ(held.column(), plain.column());
+        for (int r = 0; r < kConsoleRows; ++r)
+            for (int col = 0; col < kConsoleColumns; ++col)
+                ASSERT_EQ(held.cell(r, col), static_cast<std::uint8_t>(plain.cell(r, col))) << r << "," << col;
+    }
+};
+
+TEST(Console, HeldBackScrollsShowTheSameScreensAsScrollingAtOnce) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        Pair p(seed);
+        for (int i = 0; i < 300; ++i) {
+            p.step();
+            if (testing::Test::HasFatalFailure()) return;
+        }
+        p.same_screen();
+        if (testing::Test::HasFatalFailure()) return;
+    }
+}
+
+// A full block printed on the last row, then 29 line ends: the block is on
+// the top row, everything under it blank. Each way to the pixels, reading or
+// drawing, must find it there.
+TEST(Console, EachWayToThePixelsSeesTheScrollsBeforeIt) {
+    struct Case {
+        const char* what;
+        int (*use)(Graphics&);
+        int expected;
+    };
+    const Case cases[] = {
+        {"getpixel", [](Graphics& g) { return g.getpixel(0, 3); }, 15},
+        {"frame()", [](Graphics& g) { return static_cast<int>(g.frame().at(0, 3)); }, 15},
+        {"screen()", [](Graphics& g) { return static_cast<int>(g.screen().frame.at(0, 3)); }, 15},
+        {"getimage",
+         [](Graphics& g) {
+             std::uint8_t img[4 + 1];
+             g.getimage(0, 3, 0, 3, img);
+             return static_cast<int>(img[4]);
+         },
+         15},
+        {"XOR pixel", [](Graphics& g) { g.put_pixel(0, 3, 15, pc::DrawMode::Xor); return g.getpixel(0, 3); }, 0},
+        {"line", [](Graphics& g) { g.setcolor(2); g.line(0, 100, 639, 100); return g.getpixel(0, 100); }, 2},
+        {"putimage",
+         [](Graphics& g) {
+             const std::uint8_t img[4 + 1] = {0, 0, 0, 0, 6};
+             g.putimage(0, 200, img, pc::DrawMode::Copy);
+             return g.getpixel(0, 200);
+         },
+         6},
+        {"floodfill", [](Graphics& g) { g.setfillstyle(1, 4); g.floodfill(20, 3, 15); return g.getpixel(20, 100); }, 4},
+        {"cleardevice", [](Graphics& g) { g.cleardevice(); return g.getpixel(0, 3); }, 0},
+    };
+    for (const Case& c : cases) {
+        Graphics g;
+        Console con(g);
+        con.write(std::string(kConsoleRows - 1, '\n'));
+        con.write("\xDB");
+        con.write(std::string(kConsoleRows - 1, '\n'));
+        EXPECT_EQ(c.use(g), c.expected) << c.what;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#pragma once
+// The screen as an image for a terminal that shows images: sixel, or the
+// kitty graphics protocol. The image is the 640x480 screen enlarged by a
+// whole factor (each pixel a square block), in the screen's own 16 colours
+// exactly. The framing sequences come from libchafa's terminal database;
+// the pixel data is encoded here, because chafa (1.12) cannot give what is
+// needed: its sixels take their palette from a median cut of the image
+// (blends such as half magenta, half red appear, and its 16-colour mode has
+// a palette of its own), and its kitty images are uncompressed RGBA placed
+// over a number of cells, which the terminal stretches to its own cell size
+// (1.6 MB a frame, over ten seconds on a 1 Mbit/s link).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/frame.h"
+
+namespace pc::term {
+
+enum class PictureKind { Sixel, Kitty };
+
+// What the front end sees of an encoder: PictureEncoder is the one, in the
+// module karven-picture.so (platform/terminal/picture_module.h), so that a
+// terminal shown as text loads no chafa.
+class Picture {
+public:
+    virtual ~Picture() = default;
+    virtual int scale() const = 0;
+    // The bytes that show `screen` with its top-left corner at the cursor,
+    // leaving the cursor there (kitty) or below the image (sixel).
+    virtual std::string encode(const Screen& screen) = 0;
+};
+
+class PictureEncoder final : public Picture {
+public:
+    PictureEncoder(PictureKind kind, int scale);
+    ~PictureEncoder() override;
+    PictureEncoder(const PictureEncoder&) = delete;
+    PictureEncoder& operator=(const PictureEncoder&) = delete;
+
+    int scale() const override { return scale_; }
+    std::string encode(const Screen& screen) override;
+
+private:
+    void encode_sixel(const Screen& screen, std::string& out);
+    void encode_kitty(const Screen& screen, std::string& out);
+
+    struct Sequences;
+    PictureKind kind_;
+    int scale_;
+    std::unique_ptr<Sequences> seq_;
+    std::vector<std::uint8_t> work_;
+};
+
+}  // namespace pc::term

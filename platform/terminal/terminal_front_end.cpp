@@ -1,0 +1,313 @@
+#include "platform/terminal/terminal_front_end.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "platform/module.h"
+#include "platform/terminal/picture_module.h"
+#include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/text_view.h"
+#include "platform/terminal/tty.h"
+
+namespace pc::term {
+
+std::optional<TerminalMode> parse_terminal_mode(std::string_view name) {
+    if (name == "auto") return TerminalMode::Auto;
+    if (name == "sixel") return TerminalMode::Sixel;
+    if (name == "kitty") return TerminalMode::Kitty;
+    if (name == "text") return TerminalMode::Text;
+    return std::nullopt;
+}
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr double kFrameMs = 1000.0 / 60.0;  // a changed frame is shown at most this often
+constexpr double kMaxLagMs = 250;           // how far the program may fall behind real time
+constexpr int kKeyWaitSliceMs = 100;
+constexpr int kQueryTimeoutMs = 500;           // how long a terminal may take to answer
+constexpr std::uint32_t kDeviceTailMs = 150;   // sound still in the device's buffers
+constexpr std::uint32_t kMaxPlayOutMs = 3000;  // the longest the last tones may keep the program
+
+// Time as in the window: a delay moves the program's clock on by exactly
+// its length and then sleeps until real time has caught up; while the
+// program waits for a key its clock runs with real time.
+class TerminalFrontEndImpl final : public TerminalFrontEnd {
+public:
+    explicit TerminalFrontEndImpl(const TerminalOptions& options) : options_(options), start_(SteadyClock::now()) {}
+    ~TerminalFrontEndImpl() override { leave(); }
+    TerminalFrontEndImpl(const TerminalFrontEndImpl&) = delete;
+    TerminalFrontEndImpl& operator=(const TerminalFrontEndImpl&) = delete;
+
+    void show_drawing_of(const Graphics& graphics, const Console& console) override {
+        graphics_ = &graphics;
+        console_ = &console;
+    }
+    bool open_display() override;
+    void wait_for_key(const Screen& screen, KeyQueue& keys) override;
+    void wait(const Screen& screen, std::uint32_t delay_ms, KeyQueue& keys) override;
+    void poll(const Screen& screen, KeyQueue& keys, Polling polling) override;
+    std::uint64_t now_ms() const override { return logical_ms_; }
+    void set_tone(std::uint32_t freq_hz) override {
+        if (options_.speaker) options_.speaker->set_tone(logical_ms_, freq_hz);
+    }
+    void finish(const Screen& screen, int status) override;
+
+private:
+    double real_ms() const {
+        return std::chrono::duration<double, std::milli>(SteadyClock::now() - start_).count();
+    }
+    double paced_ms() const { return real_ms() - slip_ms_; }
+
+    TerminalMode ask_terminal();
+    int fitting_scale() const;
+    void check_exit() const;
+    // Reads what the terminal sent within timeout_ms into `keys`.
+    void read_keys(KeyQueue& keys, int timeout_ms);
+    void take_decoded(KeyQueue& keys);
+    bool stale(const Screen& screen);
+    void present(const Screen& screen);
+    void show_if_due(const Screen& screen, double min_gap_ms);
+    void shown_until_now(const Screen& screen);
+    void on_resize();
+    void make_picture();
+    // Gives the terminal back as it was.
+    void leave();
+
+    TerminalOptions options_;
+    SteadyClock::time_point start_;
+    std::uint64_t logical_ms_ = 0;
+    double slip_ms_ = 0;
+
+    bool open_ = false;
+    TerminalMode mode_ = TerminalMode::Text;
+    const Graphics* graphics_ = nullptr;
+    const Console* console_ = nullptr;
+    KeyDecoder decoder_;
+    WindowSize size_;
+    PixelSize pixels_;  // the text area in pixels, 0 x 0 when unknown
+    std::unique_ptr<Picture> picture_;
+    std::string picture_error_;  // why the screen is text after all
+
+    // What the terminal shows.
+    bool needs_redraw_ = true;
+    std::array<std::uint8_t, kScreenWidth * kScreenHeight> shown_pixels_{};
+    int shown_bkcolor_ = -1;
+    CellGrid composed_{};
+    CellGrid shown_cells_{};
+    double last_shown_ms_ = -1e9;
+};
+
+// Sends the questions and reads until the answer to the last (Primary
+// Device Attributes, which every terminal gives) or the timeout. The
+// kitty graphics query is answered only by terminals that speak it.
+TerminalMode TerminalFrontEndImpl::ask_terminal() {
+    const bool want_kind = options_.mode == TerminalMode::Auto;
+    std::string ask;
+    if (want_kind) ask += "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+    if (pixels_.width <= 0 || pixels_.height <= 0) ask += "\x1b[14t";
+    ask += "\x1b[c";
+    write_terminal(ask);
+    std::string got;
+    const double until = real_ms() + kQueryTimeoutMs;
+    std::size_t da = std::string::npos, da_end = std::string::npos;
+    while (real_ms() < until) {
+        const int left = static_cast<int>(std::ceil(until - real_ms()));
+        const ReadResult r = read_terminal(got, std::max(left, 1));
+        if (r == ReadResult::Closed || exit_signal()) break;
+        da = got.find("\x1b[?");
+        while (da != std::string::npos) {
+            da_end = got.find_first_not_of("0123456789;", da + 3);
+            if (da_end != std::string::npos && got[da_end] == 'c') break;
+            da = got.find("\x1b[?", da + 1);
+        }
+        if (da != std::string::npos && da_end != std::string::npos) break;
+    }
+    // What else came (keys typed meanwhile, the other replies) goes to the
+    // decoder, which keeps the keys and notes the window's size.
+    decoder_.feed(got, static_cast<std::uint64_t>(real_ms()));
+    if (!want_kind) return options_.mode;
+    if (got.find("\x1b_Gi=31;OK") != std::string::npos) return TerminalMode::Kitty;
+    if (da != std::string::npos && da_end != std::string::npos) {
+        const std::string params = ";" + got.substr(da + 3, da_end - da - 3) + ";";
+        if (params.find(";4;") != std::string::npos) return TerminalMode::Sixel;
+    }
+    return TerminalMode::Text;
+}
+
+int TerminalFrontEndImpl::fitting_scale() const {
+    if (options_.scale > 0) return options_.scale;
+    if (pixels_.width <= 0 || pixels_.height <= 0 || size_.rows <= 0) return 1;
+    // One row spare: an image that reached the last row would scroll the screen.
+    const int usable_h = pixels_.height - pixels_.height / size_.rows;
+    return std::max(1, std::min(pixels_.width / kScreenWidth, usable_h / kScreenHeight));
+}
+
+// The encoder from the images' module; without it the screen is shown as
+// text, and why is said once the terminal is left.
+void TerminalFrontEndImpl::make_picture() {
+    std::string error;
+    const auto* module = load_module<PictureModule>(error);
+    if (!module) {
+        mode_ = TerminalMode::Text;
+        picture_.reset();
+        picture_error_ = error;
+        return;
+    }
+    picture_ = module->make_picture(mode_ == TerminalMode::Sixel ? PictureKind::Sixel : PictureKind::Kitty,
+                                    fitting_scale());
+}
+
+void TerminalFrontEndImpl::leave() {
+    leave_terminal();
+    if (picture_error_.empty()) return;
+    std::fprintf(stderr, "karven: the terminal shows text: %s\n", picture_error_.c_str());
+    picture_error_.clear();
+}
+
+bool TerminalFrontEndImpl::open_display() {
+    if (open_) return true;
+    if (!enter_terminal()) return false;
+    open_ = true;
+    size_ = window_size();
+    pixels_ = size_.pixels;
+    mode_ = options_.mode == TerminalMode::Text ? TerminalMode::Text : ask_terminal();
+    if (const auto p = decoder_.take_window_pixels()) pixels_ = *p;
+    if (mode_ != TerminalMode::Text) make_picture();
+    return true;
+}
+
+void TerminalFrontEndImpl::check_exit() const {
+    if (const int sig = exit_signal()) throw ProgramExit{128 + sig};
+}
+
+void TerminalFrontEndImpl::take_decoded(KeyQueue& keys) {
+    for (const KeyPress k : decoder_.take(static_cast<std::uint64_t>(real_ms()))) keys.push(k);
+    if (const auto p = decoder_.take_window_pixels()) {
+        pixels_ = *p;
+        on_resize();
+    }
+}
+
+void TerminalFrontEndImpl::read_keys(KeyQueue& keys, int timeout_ms) {
+    if (const auto due = decoder_.deadline()) {
+        const double left = static_cast<double>(*due) - real_ms();
+        timeout_ms = std::min(timeout_ms, std::max(0, static_cast<int>(std::ceil(left))));
+    }
+    std::string got;
+    const ReadResult r = read_terminal(got, timeout_ms);
+    // The terminal went away (the connection dropped): as a hang-up.
+    if (r == ReadResult::Closed) throw ProgramExit{128 + 1};
+    if (take_resized()) {
+        size_ = window_size();
+        if (size_.pixels.width > 0) pixels_ = size_.pixels;
+        else if (mode_ != TerminalMode::Text) write_terminal("\x1b[14t");
+        on_resize();
+    }
+    decoder_.feed(got, static_cast<std::uint64_t>(real_ms()));
+    take_decoded(keys);
+    check_exit();
+}
+
+void TerminalFrontEndImpl::on_resize() {
+    if (picture_ && options_.scale <= 0 && fitting_scale() != picture_->scale()) make_picture();
+    needs_redraw_ = true;
+}
+
+bool TerminalFrontEndImpl::stale(const Screen& screen) {
+    if (needs_redraw_) return true;
+    if (picture_) return screen.bkcolor != shown_bkcolor_ || screen.frame.pixels != shown_pixels_;
+    if (!graphics_ || !console_) return false;
+    composed_ = compose_text_view(*graphics_, *console_);
+    return composed_ != shown_cells_;
+}
+
+void TerminalFrontEndImpl::present(const Screen& screen) {
+    std::string out;
+    if (needs_redraw_) out += "\x1b[0m\x1b[2J";
+    if (picture_) {
+        // Kitty keeps every image it was sent: the last one goes first.
+        if (mode_ == TerminalMode::Kitty) out += "\x1b_Ga=d,d=A,q=2\x1b\\";
+        out += "\x1b[H";
+        out += picture_->encode(screen);
+        shown_pixels_ = screen.frame.pixels;
+        shown_bkcolor_ = screen.bkcolor;
+    } else if (graphics_ && console_) {
+        if (needs_redraw_) composed_ = compose_text_view(*graphics_, *console_);
+        out += cell_changes(needs_redraw_ ? nullptr : &shown_cells_, composed_, size_.columns, size_.rows);
+        shown_cells_ = composed_;
+    }
+    needs_redraw_ = false;
+    write_terminal(out);
+}
+
+void TerminalFrontEndImpl::show_if_due(const Screen& screen, double min_gap_ms) {
+    if (real_ms() - last_shown_ms_ < min_gap_ms || !stale(screen)) return;
+    present(screen);
+    last_shown_ms_ = real_ms();
+}
+
+void TerminalFrontEndImpl::shown_until_now(const Screen& screen) {
+    if (!stale(screen)) last_shown_ms_ = real_ms();
+}
+
+void TerminalFrontEndImpl::wait_for_key(const Screen& screen, KeyQueue& keys) {
+    if (!open_) throw ProgramExit{255};
+    check_exit();
+    take_decoded(keys);
+    for (;;) {
+        show_if_due(screen, 0);
+        if (!keys.empty()) break;
+        read_keys(keys, kKeyWaitSliceMs);
+    }
+    logical_ms_ = std::max(logical_ms_, static_cast<std::uint64_t>(std::max(0.0, paced_ms())));
+}
+
+void TerminalFrontEndImpl::wait(const Screen& screen, std::uint32_t delay_ms, KeyQueue& keys) {
+    const double lag_ms = paced_ms() - static_cast<double>(logical_ms_);
+    if (lag_ms > kMaxLagMs) slip_ms_ += lag_ms;
+    logical_ms_ += delay_ms;
+    const double until_ms = static_cast<double>(logical_ms_);
+    if (!open_) {
+        const double left_ms = until_ms - paced_ms();
+        if (left_ms > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(left_ms));
+        return;
+    }
+    check_exit();
+    for (;;) {
+        show_if_due(screen, kFrameMs);
+        const double now = paced_ms();
+        if (now >= until_ms) break;
+        double timeout_ms = until_ms - now;
+        if (stale(screen)) timeout_ms = std::min(timeout_ms, last_shown_ms_ + kFrameMs - real_ms());
+        read_keys(keys, std::max(1, static_cast<int>(std::ceil(timeout_ms))));
+    }
+    shown_until_now(screen);
+}
+
+void TerminalFrontEndImpl::poll(const Screen& screen, KeyQueue& keys, Polling) {
+    if (!open_) return;
+    read_keys(keys, 0);
+    show_if_due(screen, kFrameMs);
+}
+
+void TerminalFrontEndImpl::finish(const Screen&, int) {
+    if (options_.speaker && exit_signal() == 0) {
+        const double until = real_ms() + std::min(options_.speaker->pending_ms() + kDeviceTailMs, kMaxPlayOutMs);
+        while (real_ms() < until && exit_signal() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    leave();
+}
+
+}  // namespace
+
+std::unique_ptr<TerminalFrontEnd> make_terminal_front_end(const TerminalOptions& options) {
+    return std::make_unique<TerminalFrontEndImpl>(options);
+}
+
+}  // namespace pc::term

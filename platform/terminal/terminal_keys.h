@@ -1,0 +1,52 @@
+#pragma once
+// What the program sees of a key typed into a terminal: the bytes the
+// terminal sends (UTF-8 text, control codes, escape sequences) turned into
+// the same key presses the window gives. The sequences of xterm and its
+// kin, the Linux console, tmux, screen and rxvt are known; modifiers are
+// ignored. A lone Esc is told from the start of a sequence by time: when no
+// byte follows within kEscTimeoutMs, it was the Esc key. Terminal replies
+// (device attributes, window size, graphics answers) are taken out of the
+// stream and never pose as keys.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/keyboard.h"
+
+namespace pc::term {
+
+inline constexpr std::uint64_t kEscTimeoutMs = 50;
+
+struct PixelSize {
+    int width = 0, height = 0;
+    friend constexpr bool operator==(PixelSize, PixelSize) = default;
+};
+
+class KeyDecoder {
+public:
+    // Bytes that arrived from the terminal at now_ms.
+    void feed(std::string_view bytes, std::uint64_t now_ms);
+    // The key presses complete by now_ms. An unfinished sequence is held
+    // back until kEscTimeoutMs after its last byte; then its Esc is a key
+    // and what followed is read as typed.
+    std::vector<KeyPress> take(std::uint64_t now_ms);
+    // When the bytes held back become keys; nullopt when none are held.
+    std::optional<std::uint64_t> deadline() const;
+    // The text area's size in pixels, from a reply to CSI 14 t.
+    std::optional<PixelSize> take_window_pixels();
+
+private:
+    // One token at the start of `in`: its length, or 0 when it is not
+    // complete yet.
+    std::size_t decode_one(std::string_view in, std::vector<KeyPress>& out);
+    std::size_t decode_escape(std::string_view in, std::vector<KeyPress>& out);
+
+    std::string pending_;
+    std::uint64_t last_byte_ms_ = 0;
+    std::optional<PixelSize> window_pixels_;
+};
+
+}  // namespace pc::term

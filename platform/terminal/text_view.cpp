@@ -1,0 +1,165 @@
+#include "platform/terminal/text_view.h"
+
+#include <algorithm>
+
+#include "platform/cp437.h"
+
+namespace pc::term {
+
+namespace {
+
+constexpr int kCols = kConsoleColumns, kRows = kConsoleRows;
+
+Cell& at(CellGrid& g, int row, int col) { return g[static_cast<std::size_t>(row * kCols + col)]; }
+
+int shown_index(const Screen& s, std::uint8_t index) { return index == 0 ? s.bkcolor : index; }
+
+// Which way lines leave a cell.
+enum : std::uint8_t { Left = 1, Right = 2, Up = 4, Down = 8 };
+
+char32_t box_char(std::uint8_t ways) {
+    switch (ways) {
+        case Left: case Right: case Left | Right: return U'─';
+        case Up: case Down: case Up | Down: return U'│';
+        case Right | Down: return U'┌';
+        case Left | Down: return U'┐';
+        case Right | Up: return U'└';
+        case Left | Up: return U'┘';
+        case Left | Right | Down: return U'┬';
+        case Left | Right | Up: return U'┴';
+        case Up | Down | Right: return U'├';
+        case Up | Down | Left: return U'┤';
+        default: return U'┼';
+    }
+}
+
+// A record still shows when most of what it drew is still in its colour
+// (not cleared, filled or drawn over since).
+bool line_shows(const Frame& f, const DrawnLine& l) {
+    int seen = 0, kept = 0;
+    const int steps = std::max(l.x2 - l.x1, l.y2 - l.y1) / 4 + 1;
+    for (int i = 0; i < steps; ++i) {
+        const int x = l.x1 + (l.x2 - l.x1) * i / std::max(steps - 1, 1);
+        const int y = l.y1 + (l.y2 - l.y1) * i / std::max(steps - 1, 1);
+        if (!Frame::contains(x, y)) continue;
+        ++seen;
+        if (f.at(x, y) == l.colour) ++kept;
+    }
+    return seen > 0 && 2 * kept >= seen;
+}
+
+bool text_shows(const Frame& f, const DrawnText& t) {
+    const int x0 = std::max(t.x, 0), x1 = std::min(t.x + t.width, kScreenWidth);
+    const int y0 = std::max(t.y, 0), y1 = std::min(t.y + t.height, kScreenHeight);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (f.at(x, y) == t.colour) return true;
+    return false;
+}
+
+void put_sgr(std::string& out, int fg, int bg) {
+    // Palette order to ANSI order (red and blue swap places).
+    static constexpr int kAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+    const int f = kAnsi[fg & 15], b = kAnsi[bg & 15];
+    out += "\x1b[";
+    out += std::to_string(f < 8 ? 30 + f : 90 + f - 8);
+    out += ';';
+    out += std::to_string(b < 8 ? 40 + b : 100 + b - 8);
+    out += 'm';
+}
+
+}  // namespace
+
+CellGrid compose_text_view(const Graphics& graphics, const Console& console) {
+    const Screen& screen = graphics.screen();
+    const Frame& f = screen.frame;
+    CellGrid grid;
+    for (int row = 0; row < kRows; ++row) {
+        for (int col = 0; col < kCols; ++col) {
+            int count[16] = {};
+            for (int dy = 0; dy < kCellHeight; ++dy) {
+                const std::uint8_t* p = f.pixels.data() + (row * kCellHeight + dy) * kScreenWidth + col * kCellWidth;
+                for (int dx = 0; dx < kCellWidth; ++dx) ++count[p[dx] & 15];
+            }
+            const int most = static_cast<int>(std::max_element(count, count + 16) - count);
+            Cell& c = at(grid, row, col);
+            c.bg = static_cast<std::uint8_t>(shown_index(screen, static_cast<std::uint8_t>(most)));
+            c.fg = c.bg == 7 ? 0 : 7;
+        }
+    }
+    std::array<std::uint8_t, kCols * kRows> ways{};
+    for (const DrawnLine& l : graphics.drawn_lines()) {
+        if (!line_shows(f, l)) continue;
+        const auto fg = static_cast<std::uint8_t>(shown_index(screen, static_cast<std::uint8_t>(l.colour)));
+        auto mark = [&](int row, int col, std::uint8_t w) {
+            if (row < 0 || row >= kRows || col < 0 || col >= kCols) return;
+            ways[static_cast<std::size_t>(row * kCols + col)] |= w;
+            at(grid, row, col).fg = fg;
+        };
+        if (l.y1 == l.y2) {
+            const int row = l.y1 / kCellHeight;
+            const int c1 = std::max(l.x1, 0) / kCellWidth, c2 = std::min(l.x2, kScreenWidth - 1) / kCellWidth;
+            for (int c = c1; c <= c2; ++c)
+                mark(row, c, static_cast<std::uint8_t>((c > c1 || c1 == c2 ? Left : 0) | (c < c2 || c1 == c2 ? Right : 0)));
+        } else {
+            const int col = l.x1 / kCellWidth;
+            const int r1 = std::max(l.y1, 0) / kCellHeight, r2 = std::min(l.y2, kScreenHeight - 1) / kCellHeight;
+            for (int r = r1; r <= r2; ++r)
+                mark(r, col, static_cast<std::uint8_t>((r > r1 || r1 == r2 ? Up : 0) | (r < r2 || r1 == r2 ? Down : 0)));
+        }
+    }
+    for (std::size_t i = 0; i < ways.size(); ++i)
+        if (ways[i]) grid[i].ch = box_char(ways[i]);
+    for (const DrawnText& t : graphics.drawn_texts()) {
+        if (!text_shows(f, t)) continue;
+        const int row = (t.y + kCellHeight / 2) / kCellHeight;
+        const int col = (t.x + kCellWidth / 2) / kCellWidth;
+        if (row < 0 || row >= kRows) continue;
+        const auto fg = static_cast<std::uint8_t>(shown_index(screen, static_cast<std::uint8_t>(t.colour)));
+        for (std::size_t i = 0; i < t.cp437_text.size(); ++i) {
+            const int c = col + static_cast<int>(i);
+            if (c < 0) continue;
+            if (c >= kCols) break;
+            Cell& cell = at(grid, row, c);
+            cell.ch = cp437::to_unicode(static_cast<std::uint8_t>(t.cp437_text[i]));
+            cell.fg = fg;
+        }
+    }
+    for (int row = 0; row < kRows; ++row) {
+        for (int col = 0; col < kCols; ++col) {
+            const std::uint8_t b = console.cell(row, col);
+            if (b == ' ') continue;
+            Cell& cell = at(grid, row, col);
+            cell.ch = cp437::to_unicode(b);
+            cell.fg = kConsoleColour;
+        }
+    }
+    return grid;
+}
+
+std::string cell_changes(const CellGrid* before, const CellGrid& after, int columns, int rows) {
+    std::string out;
+    int cur_row = -1, cur_col = -1, cur_fg = -1, cur_bg = -1;
+    const int show_rows = std::min(rows, kRows), show_cols = std::min(columns, kCols);
+    for (int row = 0; row < show_rows; ++row) {
+        for (int col = 0; col < show_cols; ++col) {
+            const std::size_t i = static_cast<std::size_t>(row * kCols + col);
+            const Cell& c = after[i];
+            if (before && (*before)[i] == c) continue;
+            if (row != cur_row || col != cur_col) {
+                out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(col + 1) + 'H';
+            }
+            if (c.fg != cur_fg || c.bg != cur_bg) {
+                put_sgr(out, c.fg, c.bg);
+                cur_fg = c.fg;
+                cur_bg = c.bg;
+            }
+            cp437::append_utf8(out, c.ch);
+            cur_row = row;
+            cur_col = col + 1;
+        }
+    }
+    return out;
+}
+
+}  // namespace pc::term

@@ -1,0 +1,34 @@
+#pragma once
+// The screen as 80x30 character cells, for a terminal that shows no images.
+// Console text shows as it is; texts drawn with the stroked font sit at the
+// cell nearest their top-left corner; rows and columns drawn as lines
+// become box-drawing characters on the cells they cross; each cell's
+// background is the colour most of its pixels show. Colours are the 16 of
+// the screen's palette, given as the 16 ANSI colours.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/graphics.h"
+
+namespace pc::term {
+
+struct Cell {
+    char32_t ch = ' ';
+    std::uint8_t fg = 7, bg = 0;  // palette indices, as shown
+    friend constexpr bool operator==(Cell, Cell) = default;
+};
+
+using CellGrid = std::array<Cell, kConsoleColumns * kConsoleRows>;
+
+CellGrid compose_text_view(const Graphics& graphics, const Console& console);
+
+// The bytes that turn a terminal showing `before` (nullptr: unknown) into
+// one showing `after`, for a terminal of columns x rows cells: only the
+// cells that changed, each placed with a cursor move when not next to the
+// one before.
+std::string cell_changes(const CellGrid* before, const CellGrid& after, int columns, int rows);
+
+}  // namespace pc::term

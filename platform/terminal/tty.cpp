@@ -1,0 +1,146 @@
+#include "platform/terminal/tty.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace pc::term {
+
+namespace {
+
+// Alternate screen, cursor hidden, colours reset, screen cleared.
+constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+// Colours reset, cursor shown, main screen back.
+constexpr char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+
+struct termios g_saved;
+volatile sig_atomic_t g_active = 0;
+volatile sig_atomic_t g_exit_signal = 0;
+volatile sig_atomic_t g_resized = 0;
+bool g_handlers_installed = false;
+
+constexpr int kExitSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+
+// Only async-signal-safe calls: write and tcsetattr.
+void restore_now() {
+    if (!g_active) return;
+    g_active = 0;
+    const int saved_errno = errno;
+    ssize_t ignored = ::write(STDOUT_FILENO, kLeave, sizeof kLeave - 1);
+    (void)ignored;
+    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved);
+    errno = saved_errno;
+}
+
+extern "C" void on_exit_signal(int sig) {
+    if (!g_exit_signal) g_exit_signal = sig;
+}
+
+extern "C" void on_resize(int) { g_resized = 1; }
+
+// The handler runs once (SA_RESETHAND): the terminal back, then the signal
+// again with its default action, so the program still dies of it.
+extern "C" void on_crash(int sig) {
+    restore_now();
+    ::raise(sig);
+}
+
+void install_handlers() {
+    if (g_handlers_installed) return;
+    g_handlers_installed = true;
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sigemptyset(&sa.sa_mask);
+    // No SA_RESTART: a wait or a write stuck on a stalled terminal returns,
+    // so the request to end is seen.
+    sa.sa_handler = on_exit_signal;
+    for (const int s : kExitSignals) ::sigaction(s, &sa, nullptr);
+    sa.sa_handler = on_resize;
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGWINCH, &sa, nullptr);
+    sa.sa_handler = on_crash;
+    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (const int s : kCrashSignals) ::sigaction(s, &sa, nullptr);
+    std::atexit(leave_terminal);
+}
+
+}  // namespace
+
+bool stdio_is_terminal() { return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1; }
+
+bool enter_terminal() {
+    if (g_active) return true;
+    if (::tcgetattr(STDIN_FILENO, &g_saved) != 0) return false;
+    struct termios raw = g_saved;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    install_handlers();
+    if (::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) != 0) return false;
+    g_active = 1;
+    write_terminal(kEnter);
+    return true;
+}
+
+void leave_terminal() { restore_now(); }
+
+int exit_signal() { return g_exit_signal; }
+
+bool take_resized() {
+    if (!g_resized) return false;
+    g_resized = 0;
+    return true;
+}
+
+bool write_terminal(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR && !g_exit_signal) continue;
+        if (n < 0 && errno == EAGAIN) {
+            struct pollfd p{STDOUT_FILENO, POLLOUT, 0};
+            if (::poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+ReadResult read_terminal(std::string& out, int timeout_ms) {
+    struct pollfd p{STDIN_FILENO, POLLIN, 0};
+    const int r = ::poll(&p, 1, timeout_ms);
+    if (r < 0) return errno == EINTR ? ReadResult::Interrupted : ReadResult::Closed;
+    if (r == 0) return ReadResult::Timeout;
+    if (!(p.revents & POLLIN)) return ReadResult::Closed;  // hung up
+    char buf[4096];
+    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n > 0) {
+        out.append(buf, static_cast<std::size_t>(n));
+        return ReadResult::Data;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return ReadResult::Interrupted;
+    return ReadResult::Closed;
+}
+
+WindowSize window_size() {
+    struct winsize ws;
+    std::memset(&ws, 0, sizeof ws);
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) return {};
+    return WindowSize{ws.ws_col, ws.ws_row, PixelSize{ws.ws_xpixel, ws.ws_ypixel}};
+}
+
+}  // namespace pc::term

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# karven --terminal=text in a real terminal: tmux on a private socket, a
+# detached session of 100x34 cells, keys typed with send-keys and the
+# screen read back with capture-pane.
+#
+#   tests/terminal/tmux.sh PATH/TO/karven
+set -u
+
+if [ $# -ne 1 ]; then
+    echo "usage: $0 PATH/TO/karven" >&2
+    exit 2
+fi
+karven=$(realpath "$1")
+work=$(mktemp -d "${TMPDIR:-/tmp}/karven-tmux.XXXXXX")
+sock="karven-test-$$"
+server_pid=
+
+tm() { tmux -L "$sock" -f /dev/null "$@"; }
+
+cleanup() {
+    if [ -n "$server_pid" ]; then
+        tm kill-server 2>/dev/null
+        kill "$server_pid" 2>/dev/null
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+step() { echo "-- $*"; }
+screen() { tm capture-pane -p -t "$1"; }
+fail() {
+    echo "terminal test FAILED: $*" >&2
+    for pane in run hup; do
+        tm has-session -t "$pane" 2>/dev/null || continue
+        echo "   what the pane $pane shows:" >&2
+        screen "$pane" | sed 's/^/   | /' >&2
+    done
+    exit 1
+}
+# Waits until the pane shows the text.
+wait_for() {
+    local pane=$1 text=$2
+    for _ in $(seq 1 100); do
+        screen "$pane" | grep -qF -- "$text" && return 0
+        sleep 0.1
+    done
+    fail "the pane $pane never showed \"$text\""
+}
+wait_file() {
+    for _ in $(seq 1 100); do
+        [ -s "$1" ] && return 0
+        sleep 0.1
+    done
+    fail "$1 never appeared"
+}
+type_line() { tm send-keys -t "$1" -l -- "$2"; tm send-keys -t "$1" Enter; }
+
+command -v tmux >/dev/null || fail "tmux is not installed"
+[ -x "$karven" ] || fail "no program at $karven"
+
+# The program runs under a shell that notes the terminal settings before
+# and after it, and its exit status.
+cat >"$work/session.sh" <<SCRIPT
+cd "$work" || exit 1
+stty -g >stty.before
+LD_DEBUG=files LD_DEBUG_OUTPUT="\$1.loaded" sh -c 'echo \$\$ >"\$1.pid"; exec "$karven" --terminal=text --mute' sh "\$1"
+echo \$? >"\$1.status"
+stty -g >"\$1.stty"
+sleep 600
+SCRIPT
+
+step "title and menu"
+tm new-session -d -s run -x 100 -y 34 "bash $work/session.sh run" || fail "tmux did not start"
+server_pid=$(tm display-message -p '#{pid}')
+wait_for run "('LOG'di stazione computerizzato. By Veko)"
+wait_for run "Premere un tasto per andare al menu' principale....."
+tm send-keys -t run x
+for text in "(I)ntrodurre:" "(R)icercare:" "(U)scire:" "Ricercare mediante la (D)ata:" "(M)orvix (utilità):" \
+            "Nom-(T)av (rubrica telef.):" "(F)andoria:" "introdurre scelta..." "(LOG di stazione. By Veko)"; do
+    wait_for run "$text"
+done
+screen run | grep -q "┌" || fail "the frame is not drawn with box lines"
+
+step "a QSO typed and stored"
+tm send-keys -t run i
+wait_for run "Nome Stazione:"
+for answer in ALFA 21/12/91 10:40 7.05 SSB 59 Città prova; do type_line run "$answer"; done
+wait_for run "Vuoi memorizzare i dati sopra digitati ? (s/n):"
+tm send-keys -t run s
+wait_for run "Vuoi stampare"
+tm send-keys -t run n
+wait_for run "(F)andoria:"
+printf '\r\n ALFA 21/12/91 10:40 7.050000 SSB 59 Citt\x85 prova \r\n' | cmp -s - "$work/log3" ||
+    fail "log3 is not the record typed: $(od -c "$work/log3" | head -5)"
+
+step "the search finds it"
+tm send-keys -t run r
+sleep 0.5
+type_line run ALFA
+wait_for run "7.050000"
+wait_for run "Citt"
+screen run | grep -q "Città" || fail "the accented letter does not show as typed"
+for _ in 1 2 3; do tm send-keys -t run x; sleep 0.3; done
+wait_for run "(F)andoria:"
+
+step "the farewell"
+tm send-keys -t run u
+wait_for run "Premi un tasto"
+tm send-keys -t run x
+wait_file "$work/run.status"
+[ "$(cat "$work/run.status")" = 0 ] || fail "karven ended with status $(cat "$work/run.status"), not 0"
+wait_file "$work/run.stty"
+cmp -s "$work/stty.before" "$work/run.stty" || fail "the terminal settings were not given back"
+# Text needs neither the images' module (chafa) nor, silent, the window's
+# (SDL): the dynamic loader's own account of what the run loaded.
+loaded=$(cat "$work"/run.loaded.* 2>/dev/null)
+grep -q "libc.so" <<<"$loaded" || fail "the loader reported nothing"
+for library in karven-picture libchafa libglib karven-window libSDL; do
+    grep -q "$library" <<<"$loaded" && fail "a text run in the terminal loaded $library"
+done
+screen run | grep -q "Premi un tasto" && fail "the main screen was not given back"
+
+step "SIGHUP at a prompt"
+cp "$work/log3" "$work/log3.kept"
+tm new-session -d -s hup -x 100 -y 34 "bash $work/session.sh hup" || fail "tmux did not start the second session"
+wait_for hup "('LOG'di stazione computerizzato. By Veko)"
+tm send-keys -t hup x
+wait_for hup "(I)ntrodurre:"
+tm send-keys -t hup i
+wait_for hup "Nome Stazione:"
+tm send-keys -t hup -l BRAVO
+wait_for hup "BRAVO"
+kill -HUP "$(cat "$work/hup.pid")"
+wait_file "$work/hup.status"
+[ "$(cat "$work/hup.status")" = 129 ] || fail "after SIGHUP karven ended with status $(cat "$work/hup.status"), not 129"
+wait_file "$work/hup.stty"
+cmp -s "$work/stty.before" "$work/hup.stty" || fail "after SIGHUP the terminal settings were not given back"
+screen hup | grep -q "Nome Stazione" && fail "after SIGHUP the main screen was not given back"
+cmp -s "$work/log3" "$work/log3.kept" || fail "SIGHUP changed log3"
+
+echo "terminal test passed"

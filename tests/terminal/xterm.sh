@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# karven --terminal (auto) in a real xterm that shows sixels (-ti vt340),
+# on a virtual X server: the terminal is asked what it can do, the screen
+# comes as a sixel image, and what xterm shows (a screenshot of the X
+# server) is the --screens PNG of the same moment.
+#
+#   tests/terminal/xterm.sh PATH/TO/karven
+# With KARVEN_KEEP_SHOTS=DIR the screenshots are kept in DIR.
+set -u
+
+if [ $# -ne 1 ]; then
+    echo "usage: $0 PATH/TO/karven" >&2
+    exit 2
+fi
+karven=$(realpath "$1")
+work=$(mktemp -d "${TMPDIR:-/tmp}/karven-xterm.XXXXXX")
+xvfb_pid=
+xterm_pid=
+
+cleanup() {
+    [ -n "$xterm_pid" ] && kill "$xterm_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+step() { echo "-- $*"; }
+fail() {
+    echo "xterm test FAILED: $*" >&2
+    exit 1
+}
+for tool in Xvfb xterm import compare xdotool; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (apt-get install xvfb xterm imagemagick xdotool)"
+done
+
+# A display number nobody uses.
+display=
+for n in $(seq 70 150); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || fail "no free display number"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+export DISPLAY=$display
+
+# Top-left of the root window, no borders: the image's pixel (x, y) is the
+# screen's pixel (x, y).
+mkdir "$work/run"
+xterm -ti vt340 -geometry 120x45+0+0 -bw 0 -b 0 -xrm 'XTerm*numColorRegisters: 256' \
+      -e sh -c "cd '$work/run' && exec '$karven' --terminal --scale 1 --mute --screens shots 2>stderr; " &
+xterm_pid=$!
+
+# Waits for shots/N.png, lets xterm draw, and compares the screenshot.
+check_screen() {
+    local n=$1 what=$2
+    for _ in $(seq 1 100); do [ -s "$work/run/shots/$n.png" ] && break; sleep 0.1; done
+    [ -s "$work/run/shots/$n.png" ] || fail "no screen $n ($what) was written"
+    sleep 1.5
+    import -window root "$work/root-$n.png" || fail "no screenshot"
+    convert "$work/root-$n.png" -crop 640x480+0+0 +repage "$work/shown-$n.png"
+    [ -n "${KARVEN_KEEP_SHOTS:-}" ] && mkdir -p "$KARVEN_KEEP_SHOTS" && cp "$work/root-$n.png" "$work/run/shots/$n.png" "$KARVEN_KEEP_SHOTS/"
+    # sixel colours are given in per cent: within 1% of the palette's
+    local differ
+    differ=$(compare -metric AE -fuzz 1.5% "$work/shown-$n.png" "$work/run/shots/$n.png" null: 2>&1)
+    [ "$differ" = 0 ] || fail "xterm shows $what with $differ pixels unlike the screen"
+}
+
+step "the title screen, detected as a sixel terminal"
+check_screen 0001 "the title screen"
+step "a key: the main menu"
+xdotool mousemove 300 300
+xdotool type x
+check_screen 0002 "the main menu"
+step "leaving"
+xdotool type u
+sleep 1
+xdotool type x
+for _ in $(seq 1 100); do kill -0 "$xterm_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$xterm_pid" 2>/dev/null && fail "karven did not end in xterm"
+xterm_pid=
+echo "xterm test passed"

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/frame.h"
 
@@ -21,8 +20,9 @@ namespace pc::term {
 
 enum class PictureKind { Sixel, Kitty };
 
-// What the front end sees of an encoder: PictureEncoder is the one, in the
-// module karven-picture.so (platform/terminal/picture_module.h), so that a
+// What the front end sees of an encoder: PictureEncoder
+// (platform/terminal/picture_encoder.h) is the one, in the module
+// karven-picture.so (platform/terminal/picture_module.h), so that a
 // terminal shown as text loads no chafa.
 class Picture {
 public:
@@ -31,27 +31,6 @@ public:
     // The bytes that show `screen` with its top-left corner at the cursor,
     // leaving the cursor there (kitty) or below the image (sixel).
     virtual std::string encode(const Screen& screen) = 0;
-};
-
-class PictureEncoder final : public Picture {
-public:
-    PictureEncoder(PictureKind kind, int scale);
-    ~PictureEncoder() override;
-    PictureEncoder(const PictureEncoder&) = delete;
-    PictureEncoder& operator=(const PictureEncoder&) = delete;
-
-    int scale() const override { return scale_; }
-    std::string encode(const Screen& screen) override;
-
-private:
-    void encode_sixel(const Screen& screen, std::string& out);
-    void encode_kitty(const Screen& screen, std::string& out);
-
-    struct Sequences;
-    PictureKind kind_;
-    int scale_;
-    std::unique_ptr<Sequences> seq_;
-    std::vector<std::uint8_t> work_;
 };
 
 }  // namespace pc::term

@@ -1,5 +1,7 @@
 #include "platform/terminal/picture_module.h"
 
+#include "platform/terminal/picture_encoder.h"
+
 namespace {
 
 std::unique_ptr<pc::term::Picture> make_picture(pc::term::PictureKind kind, int scale) {

@@ -6,7 +6,7 @@
 
 #include "platform/headless/headless_front_end.h"
 #include "platform/machine.h"
-#include "platform/terminal/picture.h"
+#include "platform/terminal/picture_encoder.h"
 #include "platform/terminal/text_view.h"
 #include "shell/karven.h"
 

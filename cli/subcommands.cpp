@@ -8,7 +8,8 @@
 #include "cli/data_check.h"
 #include "adif/export.h"
 #include "adif/import.h"
-#include "printer/print_pdf.h"
+#include "platform/module.h"
+#include "printer/pdf_module.h"
 
 namespace adif {
 
@@ -143,7 +144,13 @@ int print_pdf_command(Args args) {
         }
     }
     if (options.input.empty()) return usage_error(kPrintPdfUsage, "print-pdf: the input file has no name");
-    return printer::run_print_pdf(options);
+    std::string error;
+    const auto* pdf = pc::load_module<printer::PdfModule>(error);
+    if (!pdf) {
+        std::fprintf(stderr, "karven: print-pdf: %s\n", error.c_str());
+        return 1;
+    }
+    return pdf->run_print_pdf(options);
 }
 
 }  // namespace

@@ -129,13 +129,6 @@ cairo_status_t write_to(void* closure, const unsigned char* data, unsigned int l
 
 }  // namespace
 
-bool parse_paper(std::string_view name, Paper& paper) {
-    if (name == "a4") paper = Paper::A4;
-    else if (name == "letter") paper = Paper::Letter;
-    else return false;
-    return true;
-}
-
 double paper_width_pt(Paper paper) { return paper == Paper::A4 ? 210 / 25.4 * 72 : 8.5 * 72; }
 double paper_height_pt(Paper paper) { return paper == Paper::A4 ? 297 / 25.4 * 72 : 11 * 72; }
 

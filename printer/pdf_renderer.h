@@ -23,7 +23,12 @@ namespace printer {
 enum class Paper { A4, Letter };
 
 // "a4" or "letter".
-bool parse_paper(std::string_view name, Paper& paper);
+inline bool parse_paper(std::string_view name, Paper& paper) {
+    if (name == "a4") paper = Paper::A4;
+    else if (name == "letter") paper = Paper::Letter;
+    else return false;
+    return true;
+}
 double paper_width_pt(Paper paper);
 double paper_height_pt(Paper paper);
 // The form length the printer starts with: from the top line to the

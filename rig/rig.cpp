@@ -143,7 +143,7 @@ struct Rig::Handle {
 Rig::Rig(Settings settings, Reporter report)
     : settings_(std::move(settings)),
       report_(std::move(report)),
-      label_(settings_.port.empty() ? "model " + std::to_string(settings_.model) : settings_.port) {
+      label_(rig_label(settings_)) {
     load_backends();
 }
 
@@ -238,11 +238,3 @@ std::optional<std::string> Rig::mode() {
 }
 
 }  // namespace radio
-
-// hamlib 4.5 allocates a few hundred bytes at each connection to a rig
-// server and keeps only the newest in a static pointer, so every reconnect
-// leaves the previous block behind. The leak checker of the sanitizer
-// builds is told to leave hamlib's own blocks alone; the program's are
-// still checked.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libhamlib.so\n"; }
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }

@@ -7,8 +7,8 @@
 // fails after a working one, or after the start, reports; the next ones stay
 // quiet until the rig has answered again.
 //
-// Nothing here includes hamlib in its header: the rest of the program sees
-// plain values.
+// Nothing here includes hamlib in its header. The program reaches it only
+// through the module karven-rig.so (rig/rig_module.h), as a Transceiver.
 
 #include <functional>
 #include <memory>
@@ -16,22 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "rig/transceiver.h"
+
 namespace radio {
-
-inline constexpr int kNetRigctlModel = 2;  // hamlib's client of a rig server
-inline constexpr int kTimeoutMs = 500;     // per exchange with the rig
-
-struct Settings {
-    std::string port;  // HOST:PORT of a rig server, or a serial device; "" for the model's default
-    int model = kNetRigctlModel;
-    int speed = 0;     // serial baud rate; 0 for the model's default
-};
-
-struct Model {
-    int number;
-    std::string maker;
-    std::string name;
-};
 
 // Every model hamlib knows, by number.
 std::vector<Model> models();
@@ -41,24 +28,17 @@ bool model_known(int number);
 using Reporter = std::function<void(const std::string&)>;
 void report_to_stderr(const std::string& line);
 
-class Rig {
+class Rig final : public Transceiver {
 public:
     explicit Rig(Settings settings, Reporter report = report_to_stderr);
-    ~Rig();
+    ~Rig() override;
     Rig(const Rig&) = delete;
     Rig& operator=(const Rig&) = delete;
 
-    // Opens the connection now (a request would open it too); false when
-    // that fails.
-    bool open();
-    // The frequency of the current VFO in Hz.
-    std::optional<double> frequency_hz();
-    // hamlib's name of the current mode: USB, LSB, CW, CWR, FM, AM, RTTY,
-    // PKTUSB...
-    std::optional<std::string> mode();
-
-    // The port as given, or "model N" when none was.
-    const std::string& label() const { return label_; }
+    bool open() override;
+    std::optional<double> frequency_hz() override;
+    std::optional<std::string> mode() override;
+    const std::string& label() const override { return label_; }
 
 private:
     struct Handle;

@@ -1,8 +1,11 @@
-// The window is a module the program opens only to show it: a headless run
-// and the command-line tools load no display or sound library, and without
-// its module the program ends as it does without a display.
+// The window, the PDF renderer and the rig are modules the program opens
+// only when it needs them: a headless run and the command-line tools load
+// none of them nor the display, sound, font and rig libraries they bring;
+// without its module each part says why, and the program ends or goes on
+// as it does when that part fails otherwise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/support/karven_run.h"
@@ -13,13 +16,18 @@ namespace {
 using karven_test::run_karven;
 using karven_test::Sandbox;
 
-const char* const kDisplayLibraries[] = {"libSDL", "karven-window", "libX11", "libwayland", "libpulse", "libasound"};
+const char* const kModuleLibraries[] = {
+    "karven-window", "libSDL",   "libX11",        "libwayland", "libpulse", "libasound",  // the window
+    "karven-pdf",    "libcairo", "libfontconfig",                                         // PDF pages
+    "karven-rig",    "libhamlib",                                                         // the rig
+    "libchafa",      "libglib",                                   // what a terminal picture would bring
+};
 
 // What the dynamic loader reports loading: LD_TRACE_LOADED_OBJECTS is what
 // ldd asks it for (the libraries the binary needs, listed without running
 // it); LD_DEBUG=files reports every library a run loads, at start or
 // opened later.
-TEST(WindowModule, HeadlessRunsAndToolsLoadNoDisplayOrSoundLibrary) {
+TEST(Modules, HeadlessRunsAndToolsLoadNoModuleNorTheLibrariesTheyBring) {
     const struct {
         const char* what;
         std::vector<std::string> args;
@@ -41,7 +49,7 @@ TEST(WindowModule, HeadlessRunsAndToolsLoadNoDisplayOrSoundLibrary) {
         const std::string report = sb.read_file(".stdout") + sb.read_file(".stderr");
         // The loader did report: the C library is in every list.
         ASSERT_NE(report.find("libc.so"), std::string::npos) << report;
-        for (const char* library : kDisplayLibraries) EXPECT_EQ(report.find(library), std::string::npos) << library;
+        for (const char* library : kModuleLibraries) EXPECT_EQ(report.find(library), std::string::npos) << library;
     }
 }
 
@@ -70,6 +78,53 @@ TEST(WindowModule, WithoutItsModuleTheProgramSaysWhyAndEndsAsWithoutADisplay) {
             << err;
         EXPECT_NE(err.find(c.reason), std::string::npos) << err;
         EXPECT_NE(err.find("run with --terminal or --headless"), std::string::npos) << err;
+    }
+}
+
+// The PDF renderer and the rig without their modules: print-pdf fails, a
+// PDF printer target is refused at the start, --rig-list fails, and a run
+// with a rig says why it has none and goes on as without one.
+TEST(Modules, WithoutTheirModulesPdfAndRigSayWhy) {
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+        const char* message;  // the start of stderr, the file's path after it
+        const char* file;
+    } cases[] = {
+        {"print-pdf", {"print-pdf", "prn"}, 1, "karven: print-pdf: cannot load karven-pdf.so: ", "karven-pdf.so"},
+        {"a PDF folder", {"--headless", "--keys", "keys", "--printer", "pdf:out"}, 2,
+         "karven: the printer target pdf:out needs the PDF renderer: cannot load karven-pdf.so: ", "karven-pdf.so"},
+        {"a PDF command", {"--headless", "--keys", "keys", "--printer", "pdf|cat"}, 2,
+         "karven: the printer target pdf|cat needs the PDF renderer: cannot load karven-pdf.so: ", "karven-pdf.so"},
+        {"--rig-list", {"--rig-list"}, 1, "karven: --rig-list: cannot load karven-rig.so: ", "karven-rig.so"},
+        {"--rig", {"--headless", "--keys", "keys", "--rig", "127.0.0.1:1"}, 3,
+         "karven: rig 127.0.0.1:1: cannot load karven-rig.so: ", "karven-rig.so"},
+        {"--rig-model", {"--headless", "--keys", "keys", "--rig-model", "1"}, 3,
+         "karven: rig model 1: cannot load karven-rig.so: ", "karven-rig.so"},
+    };
+    Sandbox plain;
+    plain.write_file("keys", "x");
+    run_karven(plain.dir(), {"--headless", "--keys", "keys"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sandbox sb;
+        const std::string copy = sb.path("karven");
+        std::filesystem::copy_file(KARVEN_BINARY, copy);
+        sb.write_file("keys", "x");
+        sb.write_file("prn", "page\f");
+        const auto outcome = run_karven(sb.dir(), c.args, {}, copy);
+        EXPECT_EQ(outcome.shell_status(), c.status);
+        const std::string err = sb.read_file(".stderr");
+        EXPECT_EQ(err.rfind(c.message + sb.path(c.file) + ": cannot open shared object file: No such file", 0), 0u)
+            << err;
+        EXPECT_FALSE(std::filesystem::exists(sb.path("prn.pdf")));
+        EXPECT_FALSE(std::filesystem::exists(sb.path("out")));
+        // A run without its rig shows what a run with no rig shows.
+        if (c.status == 3) {
+            EXPECT_EQ(sb.read_file(".stdout"), plain.read_file(".stdout"));
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << "the rig's line, then the script's end";
+        }
     }
 }
 

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "rig/rig.h"
+#include "platform/module.h"
+#include "rig/rig_module.h"
 
 namespace shell {
 
@@ -88,7 +89,11 @@ ParseResult parse_options(int argc, const char* const* argv) {
         } else if (a == "--rig-model") {
             if (!value(v)) return bad("--rig-model needs hamlib's model number (--rig-list)");
             const auto n = whole_number(v, 1, INT_MAX);
-            if (!n || !radio::model_known(static_cast<int>(*n)))
+            // Without the rig's module hamlib's list cannot be asked: the
+            // number is taken as it is, and the run says why it has no rig.
+            std::string no_module;
+            const auto* rig = n ? pc::load_module<radio::RigModule>(no_module) : nullptr;
+            if (!n || (rig && !rig->model_known(static_cast<int>(*n))))
                 return bad("--rig-model: hamlib has no model \"" + v + "\" (--rig-list)");
             o.rig_model = static_cast<int>(*n);
         } else if (a == "--rig-speed") {

@@ -8,7 +8,8 @@
 
 #include "cards/instances.h"
 #include "platform/print_sinks.h"
-#include "printer/pdf_sinks.h"
+#include "platform/module.h"
+#include "printer/pdf_module.h"
 #include "records/qso_record.h"
 
 namespace shell {
@@ -53,6 +54,15 @@ const char* data_file_at(const std::string& path) {
     return nullptr;
 }
 
+// The PDF renderer, opened only for a PDF target. Without it the target is
+// refused at the start, like any other that cannot be printed to: the jobs
+// the user asked for as PDF pages would otherwise end up somewhere else.
+const printer::PdfModule* pdf_module(const std::string& target, std::string& error) {
+    const auto* module = pc::load_module<printer::PdfModule>(error);
+    if (!module) error = "the printer target " + target + " needs the PDF renderer: " + error;
+    return module;
+}
+
 }  // namespace
 
 std::shared_ptr<pc::PrintJobSink> make_print_job_sink(const std::string& target, std::function<pc::CivilTime()> now,
@@ -64,7 +74,8 @@ std::shared_ptr<pc::PrintJobSink> make_print_job_sink(const std::string& target,
             error = "the printer target " + target + " names no command";
             return nullptr;
         }
-        return printer::make_pdf_command_sink(command, printer::Paper::A4);
+        const auto* module = pdf_module(target, error);
+        return module ? module->make_pdf_command_sink(command, printer::Paper::A4, pc::kPrintTimeout) : nullptr;
     }
     const bool pdf = target.starts_with(kPdfFolder);
     const std::string path = pdf ? target.substr(kPdfFolder.size()) : target;
@@ -77,7 +88,10 @@ std::shared_ptr<pc::PrintJobSink> make_print_job_sink(const std::string& target,
                 (pdf ? "; a folder of PDF pages cannot take its place" : "; printing would put control bytes into it");
         return nullptr;
     }
-    if (pdf) return printer::make_pdf_folder_sink(path, std::move(now), printer::Paper::A4);
+    if (pdf) {
+        const auto* module = pdf_module(target, error);
+        return module ? module->make_pdf_folder_sink(path, std::move(now), printer::Paper::A4) : nullptr;
+    }
     return std::make_shared<pc::PathJobSink>(path);
 }
 

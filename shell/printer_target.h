@@ -14,7 +14,9 @@ namespace shell {
 // "|command": the command is run once per job. "pdf:FOLDER": each job
 // rendered as an A4 PDF page the moment it ends and written to FOLDER as
 // YYYYMMDD-HHMMSS-N.pdf, the time from `now` (printer/pdf_sinks.h).
-// "pdf|command": each job's PDF piped to a fresh run of the command.
+// "pdf|command": each job's PDF piped to a fresh run of the command. The
+// PDF targets open the module karven-pdf.so and are refused when it
+// cannot be loaded.
 // Anything else is a path, appended to. nullptr, with the reason in
 // `error`, when the target is refused: a path, or a PDF folder, that leads
 // to one of the data files (log3, telefon2, freq2 in the current folder)

@@ -13,7 +13,7 @@
 #include "platform/module.h"
 #include "platform/sdl/window_module.h"
 #include "platform/headless/screen_recorder.h"
-#include "rig/rig.h"
+#include "rig/rig_module.h"
 #include "shell/karven.h"
 #include "shell/station_answers.h"
 #include "shell/printer_target.h"
@@ -86,11 +86,19 @@ int run_program(pc::FrontEnd& front_end, const Options& options, const std::func
     // The rig, opened now so that one that cannot be reached says so at
     // once; the program goes on without it and asks again at the next
     // empty answer.
-    std::unique_ptr<radio::Rig> rig;
+    // Without the rig's module it is as a rig that cannot be opened: one
+    // line says why, and the program goes on without a rig.
+    std::unique_ptr<radio::Transceiver> rig;
     if (!options.rig_port.empty() || options.rig_model) {
-        rig = std::make_unique<radio::Rig>(
-            radio::Settings{options.rig_port, options.rig_model.value_or(radio::kNetRigctlModel), options.rig_speed});
-        rig->open();
+        const radio::Settings settings{options.rig_port, options.rig_model.value_or(radio::kNetRigctlModel),
+                                       options.rig_speed};
+        std::string error;
+        if (const auto* module = pc::load_module<radio::RigModule>(error)) {
+            rig = module->make_rig(settings);
+            rig->open();
+        } else {
+            std::fprintf(stderr, "karven: rig %s: %s\n", radio::rig_label(settings).c_str(), error.c_str());
+        }
     }
     StationAnswers answers(machine, rig.get(), options.fill_time);
     if (rig || options.fill_time) machine.set_answer_filler(&answers);
@@ -110,7 +118,13 @@ int run_program(pc::FrontEnd& front_end, const Options& options, const std::func
 }
 
 int list_rig_models() {
-    for (const radio::Model& model : radio::models())
+    std::string error;
+    const auto* module = pc::load_module<radio::RigModule>(error);
+    if (!module) {
+        std::fprintf(stderr, "karven: --rig-list: %s\n", error.c_str());
+        return 1;
+    }
+    for (const radio::Model& model : module->models())
         std::printf("%7d  %-24s %s\n", model.number, model.maker.c_str(), model.name.c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -23,7 +23,8 @@ int run_headless(const Options& options);
 // loaded, says why on standard error and ends as a run without a display
 // does: the graphics error on standard output and status 255.
 int run_window(const Options& options);
-// --rig-list: hamlib's models on standard output; the exit status.
+// --rig-list: hamlib's models on standard output; the exit status (1, with
+// the reason, when the rig's module cannot be loaded).
 int list_rig_models();
 
 }  // namespace shell

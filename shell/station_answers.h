@@ -9,21 +9,21 @@
 
 #include "platform/answer_filler.h"
 #include "platform/machine.h"
-#include "rig/rig.h"
+#include "rig/transceiver.h"
 
 namespace shell {
 
 class StationAnswers final : public pc::AnswerFiller {
 public:
     // `rig` may be null (no rig); both must outlive this.
-    StationAnswers(const pc::Machine& machine, radio::Rig* rig, bool fill_time)
+    StationAnswers(const pc::Machine& machine, radio::Transceiver* rig, bool fill_time)
         : machine_(machine), rig_(rig), fill_time_(fill_time) {}
 
     std::optional<std::string> fill(pc::Fill prompt) override;
 
 private:
     const pc::Machine& machine_;
-    radio::Rig* rig_;
+    radio::Transceiver* rig_;
     bool fill_time_;
 };
 

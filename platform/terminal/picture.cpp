@@ -1,4 +1,4 @@
-#include "platform/terminal/picture.h"
+#include "platform/terminal/picture_encoder.h"
 
 #include <chafa.h>
 #include <zlib.h>

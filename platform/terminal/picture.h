@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/frame.h"
 
@@ -21,27 +20,17 @@ namespace pc::term {
 
 enum class PictureKind { Sixel, Kitty };
 
-class PictureEncoder {
+// What the front end sees of an encoder: PictureEncoder
+// (platform/terminal/picture_encoder.h) is the one, in the module
+// karven-picture.so (platform/terminal/picture_module.h), so that a
+// terminal shown as text loads no chafa.
+class Picture {
 public:
-    PictureEncoder(PictureKind kind, int scale);
-    ~PictureEncoder();
-    PictureEncoder(const PictureEncoder&) = delete;
-    PictureEncoder& operator=(const PictureEncoder&) = delete;
-
-    int scale() const { return scale_; }
+    virtual ~Picture() = default;
+    virtual int scale() const = 0;
     // The bytes that show `screen` with its top-left corner at the cursor,
     // leaving the cursor there (kitty) or below the image (sixel).
-    std::string encode(const Screen& screen);
-
-private:
-    void encode_sixel(const Screen& screen, std::string& out);
-    void encode_kitty(const Screen& screen, std::string& out);
-
-    struct Sequences;
-    PictureKind kind_;
-    int scale_;
-    std::unique_ptr<Sequences> seq_;
-    std::vector<std::uint8_t> work_;
+    virtual std::string encode(const Screen& screen) = 0;
 };
 
 }  // namespace pc::term

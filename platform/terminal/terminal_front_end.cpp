@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <thread>
 
-#include "platform/terminal/picture.h"
+#include "platform/module.h"
+#include "platform/terminal/picture_module.h"
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/text_view.h"
 #include "platform/terminal/tty.h"
@@ -38,7 +40,7 @@ constexpr std::uint32_t kMaxPlayOutMs = 3000;  // the longest the last tones may
 class TerminalFrontEndImpl final : public TerminalFrontEnd {
 public:
     explicit TerminalFrontEndImpl(const TerminalOptions& options) : options_(options), start_(SteadyClock::now()) {}
-    ~TerminalFrontEndImpl() override { leave_terminal(); }
+    ~TerminalFrontEndImpl() override { leave(); }
     TerminalFrontEndImpl(const TerminalFrontEndImpl&) = delete;
     TerminalFrontEndImpl& operator=(const TerminalFrontEndImpl&) = delete;
 
@@ -73,6 +75,9 @@ private:
     void show_if_due(const Screen& screen, double min_gap_ms);
     void shown_until_now(const Screen& screen);
     void on_resize();
+    void make_picture();
+    // Gives the terminal back as it was.
+    void leave();
 
     TerminalOptions options_;
     SteadyClock::time_point start_;
@@ -86,7 +91,8 @@ private:
     KeyDecoder decoder_;
     WindowSize size_;
     PixelSize pixels_;  // the text area in pixels, 0 x 0 when unknown
-    std::unique_ptr<PictureEncoder> picture_;
+    std::unique_ptr<Picture> picture_;
+    std::string picture_error_;  // why the screen is text after all
 
     // What the terminal shows.
     bool needs_redraw_ = true;
@@ -142,6 +148,28 @@ int TerminalFrontEndImpl::fitting_scale() const {
     return std::max(1, std::min(pixels_.width / kScreenWidth, usable_h / kScreenHeight));
 }
 
+// The encoder from the images' module; without it the screen is shown as
+// text, and why is said once the terminal is left.
+void TerminalFrontEndImpl::make_picture() {
+    std::string error;
+    const auto* module = load_module<PictureModule>(error);
+    if (!module) {
+        mode_ = TerminalMode::Text;
+        picture_.reset();
+        picture_error_ = error;
+        return;
+    }
+    picture_ = module->make_picture(mode_ == TerminalMode::Sixel ? PictureKind::Sixel : PictureKind::Kitty,
+                                    fitting_scale());
+}
+
+void TerminalFrontEndImpl::leave() {
+    leave_terminal();
+    if (picture_error_.empty()) return;
+    std::fprintf(stderr, "karven: the terminal shows text: %s\n", picture_error_.c_str());
+    picture_error_.clear();
+}
+
 bool TerminalFrontEndImpl::open_display() {
     if (open_) return true;
     if (!enter_terminal()) return false;
@@ -150,9 +178,7 @@ bool TerminalFrontEndImpl::open_display() {
     pixels_ = size_.pixels;
     mode_ = options_.mode == TerminalMode::Text ? TerminalMode::Text : ask_terminal();
     if (const auto p = decoder_.take_window_pixels()) pixels_ = *p;
-    if (mode_ != TerminalMode::Text)
-        picture_ = std::make_unique<PictureEncoder>(mode_ == TerminalMode::Sixel ? PictureKind::Sixel : PictureKind::Kitty,
-                                                    fitting_scale());
+    if (mode_ != TerminalMode::Text) make_picture();
     return true;
 }
 
@@ -189,9 +215,7 @@ void TerminalFrontEndImpl::read_keys(KeyQueue& keys, int timeout_ms) {
 }
 
 void TerminalFrontEndImpl::on_resize() {
-    if (picture_ && options_.scale <= 0 && fitting_scale() != picture_->scale())
-        picture_ = std::make_unique<PictureEncoder>(mode_ == TerminalMode::Sixel ? PictureKind::Sixel : PictureKind::Kitty,
-                                                    fitting_scale());
+    if (picture_ && options_.scale <= 0 && fitting_scale() != picture_->scale()) make_picture();
     needs_redraw_ = true;
 }
 
@@ -277,7 +301,7 @@ void TerminalFrontEndImpl::finish(const Screen&, int) {
         const double until = real_ms() + std::min(options_.speaker->pending_ms() + kDeviceTailMs, kMaxPlayOutMs);
         while (real_ms() < until && exit_signal() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    leave_terminal();
+    leave();
 }
 
 }  // namespace

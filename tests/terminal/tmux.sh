@@ -64,7 +64,7 @@ command -v tmux >/dev/null || fail "tmux is not installed"
 cat >"$work/session.sh" <<SCRIPT
 cd "$work" || exit 1
 stty -g >stty.before
-sh -c 'echo \$\$ >"\$1.pid"; exec "$karven" --terminal=text --mute' sh "\$1"
+LD_DEBUG=files LD_DEBUG_OUTPUT="\$1.loaded" sh -c 'echo \$\$ >"\$1.pid"; exec "$karven" --terminal=text --mute' sh "\$1"
 echo \$? >"\$1.status"
 stty -g >"\$1.stty"
 sleep 600
@@ -112,6 +112,13 @@ wait_file "$work/run.status"
 [ "$(cat "$work/run.status")" = 0 ] || fail "karven ended with status $(cat "$work/run.status"), not 0"
 wait_file "$work/run.stty"
 cmp -s "$work/stty.before" "$work/run.stty" || fail "the terminal settings were not given back"
+# Text needs neither the images' module (chafa) nor, silent, the window's
+# (SDL): the dynamic loader's own account of what the run loaded.
+loaded=$(cat "$work"/run.loaded.* 2>/dev/null)
+grep -q "libc.so" <<<"$loaded" || fail "the loader reported nothing"
+for library in karven-picture libchafa libglib karven-window libSDL; do
+    grep -q "$library" <<<"$loaded" && fail "a text run in the terminal loaded $library"
+done
 screen run | grep -q "Premi un tasto" && fail "the main screen was not given back"
 
 step "SIGHUP at a prompt"

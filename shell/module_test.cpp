@@ -113,7 +113,7 @@ TEST(Modules, WithoutTheirModulesPdfAndRigSayWhy) {
         std::filesystem::copy_file(KARVEN_BINARY, copy);
         sb.write_file("keys", "x");
         sb.write_file("prn", "page\f");
-        const auto outcome = run_karven(sb.dir(), c.args, {}, copy);
+        const auto outcome = run_karven(sb.dir(), c.args, {}, {}, copy);
         EXPECT_EQ(outcome.shell_status(), c.status);
         const std::string err = sb.read_file(".stderr");
         EXPECT_EQ(err.rfind(c.message + sb.path(c.file) + ": cannot open shared object file: No such file", 0), 0u)

@@ -112,7 +112,7 @@ int check_command(Args args) {
         CheckTarget* target = nullptr;
         std::string value;
         if (args.option_value("--fix-utf8", value)) {
-            if (!args.done()) return usage_error("check: --fix-utf8 takes one file and nothing else");
+            if (!args.done()) return usage_error(kCheckUsage, "check: --fix-utf8 takes one file and nothing else");
             return run_fix_utf8(value);
         }
         if (args.option_value("--log", value)) target = &options.log;

@@ -333,15 +333,9 @@ bool WordReader::skip_records(std::size_t record_words, std::size_t key_word, Wo
         bool moved = false;
         while (starts) {
             if (word == 0) record_start = base + static_cast<std::size_t>(__builtin_ctzll(starts));
-            if (word != key_word) {  // counted up to the key word or the next record
-                const std::size_t need = (word < key_word ? key_word : record_words) - word;
-                const std::size_t count = static_cast<std::size_t>(__builtin_popcountll(starts));
-                if (count < need) {
-                    word += count;
-                    break;
-                }
-                for (std::size_t k = need; k > 0; --k) starts &= starts - 1;
-                word = (word + need) % record_words;
+            if (word != key_word) {  // only counted
+                starts &= starts - 1;
+                word = word + 1 == record_words ? 0 : word + 1;
                 continue;
             }
             const int start = __builtin_ctzll(starts);
@@ -361,7 +355,7 @@ bool WordReader::skip_records(std::size_t record_words, std::size_t key_word, Wo
                 pos_ = record_start;
                 return true;
             }
-            word = (word + 1) % record_words;
+            word = word + 1 == record_words ? 0 : word + 1;
             starts &= starts - 1;
         }
         if (!moved) base += 64;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "records/card_record.h"
 #include "records/qso_record.h"
 #include "platform/data_file.h"
 #include "tests/support/karven_run.h"
@@ -175,6 +176,26 @@ TEST(LogReading, ASearchPassingOverRecordsFindsWhatReadingEveryRecordFinds) {
                 ASSERT_EQ(got[1], got[0]) << c.name << ", " << records << " records, round " << round;
                 EXPECT_EQ(eof[1], eof[0]);
                 EXPECT_EQ(failed[1], failed[0]);
+            }
+            // The same file read as cards, five words to one.
+            const std::string whole_field = "ZQ" + std::string(cards::kNomeCap - 3, 'Q');  // matches only uncut
+            for (const char* key : {"ZQ", "zzzz", whole_field.c_str()}) {
+                std::vector<std::string> found[2];
+                for (const int fast : {0, 1}) {
+                    pc::WordReader in;
+                    ASSERT_TRUE(in.open(sb.path("log3").c_str()));
+                    cards::card_record card;
+                    auto wanted = [&](const char* nome) { return std::strncmp(nome, key, std::strlen(key)) == 0; };
+                    while (!in.eof()) {
+                        if (fast) cards::skip_cards(in, wanted);
+                        if (!cards::read_card(in, card)) break;
+                        if (wanted(card.nome))
+                            found[fast].push_back(std::string(card.nome) + "|" + card.a_code + "|" + card.num + "|" +
+                                                  card.aa + "|" + card.bb);
+                    }
+                    found[fast].push_back(in.eof() ? "eof" : "not eof");
+                }
+                ASSERT_EQ(found[1], found[0]) << "cards, key " << key << ", " << records << " records, round " << round;
             }
         }
     }

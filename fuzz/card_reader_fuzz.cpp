@@ -1,7 +1,9 @@
 // The card-file reader over any bytes: the loop of the search and the browse
 // must reach the end, and every card must hold exactly the next five words
 // of the file, each cut to its field (missing ones empty), so that no word,
-// however long or strange, ever moves the card boundaries.
+// however long or strange, ever moves the card boundaries; and the
+// search's loop, which passes over cards on their first field, finds just
+// the cards it should.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -35,5 +37,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Every word was taken, and the end of the file came right after the last card.
     if (!in.eof() || next < words.size()) std::abort();
+
+    // The search's loop, passing over cards on their first field, finds
+    // just the cards whose first word begins with the first byte of the file.
+    if (words.empty()) return 0;
+    const char initial = words[0][0];
+    std::vector<std::size_t> expected;
+    for (std::size_t first = 0; first < words.size(); first += 5)
+        if (words[first][0] == initial) expected.push_back(first);
+    pc::WordReader search;
+    if (!search.open(path)) std::abort();
+    std::size_t found = 0;
+    while (!search.eof()) {
+        cards::skip_cards(search, [&](const char* nome) { return nome[0] == initial; });
+        if (!cards::read_card(search, card)) break;
+        if (card.nome[0] != initial) continue;
+        if (found >= expected.size()) std::abort();  // a card too many
+        const std::size_t first = expected[found++];
+        const std::string_view bb = first + 4 < words.size() ? words[first + 4] : std::string_view{};
+        if (!fuzz::holds_word(card.nome, sizeof card.nome, words[first]) || !fuzz::holds_word(card.bb, sizeof card.bb, bb))
+            std::abort();  // another card
+    }
+    if (found != expected.size()) std::abort();  // a card missed
     return 0;
 }

@@ -2,7 +2,8 @@
 // the archive: it must reach the end without overrunning a field, and every
 // record must hold exactly the next eight words of the file, each cut to its
 // field (missing ones "?"), the fourth the frequency when the whole word is
-// a decimal number, as near to it as strtof gets.
+// a decimal number, as near to it as strtof gets. The searches' loop,
+// which passes over records on one word, finds just the records it should.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -94,5 +95,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Every word was taken, and the end of the file came right after the last record.
     if (8 * n < words.size()) fail(n, "words left after the end");
+
+    // The searches' loop, which passes over records on their key word (the
+    // name or the date): it finds just the records whose key word begins
+    // with the first byte of the file's first word, in order.
+    if (words.empty()) return 0;
+    const std::size_t key_word = size % 2;
+    const char initial = words[0][0];
+    std::vector<std::size_t> expected;
+    for (std::size_t k = 0; 8 * k < words.size(); ++k) {
+        const std::string_view key = 8 * k + key_word < words.size() ? words[8 * k + key_word] : missing;
+        if (key[0] == initial) expected.push_back(k);
+    }
+    pc::WordReader search;
+    if (!search.open(path)) std::abort();
+    std::size_t found = 0;
+    auto wanted = [&](const station_log::qso_record& rec) { return (key_word ? rec.a_code : rec.nome)[0] == initial; };
+    station_log::for_each_qso(search, r, time, key_word, wanted, [&](const station_log::qso_record& rec) {
+        if (found >= expected.size()) fail(found, "the search found a record too many");
+        const std::size_t first = 8 * expected[found];
+        auto word = [&](std::size_t k) { return first + k < words.size() ? words[first + k] : missing; };
+        if (!fuzz::holds_word(rec.nome, sizeof rec.nome, word(0)) ||
+            !fuzz::holds_word(rec.a_code, sizeof rec.a_code, word(1)) ||
+            !fuzz::holds_word(rec.bb, sizeof rec.bb, word(7)))
+            fail(expected[found], "the search found another record");
+        ++found;
+    });
+    if (found != expected.size()) fail(found, "the search missed a record");
     return 0;
 }

@@ -7,17 +7,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "records/card_record.h"
 #include "records/qso_record.h"
 #include "platform/data_file.h"
 #include "tests/support/karven_run.h"
 
 namespace {
 
-bool space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool space(char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == '\x1a'; }  // Ctrl-Z too
 
 // The stream as fscanf reads it, one byte at a time.
 struct Model {
@@ -42,7 +44,7 @@ struct Model {
 };
 
 std::string random_log(std::mt19937& rng, std::size_t bytes) {
-    const char gaps[] = {' ', '\t', '\n', '\r', '\v', '\f'};
+    const char gaps[] = {' ', '\t', '\n', '\r', '\v', '\f', '\x1a'};
     std::uniform_int_distribution<int> pick(0, 99);
     std::string s;
     while (s.size() < bytes) {
@@ -51,7 +53,7 @@ std::string random_log(std::mt19937& rng, std::size_t bytes) {
         const std::size_t word_len = pick(rng) < 95 ? short_len(rng) : long_len(rng);
         for (std::size_t i = 0; i < word_len; ++i) s += static_cast<char>(33 + (pick(rng) * 7 + i) % 223);  // no white space, high bytes too
         const std::size_t gap_len = pick(rng) < 95 ? 1 + pick(rng) % 4 : long_gap(rng);
-        for (std::size_t i = 0; i < gap_len; ++i) s += gaps[pick(rng) % 6];
+        for (std::size_t i = 0; i < gap_len; ++i) s += gaps[pick(rng) % 7];
     }
     if (pick(rng) % 2) s.resize(bytes);  // some files end inside a word
     return s;
@@ -95,6 +97,105 @@ TEST(LogReading, WordReaderReadsLikeTheByteStreamAcrossWindowsAndBlocks) {
                         ASSERT_EQ(std::string(bufs[i]), want[i]) << bytes << " step " << step << " word " << i;
                 }
                 ASSERT_EQ(reader.eof(), model.eof) << bytes << " step " << step;
+            }
+        }
+    }
+}
+
+// Logs of records whose words run long, cross the reader's windows and
+// blocks, hold Ctrl-Z gaps and NUL bytes, and end inside a record.
+std::string random_records(std::mt19937& rng, std::size_t records) {
+    const char* names[] = {"ZQ1ABC", "zq9", "IK2XYZ", "Mario", "ZQ", "z"};
+    const char* dates[] = {"01/02/91", "1/2/91", "31/12/99"};
+    const char gaps[] = {' ', '\n', '\t', '\r', '\x1a'};
+    std::uniform_int_distribution<int> pick(0, 99);
+    auto gap = [&] {
+        std::string g(1, gaps[pick(rng) % 5]);
+        if (pick(rng) < 3) g += std::string(static_cast<std::size_t>(pick(rng)) * 2, gaps[pick(rng) % 5]);
+        return g;
+    };
+    auto word = [&](const char* base) {
+        std::string w = base;
+        const int roll = pick(rng);
+        if (roll < 4) w += std::string(static_cast<std::size_t>(10 + pick(rng) * 2), 'Q');  // past its buffer, past 64 bytes
+        else if (roll < 6) w.insert(1, 1, '\0');
+        else if (roll < 8) w += "\xff\x80";
+        return w;
+    };
+    std::string s;
+    for (std::size_t r = 0; r < records; ++r) {
+        const std::string fields[] = {word(names[pick(rng) % 6]), word(dates[pick(rng) % 3]), "12:34",
+                                      pick(rng) < 90 ? "14.2" : "x", "SSB", "5", "59", "57"};
+        for (const std::string& f : fields) s += f + gap();
+    }
+    if (s.size() > 40 && pick(rng) % 2) s.resize(s.size() - static_cast<std::size_t>(pick(rng) % 40));  // words missing at the end
+    return s;
+}
+
+struct Shown {
+    std::string nome, a_code, time, modo, num, aa, bb;
+    bool has_freq;
+    float freq;
+    bool operator==(const Shown&) const = default;
+};
+
+TEST(LogReading, ASearchPassingOverRecordsFindsWhatReadingEveryRecordFinds) {
+    using namespace station_log;
+    karven_test::Sandbox sb;
+    std::mt19937 rng(2024);
+    struct Case {
+        const char* name;
+        std::size_t key_word;
+        bool (*wanted)(const qso_record&);
+    };
+    const Case cases[] = {
+        {"name prefix", 0, [](const qso_record& r) { return std::strncmp(r.nome, "ZQ", 2) == 0; }},
+        {"no name", 0, [](const qso_record& r) { return std::strcmp(r.nome, "zzzz") == 0; }},
+        {"long name", 0, [](const qso_record& r) { return std::strncmp(r.nome, "zqQQQQQQQQ", 10) == 0; }},
+        {"date", 1, [](const qso_record& r) { return std::strcmp(r.a_code, "1/2/91") == 0; }},
+    };
+    for (const std::size_t records : {0u, 1u, 3u, 1200u, 5000u}) {
+        for (int round = 0; round < 3; ++round) {
+            sb.write_file("log3", random_records(rng, records));
+            for (const Case& c : cases) {
+                std::vector<Shown> got[2];
+                bool eof[2], failed[2];
+                for (const int fast : {0, 1}) {
+                    pc::WordReader log;
+                    ASSERT_TRUE(log.open(sb.path("log3").c_str()));
+                    qso_record rec;
+                    qso_time time;
+                    auto show = [&](const qso_record& r) {
+                        got[fast].push_back({r.nome, r.a_code, time, r.modo, r.num, r.aa, r.bb, r.has_freq, r.freq});
+                    };
+                    if (fast) for_each_qso(log, rec, time, c.key_word, c.wanted, show);
+                    else for_each_qso(log, rec, time, c.wanted, show);
+                    eof[fast] = log.eof();
+                    failed[fast] = log.failed();
+                }
+                ASSERT_EQ(got[1], got[0]) << c.name << ", " << records << " records, round " << round;
+                EXPECT_EQ(eof[1], eof[0]);
+                EXPECT_EQ(failed[1], failed[0]);
+            }
+            // The same file read as cards, five words to one.
+            const std::string whole_field = "ZQ" + std::string(cards::kNomeCap - 3, 'Q');  // matches only uncut
+            for (const char* key : {"ZQ", "zzzz", whole_field.c_str()}) {
+                std::vector<std::string> found[2];
+                for (const int fast : {0, 1}) {
+                    pc::WordReader in;
+                    ASSERT_TRUE(in.open(sb.path("log3").c_str()));
+                    cards::card_record card;
+                    auto wanted = [&](const char* nome) { return std::strncmp(nome, key, std::strlen(key)) == 0; };
+                    while (!in.eof()) {
+                        if (fast) cards::skip_cards(in, wanted);
+                        if (!cards::read_card(in, card)) break;
+                        if (wanted(card.nome))
+                            found[fast].push_back(std::string(card.nome) + "|" + card.a_code + "|" + card.num + "|" +
+                                                  card.aa + "|" + card.bb);
+                    }
+                    found[fast].push_back(in.eof() ? "eof" : "not eof");
+                }
+                ASSERT_EQ(found[1], found[0]) << "cards, key " << key << ", " << records << " records, round " << round;
             }
         }
     }

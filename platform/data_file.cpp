@@ -312,6 +312,65 @@ std::size_t WordReader::read_words(std::span<const WordSlot> slots) {
     return i;
 }
 
+bool WordReader::skip_records(std::size_t record_words, std::size_t key_word, WordSlot key, bool (*keep)(void*),
+                              void* context) {
+#if defined(__SSE2__)
+    // The block is looked at 64 bytes at a time as read_words() does, but
+    // of each record only the key word is copied: the others are counted by
+    // their first bytes. Nothing here reads on into the next block, so the
+    // reader only ever moves to the start of a record.
+    std::size_t record_start = pos_;
+    std::size_t base = pos_;      // the window
+    std::uint64_t carry = 1;      // the byte before the window is white space
+    std::size_t word = 0;         // of the record, the next to start
+    while (end_ - base >= 64) {
+        const char* const p = block_.get() + base;
+        const std::uint64_t spaces = space_bits(p) | std::uint64_t{space_bits(p + 16)} << 16 |
+                                     std::uint64_t{space_bits(p + 32)} << 32 |
+                                     std::uint64_t{space_bits(p + 48)} << 48;
+        std::uint64_t starts = ~spaces & (spaces << 1 | carry);
+        carry = spaces >> 63;
+        bool moved = false;
+        while (starts) {
+            if (word == 0) record_start = base + static_cast<std::size_t>(__builtin_ctzll(starts));
+            if (word != key_word) {  // only counted
+                starts &= starts - 1;
+                word = word + 1 == record_words ? 0 : word + 1;
+                continue;
+            }
+            const int start = __builtin_ctzll(starts);
+            const std::uint64_t after = spaces & (~std::uint64_t{0} << start);
+            if (!after) {  // the key word runs past the window: look again from its start
+                if (start == 0) {  // 64 bytes or more: the long way
+                    pos_ = record_start;
+                    return false;
+                }
+                base += static_cast<std::size_t>(start);
+                carry = 1;
+                moved = true;
+                break;
+            }
+            store_word(key.buf, key.cap, p + start, static_cast<std::size_t>(__builtin_ctzll(after) - start));
+            if (keep(context)) {
+                pos_ = record_start;
+                return true;
+            }
+            word = word + 1 == record_words ? 0 : word + 1;
+            starts &= starts - 1;
+        }
+        if (!moved) base += 64;
+    }
+    pos_ = record_start;
+#else
+    (void)record_words;
+    (void)key_word;
+    (void)key;
+    (void)keep;
+    (void)context;
+#endif
+    return false;
+}
+
 WordReader::Number WordReader::read_float(float& out) {
     skip_space();
     // Collect the longest prefix that can begin a decimal number. Only one

@@ -88,6 +88,18 @@ public:
         std::size_t cap;
     };
     std::size_t read_words(std::span<const WordSlot> slots);
+    // For a reader standing between records of `record_words` words each:
+    // passes over whole records while `keep(context)` turns down their key
+    // word (the key_word-th, from 0), stored in `key` as read_words() would
+    // store it. True when one is kept: the reader then stands before that
+    // record, to be read as if nothing had been passed over. False when the
+    // rest of the block is not enough to tell (a record that crosses into
+    // the next block, a key word of 64 bytes or more): the reader then
+    // stands before the record to be read the plain way, perhaps right
+    // where it stood. Never reads a block, so the end and errors are
+    // met only by the plain reads.
+    bool skip_records(std::size_t record_words, std::size_t key_word, WordSlot key, bool (*keep)(void*),
+                      void* context);
     // "%f": skips white space, then reads a decimal number. Result: a number
     // was read; no number (the word stays unread); or the end of the file.
     enum class Number { Read, NotANumber, End };

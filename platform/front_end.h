@@ -39,6 +39,12 @@ public:
     // program.
     enum class Polling { Once, InLoop };
     virtual void poll(const Screen& screen, KeyQueue& keys, Polling polling) = 0;
+    // False for a front end that never looks at the pixels of the screen it
+    // is given in wait_for_key(), wait() and poll(): it is then given the
+    // screen with the console's held-back writes (platform/graphics.h)
+    // still unmade, which saves making them at every wait. A front end that
+    // shows the frame keeps the default.
+    virtual bool looks_at_screen() const { return true; }
 
     virtual std::uint64_t now_ms() const = 0;
     virtual void set_tone(std::uint32_t freq_hz) = 0;

@@ -90,6 +90,9 @@ public:
     // The screen and its pixels, with every held-back write made.
     Screen& screen() { write_held_back(); return screen_; }
     const Screen& screen() const { write_held_back(); return screen_; }
+    // The screen as it stands, writes held back still unmade: only for
+    // someone who looks at none of its pixels or drawing records.
+    const Screen& screen_as_held() const { return screen_; }
     Frame& frame() { return pixels(); }
     const Frame& frame() const { return pixels(); }
 

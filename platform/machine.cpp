@@ -67,7 +67,7 @@ void Machine::notify_key_read() {
 
 int Machine::getch() {
     notify_key_read();
-    if (keys_.empty()) front_end_.wait_for_key(graphics_.screen(), keys_);
+    if (keys_.empty()) front_end_.wait_for_key(waiting_screen(), keys_);
     return *keys_.take_code();
 }
 
@@ -79,7 +79,7 @@ int Machine::getche() {
 }
 
 bool Machine::kbhit() {
-    if (keys_.empty()) front_end_.poll(graphics_.screen(), keys_, FrontEnd::Polling::InLoop);
+    if (keys_.empty()) front_end_.poll(waiting_screen(), keys_, FrontEnd::Polling::InLoop);
     return !keys_.empty();
 }
 
@@ -87,7 +87,7 @@ std::string Machine::type_line() {
     notify_key_read();
     std::string line;
     for (;;) {
-        if (keys_.empty()) front_end_.wait_for_key(graphics_.screen(), keys_);
+        if (keys_.empty()) front_end_.wait_for_key(waiting_screen(), keys_);
         const KeyPress k = *keys_.take_press();
         if (k.ch == 0) continue;  // keys without a character do nothing here
         if (k.ch == key::Enter) {
@@ -152,7 +152,13 @@ void Machine::nosound() {
     front_end_.set_tone(0);
 }
 
-void Machine::delay(unsigned delay_ms) { front_end_.wait(graphics_.screen(), delay_ms, keys_); }
+// What the front end's waits are given: the frame with the held-back writes
+// made only when the front end looks at it.
+const Screen& Machine::waiting_screen() const {
+    return front_end_.looks_at_screen() ? graphics_.screen() : graphics_.screen_as_held();
+}
+
+void Machine::delay(unsigned delay_ms) { front_end_.wait(waiting_screen(), delay_ms, keys_); }
 
 std::string Machine::clock_text() const { return asctime_text(local_time()); }
 

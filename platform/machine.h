@@ -94,6 +94,7 @@ private:
     std::string type_line();
     std::string filled_answer();
     void notify_key_read();
+    const Screen& waiting_screen() const;
 
     FrontEnd& front_end_;
     Graphics graphics_;

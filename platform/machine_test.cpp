@@ -154,6 +154,60 @@ TEST(Machine, ConsoleWrapsAtColumnEightyAndScrollsPastTheLastRow) {
     EXPECT_EQ(getpixel(0, 479), 0);
 }
 
+// The headless front end is given the frame with the console's scrolls
+// still held back at its waits; a front end that looks makes them at every
+// wait. The frames seen at the key reads are the same either way.
+struct LookingFrontEnd final : FrontEnd {
+    HeadlessFrontEnd inner;
+    bool looks;
+    std::vector<Frame> seen;  // at every wait, when it looks
+    LookingFrontEnd(const char* keys, bool looks_) : inner(parse_key_script(keys), {}), looks(looks_) {}
+    bool open_display() override { return true; }
+    void wait_for_key(const Screen& s, KeyQueue& k) override { see(s); inner.wait_for_key(s, k); }
+    void wait(const Screen& s, std::uint32_t ms, KeyQueue& k) override { see(s); inner.wait(s, ms, k); }
+    void poll(const Screen& s, KeyQueue& k, Polling p) override { see(s); inner.poll(s, k, p); }
+    bool looks_at_screen() const override { return looks; }
+    std::uint64_t now_ms() const override { return inner.now_ms(); }
+    void set_tone(std::uint32_t hz) override { inner.set_tone(hz); }
+    void see(const Screen& s) { if (looks) seen.push_back(s.frame); }
+};
+
+struct FrameLog final : KeyReadObserver {
+    std::vector<Frame> frames;
+    void about_to_take_key(const Screen& s, const Console&) override { frames.push_back(s.frame); }
+};
+
+TEST(Machine, FramesAtKeyReadsAreTheSameWhetherTheFrontEndLooksWhileWaitingOrNot) {
+    std::vector<Frame> at_keys[2];
+    for (const bool looks : {false, true}) {
+        LookingFrontEnd fe("ab", looks);
+        Machine m(fe, MachineOptions{});
+        m.make_current();
+        m.initgraph();
+        FrameLog log;
+        m.set_observer(&log);
+        for (int i = 0; i < 40; ++i) print("line " + std::to_string(i) + "\n");
+        delay(10);
+        kbhit();
+        rectangle(0, 0, 639, 479);
+        print("after the frame\n\n");
+        delay(10);
+        getch();
+        print("more\n\n\n");
+        delay(10);
+        getch();
+        m.set_observer(nullptr);
+        if (looks) {
+            ASSERT_EQ(fe.seen.size(), 3u);  // the three delays; the keys were there by the reads
+            EXPECT_TRUE(fe.seen[2].pixels == log.frames[1].pixels);  // the last wait showed what the key read saw
+        }
+        at_keys[looks] = log.frames;
+    }
+    ASSERT_EQ(at_keys[0].size(), 2u);
+    ASSERT_EQ(at_keys[1].size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_TRUE(at_keys[0][i].pixels == at_keys[1][i].pixels) << "key read " << i;
+}
+
 TEST(Machine, ConsoleTabsGoToTheNextMultipleOfEightAndNearTheEndToTheNextRow) {
     Rig r("");
     print("abc\t");

@@ -39,4 +39,16 @@ bool write_card(pc::AppendFile& out, const card_record& card);
 // are read whole and stored cut to the field.
 bool read_card(pc::WordReader& in, card_record& card);
 
+// Passes over the cards whose first field, cut as read_card() cuts it,
+// `keep(nome)` turns down, without reading their other fields
+// (pc::WordReader::skip_records()); the reader then stands before the next
+// card for read_card(), which may be one it did not get to ask about.
+template <class Keep>
+void skip_cards(pc::WordReader& in, Keep&& keep) {
+    char nome[kNomeCap];
+    auto ask = [&] { return keep(static_cast<const char*>(nome)); };
+    in.skip_records(
+        5, 0, {nome, sizeof nome}, [](void* a) { return (*static_cast<decltype(ask)*>(a))(); }, &ask);
+}
+
 }  // namespace cards

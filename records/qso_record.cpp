@@ -85,18 +85,33 @@ bool parse_frequency(const char* word, float& freq_mhz) {
     return true;
 }
 
+namespace {
+
+struct QsoSlots {
+    pc::WordReader::WordSlot words[kQsoWords];
+    QsoSlots(qso_record& rec, qso_time& time, char (&freq_word)[kFreqWordSize])
+        : words{{rec.nome, sizeof rec.nome}, {rec.a_code, sizeof rec.a_code}, {time, sizeof time},
+                {freq_word, kFreqWordSize},  {rec.modo, sizeof rec.modo},     {rec.num, sizeof rec.num},
+                {rec.aa, sizeof rec.aa},     {rec.bb, sizeof rec.bb}} {}
+};
+
+}  // namespace
+
 std::size_t read_qso_words(pc::WordReader& log, qso_record& rec, qso_time& time,
                            char (&freq_word)[kFreqWordSize]) {
-    const pc::WordReader::WordSlot words[kQsoWords] = {
-        {rec.nome, sizeof rec.nome}, {rec.a_code, sizeof rec.a_code}, {time, sizeof time},
-        {freq_word, kFreqWordSize},  {rec.modo, sizeof rec.modo},     {rec.num, sizeof rec.num},
-        {rec.aa, sizeof rec.aa},     {rec.bb, sizeof rec.bb},
-    };
-    const std::size_t read = log.read_words(words);
+    const QsoSlots slots(rec, time, freq_word);
+    const std::size_t read = log.read_words(slots.words);
     log.skip_space();
     if (read == 0) return 0;
-    for (std::size_t i = read; i < std::size(words); ++i) set_missing(words[i].buf, words[i].cap);
+    for (std::size_t i = read; i < kQsoWords; ++i) set_missing(slots.words[i].buf, slots.words[i].cap);
     return read;
+}
+
+bool skip_unwanted_qsos(pc::WordReader& log, qso_record& rec, qso_time& time, std::size_t key_word,
+                        bool (*keep)(void*), void* context) {
+    char freq_word[kFreqWordSize];
+    const QsoSlots slots(rec, time, freq_word);
+    return log.skip_records(kQsoWords, key_word, slots.words[key_word], keep, context);
 }
 
 ReadResult decode_qso(qso_record& rec, std::size_t words_read, const char* freq_word) {

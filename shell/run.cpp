@@ -162,6 +162,7 @@ public:
     void poll(const pc::Screen&, pc::KeyQueue&, Polling polling) override {
         if (polling == Polling::InLoop) throw pc::ProgramExit{255};
     }
+    bool looks_at_screen() const override { return false; }
     std::uint64_t now_ms() const override { return now_ms_; }
     void set_tone(std::uint32_t) override {}
 

@@ -44,6 +44,9 @@ public:
     void wait_for_key(const Screen& screen, KeyQueue& keys) override;
     void wait(const Screen& screen, std::uint32_t delay_ms, KeyQueue& keys) override;
     void poll(const Screen& screen, KeyQueue& keys, Polling polling) override;
+    // Its waits need no pixels (a --screens recorder watches the key reads
+    // from the machine, and is given the frame with every write made).
+    bool looks_at_screen() const override { return false; }
     std::uint64_t now_ms() const override { return now_ms_; }
     void set_tone(std::uint32_t freq_hz) override;
     void finish(const Screen& screen, int status) override;

@@ -252,7 +252,11 @@ void Interpreter::print(std::uint8_t byte) {
     const int w = char_width();
     const Style s = style();
     Run* last = page_.runs.empty() ? nullptr : &page_.runs.back();
-    if (last && last->y == y_ && last->char_width == w && last->line_pitch == line_spacing_ && last->style == s &&
+    // A character too wide for the space between the margins is printed at
+    // the left margin on a line of its own, never joined to a run that ends
+    // there (a margin moved to the end of a run puts it there).
+    const bool fits = x_ + w <= right_margin_;
+    if (fits && last && last->y == y_ && last->char_width == w && last->line_pitch == line_spacing_ && last->style == s &&
         last->x + static_cast<int>(last->text.size()) * w == x_) {
         last->text.push_back(static_cast<char>(byte));
     } else {

@@ -232,6 +232,60 @@ TEST(AdifExchange, TheLogsOwnExportImportsBackAsDuplicatesOnly) {
     EXPECT_EQ(sb.read_file("log3"), log);
 }
 
+// A large import lays its records out so that none crosses a 4096-byte
+// boundary of the file (a killed write is cut there): runs of blanks before
+// some records, which check, the export and a second import all pass over.
+TEST(AdifExchange, ImportedRecordsCrossNoPageBoundaryAndTheBlanksBeforeThemAreHarmless) {
+    Sandbox sb;
+    sb.write_file("log3", kTypedLog);
+    std::string adif = "<EOH>\n";
+    constexpr int kQsos = 300;
+    for (int n = 0; n < kQsos; ++n) {
+        const std::string call = "K" + std::to_string(n) + "X";
+        adif += "<CALL:" + std::to_string(call.size()) + ">" + call +
+                " <QSO_DATE:8>19911221 <TIME_ON:4>1040 <FREQ:5>7.050 <MODE:2>CW <EOR>\n";
+    }
+    sb.write_file("in.adi", adif);
+    const adif_test::Result in = karven(sb, {"adif-import", "in.adi"});
+    ASSERT_EQ(in.status, 0) << in.err;
+    const std::string log = sb.read_file("log3");
+    ASSERT_EQ(log.substr(0, kTypedLog.size()), kTypedLog);
+    // Each imported record is where it would be, or after blanks that end at
+    // a boundary because it would have crossed it.
+    std::size_t at = kTypedLog.size(), blank_runs = 0;
+    for (int n = 0; n < kQsos; ++n) {
+        const std::string line =
+            record_line("K" + std::to_string(n) + "X 21/12/91 10:40 7.050000 CW - - -");
+        if (log.compare(at, line.size(), line) != 0) {
+            const std::size_t boundary = (at / 4096 + 1) * 4096;
+            ASSERT_LT(boundary - at, line.size()) << "record " << n;
+            ASSERT_EQ(log.substr(at, boundary - at), std::string(boundary - at, ' ')) << "record " << n;
+            at = boundary;
+            ++blank_runs;
+        }
+        ASSERT_EQ(log.compare(at, line.size(), line), 0) << "record " << n;
+        ASSERT_EQ(at / 4096, (at + line.size() - 1) / 4096) << "record " << n;
+        at += line.size();
+    }
+    EXPECT_EQ(at, log.size());
+    EXPECT_GE(blank_runs, std::size_t{2});
+
+    const adif_test::Result check = karven(sb, {"check"});
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_TRUE(has(check.out, "log3: " + std::to_string(kQsos + 5) + " QSOs, 0 problems\n")) << check.out;
+    const adif_test::Result out = karven(sb, {"adif-export", "--output", "out.adi"});
+    ASSERT_EQ(out.status, 0) << out.err;
+    std::size_t eors = 0;
+    const std::string exported = sb.read_file("out.adi");
+    for (std::size_t p = 0; (p = exported.find("<EOR>", p)) != std::string::npos; ++p) ++eors;
+    EXPECT_EQ(eors, std::size_t{kQsos + 5});
+    const adif_test::Result again = karven(sb, {"adif-import", "out.adi"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(has(again.out, "0 QSOs appended to log3, " + std::to_string(kQsos + 5) + " duplicates skipped"))
+        << again.out;
+    EXPECT_EQ(sb.read_file("log3"), log);
+}
+
 // FREQ is the decimal the operator typed, which reads back as the float the
 // log holds: the round trip gives the same log, line for line.
 TEST(AdifExchange, FreqIsTheTypedDecimalAndReadsBackToTheSameLog) {

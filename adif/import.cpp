@@ -272,6 +272,7 @@ public:
     void add(std::string_view line, std::size_t record_number) {
         if (records_ == 0) first_number_ = record_number;
         bytes_ += line;
+        ends_.push_back(bytes_.size());
         ++records_;
     }
     std::size_t records() const { return records_; }
@@ -279,14 +280,18 @@ public:
     // Appends the batch; false (with errno) when it could not be.
     bool flush(pc::AppendFile& log, const char* path) {
         if (records_ == 0) return true;
-        if ((!log.is_open() && !log.open(path)) || !log.append(bytes_)) return false;
+        // Laid out so that a kill in the middle of the write, which the
+        // kernel cuts at a page boundary, leaves whole records only.
+        if ((!log.is_open() && !log.open(path)) || !log.append_records(bytes_, ends_)) return false;
         bytes_.clear();
+        ends_.clear();
         records_ = 0;
         return true;
     }
 
 private:
     std::string bytes_;
+    std::vector<std::size_t> ends_;  // where each record ends in bytes_
     std::size_t records_ = 0;
     std::size_t first_number_ = 0;
 };

@@ -107,6 +107,40 @@ bool AppendFile::follow_name() {
 
 bool AppendFile::append(std::string_view bytes) {
     if (fd_ < 0 || !follow_name()) return false;
+    return write_synced(bytes);
+}
+
+bool AppendFile::append_records(std::string_view records, std::span<const std::size_t> ends) {
+    if (fd_ < 0 || !follow_name()) return false;
+    // O_APPEND writes at the size the file has then; another copy appending
+    // in between shifts the layout, which only a kill at that moment shows.
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return false;
+    const std::uint64_t start = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return write_synced(lay_out_in_pages(start, records, ends));
+}
+
+std::string lay_out_in_pages(std::uint64_t start, std::string_view records, std::span<const std::size_t> ends) {
+    std::string out;
+    out.reserve(records.size() + records.size() / 16 + kPageSize);
+    std::uint64_t at = start;  // the file offset the next byte goes to
+    std::size_t from = 0;
+    for (const std::size_t end : ends) {
+        if (end < from || end > records.size()) break;  // not ends in order: nothing more to lay out
+        const std::size_t size = end - from;
+        const std::size_t room = kPageSize - static_cast<std::size_t>(at % kPageSize);
+        if (size > room && room < kPageSize) {
+            out.append(room, ' ');
+            at += room;
+        }
+        out.append(records.substr(from, size));
+        at += size;
+        from = end;
+    }
+    return out;
+}
+
+bool AppendFile::write_synced(std::string_view bytes) {
     // One write() for the whole record: with O_APPEND the kernel places it
     // at the end atomically with respect to other appenders.
     auto write_once = [this](std::string_view part) {

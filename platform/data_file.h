@@ -10,6 +10,12 @@
 // file (an editor saving by rename, `mv backup log3`) or removed, the name
 // is opened again, so the record goes to the file that has the name.
 //
+// AppendFile::append_records: many records in one write, laid out so that
+// none crosses a page boundary of the file (see lay_out_in_pages), because
+// a write killed in the middle (SIGKILL) is cut by the kernel at such a
+// boundary and keeps the pages before it: the file then ends with whole
+// records, or with some blanks after them.
+//
 // WordReader: the file read as a stream of white-space-separated words, the
 // way fscanf reads it, with its end-of-file indicator: eof() is set only by
 // a read that meets the end of the file. Words of any length are read whole
@@ -21,6 +27,7 @@
 // very start (left by modern editors) is passed over.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <span>
@@ -45,10 +52,14 @@ public:
     // The whole text in one write, then fsync. False when any of it failed;
     // what the write added is then taken back off the file.
     bool append(std::string_view bytes);
+    // The records (`ends`: where each one ends in `records`, in order) laid
+    // out by lay_out_in_pages for the file's size now, then as append().
+    bool append_records(std::string_view records, std::span<const std::size_t> ends);
     void close();
 
 private:
     bool follow_name();  // the descriptor holds the file that has the name
+    bool write_synced(std::string_view bytes);  // append() once the name is followed
     std::string path_;
     int fd_ = -1;
 };
@@ -56,6 +67,18 @@ private:
 // Takes the `written` bytes that the last write on the append descriptor
 // `fd` added back off the end of its file, unless more was appended since.
 void take_back_append(int fd, off_t written);
+
+// The kernel writes a large write() page by page and, when a fatal signal
+// comes, stops before the next page: a cut falls on a multiple of this.
+inline constexpr std::size_t kPageSize = 4096;
+
+// The records (`ends`: where each one ends in `records`, in order, the last
+// at its size) as bytes to append at file offset `start`, with no record
+// crossing a page boundary: before a record that would, blanks up to the
+// boundary. Readers that take the file word by word pass over them. A record
+// longer than a page (none of the program's files has one) starts at a
+// boundary.
+std::string lay_out_in_pages(std::uint64_t start, std::string_view records, std::span<const std::size_t> ends);
 
 class WordReader {
 public:

@@ -1,5 +1,6 @@
 // The word reader on what files hold besides words: read errors, which are
-// not the end of the file, and what DOS tools and modern editors leave.
+// not the end of the file, and what DOS tools and modern editors leave; and
+// the layout of appended records, which leaves such blanks between them.
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,61 @@ TEST(WordReader, AReadErrorInTheMiddleIsAnErrorNotTheEnd) {
     EXPECT_TRUE(in.failed());
     EXPECT_EQ(in.error(), EIO);
     ::munmap(bytes, static_cast<std::size_t>(page));
+}
+
+// A batch of records laid out for appending at a file offset: blanks before
+// each record that would otherwise cross a page boundary, and nowhere else.
+struct PageCase {
+    const char* what;
+    std::uint64_t start;
+    std::vector<std::size_t> sizes;   // the records, each made of so many bytes
+    std::vector<std::size_t> blanks;  // the blanks expected before each
+};
+
+std::string record_of(std::size_t size, char fill) {
+    // Laid out as the log's records are: a line end, the words, a line end.
+    if (size < 4) return std::string(size, fill);
+    return "\r\n" + std::string(size - 4, fill) + "\r\n";
+}
+
+TEST(AppendLayout, NoRecordCrossesAPageBoundaryAndBlanksComeOnlyBeforeOneThatWould) {
+    constexpr std::uint64_t kPage = pc::kPageSize;
+    const PageCase cases[] = {
+        {"far from a boundary", 0, {70, 70}, {0, 0}},
+        {"a record ending exactly at a boundary", kPage - 70, {70, 70}, {0, 0}},
+        {"one byte too many for the page", kPage - 69, {70, 70}, {69, 0}},
+        {"a boundary right after the leading CR LF", kPage - 2, {70}, {2}},
+        {"a boundary right before the closing CR LF", kPage - 68, {70}, {68}},
+        {"starting on a boundary", 2 * kPage, {70}, {0}},
+        {"the second record of the batch crosses", kPage - 100, {90, 70, 70}, {0, 10, 0}},
+        {"a record as long as a page", 100, {kPage, 10}, {kPage - 100, 0}},
+        {"a record longer than a page, on a boundary", kPage, {kPage + 5, 70}, {0, 0}},
+        {"a record longer than a page, off a boundary", 10, {kPage + 5, 70}, {kPage - 10, 0}},
+        {"beyond 4 GiB", (std::uint64_t{1} << 32) - 3, {70}, {3}},
+        {"no records", 5, {}, {}},
+    };
+    for (const PageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string records, expected;
+        std::vector<std::size_t> ends;
+        for (std::size_t i = 0; i < c.sizes.size(); ++i) {
+            const std::string r = record_of(c.sizes[i], static_cast<char>('a' + i));
+            records += r;
+            ends.push_back(records.size());
+            expected += std::string(c.blanks[i], ' ') + r;
+        }
+        const std::string laid = pc::lay_out_in_pages(c.start, records, ends);
+        EXPECT_EQ(laid, expected);
+        // Whatever the case: each record no longer than a page lies within one.
+        std::uint64_t at = c.start;
+        for (std::size_t i = 0; i < c.sizes.size(); ++i) {
+            at += c.blanks[i];
+            if (c.sizes[i] <= kPage) {
+                EXPECT_EQ(at / kPage, (at + c.sizes[i] - 1) / kPage) << "record " << i;
+            }
+            at += c.sizes[i];
+        }
+    }
 }
 
 }  // namespace

@@ -40,6 +40,13 @@ inline constexpr std::size_t kFreqWordSize = 64;  // longer: not a frequency
 bool write_qso(pc::AppendFile& log, const qso_record& rec, const char* time);
 // The line write_qso() appends, for a writer that appends many at once.
 std::string qso_line(const qso_record& rec, const char* time);
+// Its longest: the line ends and blanks around the words, the name and the
+// six other words at their widest, and the widest frequency "%f" gives (a
+// sign, the 39 digits of the largest float, six decimals). Within a page, so
+// that records appended laid out in pages (pc::lay_out_in_pages) never
+// cross a page boundary.
+inline constexpr std::size_t kMaxLineSize = 3 + (kNameSize - 1) + 6 * (kFieldSize - 1) + 47 + 7 + 3;
+static_assert(kMaxLineSize <= pc::kPageSize);
 
 enum class ReadResult {
     None,     // the file ended before the first word: no record

@@ -3,12 +3,14 @@
 // both files hold whole records only, in the order stored, every record
 // whose store was confirmed to the user is there, and the file reads back
 // with no damaged record. The same for an ADIF import, which appends in
-// batches: a kill loses at most the batch being written, and a run again
-// appends just what is missing.
+// batches: a kill loses at most the batch being written (of which the kernel
+// may have kept some pages, whole records only), and a run again appends
+// just what is missing.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include <thread>
 
 #include "cards/card_file.h"
+#include "platform/data_file.h"
 #include "records/qso_record.h"
 #include "tests/support/karven_run.h"
 #include "tests/support/robustness_support.h"
@@ -139,9 +142,37 @@ TEST(Robustness, ConfirmedStoresSurviveSigkillAtAnyMomentAndFilesStayWhole) {
                 cards);
 }
 
-TEST(Robustness, AnImportKilledAtAnyMomentLeavesWholeBatchesAndARunAgainCompletesIt) {
+// The records of a log as the import writes it: each an empty line, then
+// its words on a line of their own; between them, and after the last, only
+// runs of blanks (laid so that no record crosses a page boundary). Where
+// each record starts in the log; false, with `why`, when the log holds
+// anything else: a record cut short, or other bytes between records.
+struct LogRecords {
+    std::vector<std::string> lines;
+    std::vector<std::size_t> starts;
+};
+bool records_of(const std::string& log, LogRecords& out, std::string& why) {
+    out = {};
+    for (std::size_t at = 0;;) {
+        while (at < log.size() && log[at] == ' ') ++at;
+        if (at == log.size()) return true;
+        if (log.compare(at, 2, "\r\n") != 0) {
+            why = "not a record nor blanks at byte " + std::to_string(at);
+            return false;
+        }
+        const std::size_t end = log.find("\r\n", at + 2);
+        if (end == std::string::npos) {
+            why = "a record cut short at byte " + std::to_string(at);
+            return false;
+        }
+        out.starts.push_back(at);
+        out.lines.push_back(log.substr(at, end + 2 - at));
+        at = end + 2;
+    }
+}
+
+TEST(Robustness, AnImportKilledAtAnyMomentLeavesWholeRecordsAndARunAgainCompletesIt) {
     constexpr int kQsos = 25000;  // three batches: two full, one of 5,000
-    constexpr int kBatch = 10000;
     constexpr int kKills = 25;
     karven_test::Sandbox sb;
     const std::string dir = sb.dir();
@@ -160,11 +191,15 @@ TEST(Robustness, AnImportKilledAtAnyMomentLeavesWholeBatchesAndARunAgainComplete
     const auto t0 = Clock::now();
     ASSERT_EQ(import()->wait().status, 0) << read_file(dir + "/.stderr");
     const auto full_run = Clock::now() - t0;
-    const std::string whole = read_file(dir + "/log3");
-    // Where each record ends in it: every record is a line of its own after an empty one.
-    std::vector<std::size_t> ends{0};
-    for (std::size_t at = 0; (at = whole.find(" \r\n", at)) != std::string::npos; at += 3) ends.push_back(at + 3);
-    ASSERT_EQ(ends.size(), std::size_t{kQsos} + 1);
+    LogRecords whole;
+    std::string why;
+    ASSERT_TRUE(records_of(read_file(dir + "/log3"), whole, why)) << why;
+    ASSERT_EQ(whole.lines.size(), std::size_t{kQsos});
+    // No record crosses a page boundary: a write the kernel cuts there
+    // leaves whole records only.
+    for (std::size_t i = 0; i < whole.lines.size(); ++i)
+        ASSERT_EQ(whole.starts[i] / pc::kPageSize, (whole.starts[i] + whole.lines[i].size() - 1) / pc::kPageSize)
+            << "record " << i;
 
     std::mt19937 random(20240602);
     std::uniform_int_distribution<long long> moment_us(
@@ -176,16 +211,18 @@ TEST(Robustness, AnImportKilledAtAnyMomentLeavesWholeBatchesAndARunAgainComplete
         std::this_thread::sleep_for(std::chrono::microseconds(moment_us(random)));
         karven->kill();
         if (karven->wait().signal == SIGKILL) ++kills;
-        // Whole batches of the records in their order, or all of them.
-        const std::string left = read_file(dir + "/log3");
-        int records = 0;
-        while (records < kQsos && ends[static_cast<std::size_t>(records) + 1] <= left.size()) ++records;
-        ASSERT_EQ(left.size(), ends[static_cast<std::size_t>(records)]) << "round " << round << ": a record cut short";
-        ASSERT_EQ(left, whole.substr(0, left.size())) << "round " << round;
-        ASSERT_TRUE(records % kBatch == 0 || records == kQsos) << "round " << round << ": " << records << " records";
+        // Whole records in their order: the batches written before the kill,
+        // and of the one being written at most its first pages.
+        LogRecords left;
+        ASSERT_TRUE(records_of(read_file(dir + "/log3"), left, why)) << "round " << round << ": " << why;
+        const std::size_t records = left.lines.size();
+        ASSERT_LE(records, whole.lines.size()) << "round " << round;
+        ASSERT_TRUE(std::equal(left.lines.begin(), left.lines.end(), whole.lines.begin())) << "round " << round;
         // Run again: what is missing is appended, nothing twice.
         ASSERT_EQ(import()->wait().status, 0) << read_file(dir + "/.stderr");
-        ASSERT_EQ(read_file(dir + "/log3"), whole) << "round " << round;
+        LogRecords again;
+        ASSERT_TRUE(records_of(read_file(dir + "/log3"), again, why)) << "round " << round << ": " << why;
+        ASSERT_EQ(again.lines, whole.lines) << "round " << round;
         EXPECT_NE(read_file(dir + "/.stdout").find(std::to_string(kQsos - records) + " QSOs appended to log3, " +
                                                    std::to_string(records) + " duplicates skipped"),
                   std::string::npos)

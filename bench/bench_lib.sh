@@ -1,5 +1,19 @@
 # Helpers the bench scripts share; sourced, not run.
 
+# Sets `karven` to the binary given (default: build/karven of the checkout
+# in `here`), made absolute, and `work` to a temporary folder removed at
+# exit; stops with status 2 when there is no binary.
+bench_start() {
+    karven="${1:-$here/build/karven}"
+    if [[ ! -x "$karven" ]]; then
+        echo "no karven binary at $karven (build it first, or give its path)" >&2
+        exit 2
+    fi
+    karven="$(realpath "$karven")"
+    work="$(mktemp -d "${TMPDIR:-/tmp}/karven-bench-XXXXXX")"
+    trap 'rm -rf "$work"' EXIT
+}
+
 # Wall time of one command in microseconds.
 micros() {
     local start end

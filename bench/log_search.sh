@@ -28,18 +28,9 @@ set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
 source "$here/bench/bench_lib.sh"
-karven="${1:-$here/build/karven}"
+bench_start "${1:-}"
 rounds="${2:-7}"
 searches="${3:-none hits}"
-
-if [[ ! -x "$karven" ]]; then
-    echo "no karven binary at $karven (build it first, or give its path)" >&2
-    exit 2
-fi
-karven="$(cd "$(dirname "$karven")" && pwd)/$(basename "$karven")"
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/karven-bench-XXXXXX")"
-trap 'rm -rf "$work"' EXIT
 
 make_log() {  # QSOS FOLDER
     mkdir -p "$2"

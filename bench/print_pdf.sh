@@ -13,17 +13,9 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
-karven="${1:-$here/build/karven}"
+source "$here/bench/bench_lib.sh"
+bench_start "${1:-}"
 rounds="${2:-3}"
-
-if [[ ! -x "$karven" ]]; then
-    echo "no karven binary at $karven (build it first, or give its path)" >&2
-    exit 2
-fi
-karven="$(cd "$(dirname "$karven")" && pwd)/$(basename "$karven")"
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/karven-bench-XXXXXX")"
-trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 printf 'xiALFA\n21/12/91\n10:40\n7.05\nSSB\n59\nRoma\nprova\ns{wait 5000}s{wait 10000}xx' >keys

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/paced_clock.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_window.h"
@@ -17,24 +18,19 @@ namespace pc::sdl {
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
 
 constexpr double kFrameMs = 1000.0 / 60.0;  // a changed frame is shown at most this often
-constexpr double kMaxLagMs = 250;           // how far the program may fall behind real time
 constexpr int kKeyWaitSliceMs = 100;
 constexpr std::uint32_t kDeviceTailMs = 150;   // sound still in the device's buffers
 constexpr std::uint32_t kMaxPlayOutMs = 3000;  // the longest the last tones may keep the program
 
 bool is_enter(SDL_Keycode sym) { return sym == SDLK_RETURN || sym == SDLK_KP_ENTER || sym == SDLK_RETURN2; }
 
-// Time: now_ms() is the program's own clock. A delay moves it on by exactly
-// its length and then sleeps until real time has caught up, so the tones,
-// placed on the audio timeline by this clock, last exactly their lengths,
-// and the program keeps pace with real time. While the program waits for a
-// key its clock runs with real time.
+// Time: now_ms() is the program's own clock, paced with real time
+// (platform/paced_clock.h); the tones are placed on the audio timeline by it.
 class WindowFrontEnd final : public FrontEnd {
 public:
-    explicit WindowFrontEnd(const WindowOptions& options) : options_(options), start_(SteadyClock::now()) {}
+    explicit WindowFrontEnd(const WindowOptions& options) : options_(options) {}
     ~WindowFrontEnd() override { shut_down(); }
     WindowFrontEnd(const WindowFrontEnd&) = delete;
     WindowFrontEnd& operator=(const WindowFrontEnd&) = delete;
@@ -43,20 +39,15 @@ public:
     void wait_for_key(const Screen& screen, KeyQueue& keys) override;
     void wait(const Screen& screen, std::uint32_t delay_ms, KeyQueue& keys) override;
     void poll(const Screen& screen, KeyQueue& keys, Polling polling) override;
-    std::uint64_t now_ms() const override { return logical_ms_; }
+    std::uint64_t now_ms() const override { return clock_.now_ms(); }
     void set_tone(std::uint32_t freq_hz) override;
     void finish(const Screen& screen, int status) override;
     // A failed print is said in the title until a print goes through.
     void printer_state(bool ok, std::string_view failure) override;
 
 private:
-    // Real time since the start, in ms.
-    double real_ms() const {
-        return std::chrono::duration<double, std::milli>(SteadyClock::now() - start_).count();
-    }
-    // Real time as the program's clock follows it (less the time the
-    // program fell too far behind and was let off).
-    double paced_ms() const { return real_ms() - slip_ms_; }
+    double real_ms() const { return clock_.real_ms(); }
+    double paced_ms() const { return clock_.paced_ms(); }
 
     bool start_video();
     void pump(KeyQueue& keys);
@@ -69,9 +60,7 @@ private:
     void shut_down();
 
     WindowOptions options_;
-    SteadyClock::time_point start_;
-    std::uint64_t logical_ms_ = 0;
-    double slip_ms_ = 0;
+    PacedClock clock_;
 
     bool sdl_up_ = false;
     std::unique_ptr<SdlWindow> window_;
@@ -194,16 +183,11 @@ void WindowFrontEnd::wait_for_key(const Screen& screen, KeyQueue& keys) {
         }
     }
     shown_until_now(screen);
-    logical_ms_ = std::max(logical_ms_, static_cast<std::uint64_t>(std::max(0.0, paced_ms())));
+    clock_.key_wait_ended();
 }
 
 void WindowFrontEnd::wait(const Screen& screen, std::uint32_t delay_ms, KeyQueue& keys) {
-    // A program that fell far behind real time (a long computation) is let
-    // off the lost time, rather than rushing through its next delays.
-    const double lag_ms = paced_ms() - static_cast<double>(logical_ms_);
-    if (lag_ms > kMaxLagMs) slip_ms_ += lag_ms;
-    logical_ms_ += delay_ms;
-    const double until_ms = static_cast<double>(logical_ms_);
+    const double until_ms = clock_.begin_delay(delay_ms);
     if (!window_) {
         const double left_ms = until_ms - paced_ms();
         if (left_ms > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(left_ms));
@@ -229,7 +213,7 @@ void WindowFrontEnd::poll(const Screen& screen, KeyQueue& keys, Polling) {
 }
 
 void WindowFrontEnd::set_tone(std::uint32_t freq_hz) {
-    if (speaker_) speaker_->set_tone(logical_ms_, freq_hz);
+    if (speaker_) speaker_->set_tone(clock_.now_ms(), freq_hz);
 }
 
 void WindowFrontEnd::finish(const Screen& screen, int status) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/module.h"
+#include "platform/paced_clock.h"
 #include "platform/terminal/picture_module.h"
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/text_view.h"
@@ -25,21 +26,18 @@ std::optional<TerminalMode> parse_terminal_mode(std::string_view name) {
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
 
 constexpr double kFrameMs = 1000.0 / 60.0;  // a changed frame is shown at most this often
-constexpr double kMaxLagMs = 250;           // how far the program may fall behind real time
 constexpr int kKeyWaitSliceMs = 100;
 constexpr int kQueryTimeoutMs = 500;           // how long a terminal may take to answer
 constexpr std::uint32_t kDeviceTailMs = 150;   // sound still in the device's buffers
 constexpr std::uint32_t kMaxPlayOutMs = 3000;  // the longest the last tones may keep the program
 
-// Time as in the window: a delay moves the program's clock on by exactly
-// its length and then sleeps until real time has caught up; while the
-// program waits for a key its clock runs with real time.
+// Time as in the window: the program's clock paced with real time
+// (platform/paced_clock.h).
 class TerminalFrontEndImpl final : public TerminalFrontEnd {
 public:
-    explicit TerminalFrontEndImpl(const TerminalOptions& options) : options_(options), start_(SteadyClock::now()) {}
+    explicit TerminalFrontEndImpl(const TerminalOptions& options) : options_(options) {}
     ~TerminalFrontEndImpl() override { leave(); }
     TerminalFrontEndImpl(const TerminalFrontEndImpl&) = delete;
     TerminalFrontEndImpl& operator=(const TerminalFrontEndImpl&) = delete;
@@ -52,17 +50,15 @@ public:
     void wait_for_key(const Screen& screen, KeyQueue& keys) override;
     void wait(const Screen& screen, std::uint32_t delay_ms, KeyQueue& keys) override;
     void poll(const Screen& screen, KeyQueue& keys, Polling polling) override;
-    std::uint64_t now_ms() const override { return logical_ms_; }
+    std::uint64_t now_ms() const override { return clock_.now_ms(); }
     void set_tone(std::uint32_t freq_hz) override {
-        if (options_.speaker) options_.speaker->set_tone(logical_ms_, freq_hz);
+        if (options_.speaker) options_.speaker->set_tone(clock_.now_ms(), freq_hz);
     }
     void finish(const Screen& screen, int status) override;
 
 private:
-    double real_ms() const {
-        return std::chrono::duration<double, std::milli>(SteadyClock::now() - start_).count();
-    }
-    double paced_ms() const { return real_ms() - slip_ms_; }
+    double real_ms() const { return clock_.real_ms(); }
+    double paced_ms() const { return clock_.paced_ms(); }
 
     TerminalMode ask_terminal();
     int fitting_scale() const;
@@ -80,9 +76,7 @@ private:
     void leave();
 
     TerminalOptions options_;
-    SteadyClock::time_point start_;
-    std::uint64_t logical_ms_ = 0;
-    double slip_ms_ = 0;
+    PacedClock clock_;
 
     bool open_ = false;
     TerminalMode mode_ = TerminalMode::Text;
@@ -265,14 +259,11 @@ void TerminalFrontEndImpl::wait_for_key(const Screen& screen, KeyQueue& keys) {
         if (!keys.empty()) break;
         read_keys(keys, kKeyWaitSliceMs);
     }
-    logical_ms_ = std::max(logical_ms_, static_cast<std::uint64_t>(std::max(0.0, paced_ms())));
+    clock_.key_wait_ended();
 }
 
 void TerminalFrontEndImpl::wait(const Screen& screen, std::uint32_t delay_ms, KeyQueue& keys) {
-    const double lag_ms = paced_ms() - static_cast<double>(logical_ms_);
-    if (lag_ms > kMaxLagMs) slip_ms_ += lag_ms;
-    logical_ms_ += delay_ms;
-    const double until_ms = static_cast<double>(logical_ms_);
+    const double until_ms = clock_.begin_delay(delay_ms);
     if (!open_) {
         const double left_ms = until_ms - paced_ms();
         if (left_ms > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(left_ms));

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
-#include <new>
 #include <vector>
 
 #include "platform/frame.h"
@@ -58,23 +57,26 @@ struct GlyphPixels {
     int left = 0, top = 0, right = -1, bottom = -1;  // inclusive; no ink: right < left
 };
 
-constexpr std::size_t kSlots = 11 * 256 * 16;  // size, code, phase
-
-// Lives to the end of the process and is never taken down: a run touches a
-// few hundred of its slots, so they are zeroed pages the system gives on
-// first touch, and there is nothing to free at exit.
+// Lives to the end of the process and is never taken down: there is
+// nothing to free at exit. A run makes a few hundred glyphs, so the index
+// is two small levels, size and code, then the phase, and the first
+// glyphs' storage is there from the start.
 struct Cache {
-    std::vector<GlyphPixels> made;     // what the slots point at
-    std::vector<Point> points;         // every made glyph's pixels
-    std::vector<std::uint8_t> marks;   // scratch: one glyph's box, one byte a pixel
-    std::uint32_t* slots = nullptr;    // index into `made` plus one; 0 until made
+    std::vector<GlyphPixels> made;    // every made glyph
+    std::vector<Point> points;        // their pixels
+    std::vector<std::uint64_t> marks;  // scratch: one glyph's box, one bit a pixel, rows whole words
+    // Per size and code used, by phase: index into `made` plus one, 0 until made.
+    std::vector<std::array<std::uint16_t, 16>> phases;
+    std::array<std::uint16_t, 11 * 256> codes{};  // index into `phases` plus one, 0 until used
 };
 
 Cache& cache() {
-    static Cache* c = [] {
+    static Cache* const c = [] {
         auto* made = new Cache;
-        made->slots = static_cast<std::uint32_t*>(std::calloc(kSlots, sizeof(std::uint32_t)));
-        if (made->slots == nullptr) throw std::bad_alloc();
+        made->made.reserve(512);
+        made->points.reserve(16384);
+        made->marks.reserve(1024);
+        made->phases.reserve(64);
         return made;
     }();
     return *c;
@@ -99,10 +101,12 @@ GlyphPixels make_glyph_pixels(Cache& cache, int k, unsigned char c, int phase) {
         gp.bottom = std::max(gp.bottom, py);
     }
     if (gp.right < gp.left) return GlyphPixels{gp.first, 0, 0, 0, -1, -1};
-    const int width = gp.right - gp.left + 1;
-    cache.marks.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(gp.bottom - gp.top + 1), 0);
+    const auto words = static_cast<std::size_t>((gp.right - gp.left) / 64 + 1);  // a row's
+    cache.marks.assign(words * static_cast<std::size_t>(gp.bottom - gp.top + 1), 0);
+    std::uint64_t* const marks = cache.marks.data();
     auto plot = [&](int x, int y) {
-        cache.marks[static_cast<std::size_t>((y - gp.top) * width + (x - gp.left))] = 1;
+        const auto dx = static_cast<unsigned>(x - gp.left);
+        marks[static_cast<std::size_t>(y - gp.top) * words + dx / 64] |= std::uint64_t{1} << (dx % 64);
     };
     bool have_last = false;
     int last_x = 0, last_y = 0, stroke_vertices = 0;
@@ -126,21 +130,29 @@ GlyphPixels make_glyph_pixels(Cache& cache, int k, unsigned char c, int phase) {
         ++stroke_vertices;
     }
     end_stroke();
-    std::size_t i = 0;
+    const std::uint64_t* word = marks;
     for (int y = gp.top; y <= gp.bottom; ++y)
-        for (int x = gp.left; x <= gp.right; ++x, ++i)
-            if (cache.marks[i] != 0) cache.points.push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
+        for (std::size_t w = 0; w < words; ++w, ++word)
+            for (std::uint64_t bits = *word; bits != 0; bits &= bits - 1) {
+                const int x = gp.left + static_cast<int>(w * 64) + std::countr_zero(bits);
+                cache.points.push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
+            }
     gp.count = static_cast<std::uint32_t>(cache.points.size() - gp.first);
     return gp;
 }
 
 const GlyphPixels& glyph_pixels(Cache& cache, int k, int size, unsigned char c, int phase) {
-    std::uint32_t& slot = cache.slots[(static_cast<std::size_t>(size) * 256 + c) * 16 + static_cast<std::size_t>(phase)];
+    std::uint16_t& code = cache.codes[static_cast<std::size_t>(size) * 256 + c];
+    if (code == 0) {
+        cache.phases.emplace_back();
+        code = static_cast<std::uint16_t>(cache.phases.size());
+    }
+    std::uint16_t& slot = cache.phases[code - 1u][static_cast<std::size_t>(phase)];
     if (slot == 0) {
         cache.made.push_back(make_glyph_pixels(cache, k, c, phase));
-        slot = static_cast<std::uint32_t>(cache.made.size());
+        slot = static_cast<std::uint16_t>(cache.made.size());
     }
-    return cache.made[slot - 1];
+    return cache.made[slot - 1u];
 }
 
 }  // namespace

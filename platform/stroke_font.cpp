@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <limits>
-#include <utility>
 #include <vector>
 
 #include "platform/frame.h"
@@ -46,21 +46,68 @@ const stroke_data::Glyph& glyph_of(char c) { return stroke_data::kGlyphs[static_
 
 // The pixels of one glyph at one size, for one sub-pixel phase of the pen
 // (the pen's position in sixteenths of a pixel, modulo 16): relative to the
-// text's top-left corner plus the pen's whole pixels. Made once, on first use.
+// text's top-left corner plus the pen's whole pixels, each once, row by row,
+// with the box they lie in. Made once, on first use.
+struct Point {
+    std::int16_t x, y;
+};
 struct GlyphPixels {
-    bool made = false;
-    std::vector<std::pair<std::int16_t, std::int16_t>> points;
+    std::uint32_t first = 0;  // in Cache::points
+    std::uint32_t count = 0;
+    int left = 0, top = 0, right = -1, bottom = -1;  // inclusive; no ink: right < left
 };
 
-const GlyphPixels& glyph_pixels(int k, int size, unsigned char c, int phase) {
-    static std::vector<GlyphPixels> cache(static_cast<std::size_t>(11 * 256 * 16));
-    GlyphPixels& gp = cache[(static_cast<std::size_t>(size) * 256 + c) * 16 + static_cast<std::size_t>(phase)];
-    if (gp.made) return gp;
-    gp.made = true;
+// Lives to the end of the process and is never taken down: there is
+// nothing to free at exit. A run makes a few hundred glyphs, so the index
+// is two small levels, size and code, then the phase, and the first
+// glyphs' storage is there from the start.
+struct Cache {
+    std::vector<GlyphPixels> made;    // every made glyph
+    std::vector<Point> points;        // their pixels
+    std::vector<std::uint64_t> marks;  // scratch: one glyph's box, one bit a pixel, rows whole words
+    // Per size and code used, by phase: index into `made` plus one, 0 until made.
+    std::vector<std::array<std::uint16_t, 16>> phases;
+    std::array<std::uint16_t, 11 * 256> codes{};  // index into `phases` plus one, 0 until used
+};
+
+Cache& cache() {
+    static Cache* const c = [] {
+        auto* made = new Cache;
+        made->made.reserve(512);
+        made->points.reserve(16384);
+        made->marks.reserve(1024);
+        made->phases.reserve(64);
+        return made;
+    }();
+    return *c;
+}
+
+GlyphPixels make_glyph_pixels(Cache& cache, int k, unsigned char c, int phase) {
     const stroke_data::Glyph& gl = stroke_data::kGlyphs[c];
+    const stroke_data::Vertex* const vertices = stroke_data::kVertices + gl.first;
     // Font units to pixels, from the phase: (phase + units * k + 8) / 16.
     auto px_of = [&](int units) { return (phase + units * k + 8) / 16; };
-    auto plot = [&](int x, int y) { gp.points.emplace_back(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)); };
+    GlyphPixels gp;
+    gp.first = static_cast<std::uint32_t>(cache.points.size());
+    // The box of the vertices holds every point of the lines between them.
+    gp.left = gp.top = std::numeric_limits<int>::max();
+    gp.right = gp.bottom = std::numeric_limits<int>::min();
+    for (std::size_t i = 0; i < gl.vertex_count; ++i) {
+        if (vertices[i].x == stroke_data::kPenUp) continue;
+        const int px = px_of(vertices[i].x), py = to_pixels(vertices[i].y, k);
+        gp.left = std::min(gp.left, px);
+        gp.right = std::max(gp.right, px);
+        gp.top = std::min(gp.top, py);
+        gp.bottom = std::max(gp.bottom, py);
+    }
+    if (gp.right < gp.left) return GlyphPixels{gp.first, 0, 0, 0, -1, -1};
+    const auto words = static_cast<std::size_t>((gp.right - gp.left) / 64 + 1);  // a row's
+    cache.marks.assign(words * static_cast<std::size_t>(gp.bottom - gp.top + 1), 0);
+    std::uint64_t* const marks = cache.marks.data();
+    auto plot = [&](int x, int y) {
+        const auto dx = static_cast<unsigned>(x - gp.left);
+        marks[static_cast<std::size_t>(y - gp.top) * words + dx / 64] |= std::uint64_t{1} << (dx % 64);
+    };
     bool have_last = false;
     int last_x = 0, last_y = 0, stroke_vertices = 0;
     auto end_stroke = [&] {
@@ -69,7 +116,7 @@ const GlyphPixels& glyph_pixels(int k, int size, unsigned char c, int phase) {
         stroke_vertices = 0;
     };
     for (std::size_t i = 0; i < gl.vertex_count; ++i) {
-        const stroke_data::Vertex& v = stroke_data::kVertices[gl.first + i];
+        const stroke_data::Vertex& v = vertices[i];
         if (v.x == stroke_data::kPenUp) {
             end_stroke();
             continue;
@@ -83,9 +130,29 @@ const GlyphPixels& glyph_pixels(int k, int size, unsigned char c, int phase) {
         ++stroke_vertices;
     }
     end_stroke();
-    std::sort(gp.points.begin(), gp.points.end());
-    gp.points.erase(std::unique(gp.points.begin(), gp.points.end()), gp.points.end());
+    const std::uint64_t* word = marks;
+    for (int y = gp.top; y <= gp.bottom; ++y)
+        for (std::size_t w = 0; w < words; ++w, ++word)
+            for (std::uint64_t bits = *word; bits != 0; bits &= bits - 1) {
+                const int x = gp.left + static_cast<int>(w * 64) + std::countr_zero(bits);
+                cache.points.push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
+            }
+    gp.count = static_cast<std::uint32_t>(cache.points.size() - gp.first);
     return gp;
+}
+
+const GlyphPixels& glyph_pixels(Cache& cache, int k, int size, unsigned char c, int phase) {
+    std::uint16_t& code = cache.codes[static_cast<std::size_t>(size) * 256 + c];
+    if (code == 0) {
+        cache.phases.emplace_back();
+        code = static_cast<std::uint16_t>(cache.phases.size());
+    }
+    std::uint16_t& slot = cache.phases[code - 1u][static_cast<std::size_t>(phase)];
+    if (slot == 0) {
+        cache.made.push_back(make_glyph_pixels(cache, k, c, phase));
+        slot = static_cast<std::uint16_t>(cache.made.size());
+    }
+    return cache.made[slot - 1u];
 }
 
 }  // namespace
@@ -94,7 +161,9 @@ void stroke_text(Graphics& g, int x, int y, int size, std::string_view cp437_tex
     size = std::clamp(size, 1, 10);
     const int k = sixteenths_for(size);
     const int colour = g.getcolor();
-    int pen_units = 0;  // the glyph's left edge, from the start of the text
+    Cache& glyphs = cache();
+    Frame* frame = nullptr;  // taken when a glyph first lies wholly on the screen
+    int pen_units = 0;       // the glyph's left edge, from the start of the text
     for (const char c : cp437_text) {
         // Ink lies right of the glyph's left edge: past the screen's right
         // edge nothing more can show.
@@ -102,7 +171,16 @@ void stroke_text(Graphics& g, int x, int y, int size, std::string_view cp437_tex
         const auto uc = static_cast<unsigned char>(c);
         const int pen = pen_units * k;
         const int gx = x + pen / 16;
-        for (const auto& [dx, dy] : glyph_pixels(k, size, uc, pen % 16).points) g.put_pixel(gx + dx, y + dy, colour);
+        const GlyphPixels& gp = glyph_pixels(glyphs, k, size, uc, pen % 16);
+        const Point* const points = glyphs.points.data() + gp.first;
+        if (gp.count != 0 && Frame::contains(gx + gp.left, y + gp.top) && Frame::contains(gx + gp.right, y + gp.bottom)) {
+            // Wholly on the screen: put_pixel() would clip nothing.
+            if (frame == nullptr) frame = &g.frame();
+            const auto ink = static_cast<std::uint8_t>(colour & 15);
+            for (std::uint32_t i = 0; i < gp.count; ++i) frame->at(gx + points[i].x, y + points[i].y) = ink;
+        } else {
+            for (std::uint32_t i = 0; i < gp.count; ++i) g.put_pixel(gx + points[i].x, y + points[i].y, colour);
+        }
         pen_units += glyph_of(c).advance_units;
     }
 }

@@ -20,6 +20,7 @@ const char* const kModuleLibraries[] = {
     "karven-window", "libSDL",   "libX11",        "libwayland", "libpulse", "libasound",  // the window
     "karven-pdf",    "libcairo", "libfontconfig",                                         // PDF pages
     "karven-rig",    "libhamlib",                                                         // the rig
+    "karven-png",    "libpng",                                                            // --screens
     "libchafa",      "libglib",                                   // what a terminal picture would bring
 };
 
@@ -81,10 +82,12 @@ TEST(WindowModule, WithoutItsModuleTheProgramSaysWhyAndEndsAsWithoutADisplay) {
     }
 }
 
-// The PDF renderer and the rig without their modules: print-pdf fails, a
-// PDF printer target is refused at the start, --rig-list fails, and a run
-// with a rig says why it has none and goes on as without one.
-TEST(Modules, WithoutTheirModulesPdfAndRigSayWhy) {
+// The PDF renderer, the rig and the PNG writer without their modules:
+// print-pdf fails, a PDF printer target is refused at the start, --rig-list
+// fails, a run with a rig says why it has none and goes on as without one,
+// and a run with --screens says why it writes none and ends as when a
+// screen cannot be written.
+TEST(Modules, WithoutTheirModulesPdfRigAndScreensSayWhy) {
     const struct {
         const char* what;
         std::vector<std::string> args;
@@ -102,6 +105,8 @@ TEST(Modules, WithoutTheirModulesPdfAndRigSayWhy) {
          "karven: rig 127.0.0.1:1: cannot load karven-rig.so: ", "karven-rig.so"},
         {"--rig-model", {"--headless", "--keys", "keys", "--rig-model", "1"}, 3,
          "karven: rig model 1: cannot load karven-rig.so: ", "karven-rig.so"},
+        {"--screens", {"--headless", "--keys", "keys", "--screens", "shots"}, 4,
+         "karven: cannot write screens to shots: cannot load karven-png.so: ", "karven-png.so"},
     };
     Sandbox plain;
     plain.write_file("keys", "x");

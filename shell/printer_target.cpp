@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -36,10 +37,32 @@ std::optional<fs::path> resolved(fs::path p) {
     return std::nullopt;  // a loop of links
 }
 
+// What a name leads to: a file that is there, or nothing at all (no
+// entry of that name, not even a link), or neither of those for sure.
+struct Found {
+    bool there = false, absent = false;
+    struct stat st {};
+};
+
+Found look_up(const std::string& name) {
+    Found f;
+    if (::stat(name.c_str(), &f.st) == 0) {
+        f.there = true;
+    } else if (errno == ENOENT) {
+        struct stat link {};
+        f.absent = ::lstat(name.c_str(), &link) != 0 && errno == ENOENT;
+    }
+    return f;
+}
+
 bool same_file(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
-    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    const Found fa = look_up(a), fb = look_up(b);
+    if (fa.there && fb.there) return fa.st.st_dev == fb.st.st_dev && fa.st.st_ino == fb.st.st_ino;
+    // A name that is absent leads to its folder and its own last part, a
+    // path where nothing is: never a file that is there, and another name
+    // only with the same last part. Only the rest needs the links followed.
+    if ((fa.absent && fb.there) || (fa.there && fb.absent)) return false;
+    if (fa.absent && fb.absent && fs::path(a).filename() != fs::path(b).filename()) return false;
     const auto ra = resolved(a), rb = resolved(b);
     return ra && rb && *ra == *rb;
 }

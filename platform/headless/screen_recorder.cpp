@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "platform/headless/png_io.h"
+#include "platform/headless/png_module.h"
+#include "platform/module.h"
 
 namespace pc {
 
@@ -16,10 +17,18 @@ void ScreenRecorder::about_to_take_key(const Screen& screen, const Console& cons
     std::ofstream txt(base + ".txt", std::ios::binary | std::ios::trunc);
     txt << console.text_utf8();
     txt.close();
-    if (!txt || !write_screen_png(base + ".png", screen)) {
-        failed_ = true;
-        std::fprintf(stderr, "karven: cannot write screens to %s\n", dir_.c_str());
+    if (!txt) return fail("");
+    if (!png_) {
+        std::string error;
+        png_ = load_module<PngModule>(error);
+        if (!png_) return fail(": " + error);
     }
+    if (!png_->write_screen_png(base + ".png", screen)) fail("");
+}
+
+void ScreenRecorder::fail(const std::string& why) {
+    failed_ = true;
+    std::fprintf(stderr, "karven: cannot write screens to %s%s\n", dir_.c_str(), why.c_str());
 }
 
 }  // namespace pc

@@ -10,6 +10,8 @@
 
 namespace pc {
 
+struct PngModule;
+
 class ScreenRecorder final : public KeyReadObserver {
 public:
     explicit ScreenRecorder(std::string dir) : dir_(std::move(dir)) {}
@@ -19,7 +21,10 @@ public:
     bool failed() const { return failed_; }
 
 private:
+    void fail(const std::string& why);  // `why` follows the folder's name
+
     std::string dir_;
+    const PngModule* png_ = nullptr;  // opened for the first screen
     int count_ = 0;
     bool failed_ = false;
 };

@@ -91,6 +91,8 @@ TEST(PrinterTarget, ADataFileIsRefusedAtStart) {
         {"a card file not there yet", "./telefon2", [](const auto&) {}},
         {"a link to a card file not there yet", "link",
          [](const auto& sb) { fs::create_symlink("freq2", sb.path("link")); }},
+        {"a card file not there yet through a linked folder", "here/telefon2",
+         [](const auto& sb) { fs::create_directory_symlink(".", sb.path("here")); }},
         {"a hard link to the log", "sub/hard",
          [](const auto& sb) {
              write_file(sb.path("log3"), Card{'L', 0}.file_bytes());

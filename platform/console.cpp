@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "platform/console_font.h"
 #include "platform/cp437.h"
@@ -12,7 +13,7 @@ namespace pc {
 namespace {
 
 // The pixels of one glyph row: for each byte of the font, its eight pixels,
-// leftmost first, in the console colour or index 0.
+// leftmost first, in the console colour or index 0; one 8-byte store each.
 using GlyphRow = std::array<std::uint8_t, kCellWidth>;
 constexpr std::array<GlyphRow, 256> kGlyphRows = [] {
     std::array<GlyphRow, 256> rows{};
@@ -22,15 +23,34 @@ constexpr std::array<GlyphRow, 256> kGlyphRows = [] {
     return rows;
 }();
 
-constexpr std::size_t kRowBytes = static_cast<std::size_t>(kScreenWidth) * kCellHeight;
 static_assert(kConsoleRows * kCellHeight == kScreenHeight && kConsoleColumns * kCellWidth == kScreenWidth,
               "the console grid covers the screen exactly");
 
-void draw_glyph(Frame& f, int row, int col, std::uint8_t ch) {
-    const std::uint8_t* glyph = kConsoleFont[ch];
-    std::uint8_t* dst = &f.at(col * kCellWidth, row * kCellHeight);
-    for (int dy = 0; dy < kCellHeight; ++dy, dst += kScreenWidth)
-        std::memcpy(dst, kGlyphRows[glyph[dy]].data(), kCellWidth);
+void put_glyph_row(std::uint8_t* dst, std::uint8_t bits) { std::memcpy(dst, kGlyphRows[bits].data(), kCellWidth); }
+
+// The cells [col, col + n) of console row `row`, holding `chars`, drawn one
+// pixel row at a time.
+void draw_glyphs(Frame& f, int row, int col, const std::uint8_t* chars, int n) {
+    for (int dy = 0; dy < kCellHeight; ++dy) {
+        std::uint8_t* dst = f.row(row * kCellHeight + dy) + col * kCellWidth;
+        for (int i = 0; i < n; ++i, dst += kCellWidth) put_glyph_row(dst, kConsoleFont[chars[i]][dy]);
+    }
+}
+
+// The bytes put() acts on instead of drawing their glyphs.
+constexpr bool is_control(char c) { return c == '\n' || c == '\r' || c == '\b' || c == '\a' || c == '\t'; }
+
+// The characters whose glyphs set no pixel (the font is the system's, so
+// this is read from it, once).
+const std::array<bool, 256>& blank_glyphs() {
+    static const std::array<bool, 256> blank = [] {
+        std::array<bool, 256> b{};
+        for (std::size_t ch = 0; ch < 256; ++ch)
+            b[ch] = std::all_of(std::begin(kConsoleFont[ch]), std::end(kConsoleFont[ch]),
+                                [](std::uint8_t r) { return r == 0; });
+        return b;
+    }();
+    return blank;
 }
 
 }  // namespace
@@ -49,16 +69,31 @@ void Console::clear_grid() {
 }
 
 void Console::draw_cell(int row, int col, std::uint8_t ch) {
-    grid_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = ch;
+    grid_row(row)[static_cast<std::size_t>(col)] = ch;
     // A row that scrolled in since the frame last moved is drawn when it moves.
     if (row >= kConsoleRows - held_scrolls_) return;
-    draw_glyph(g_.frame(), row, col, ch);
+    draw_glyphs(g_.frame(), row, col, &ch, 1);
+}
+
+void Console::put_glyphs(std::string_view cp437) {
+    while (!cp437.empty()) {
+        if (col_ >= kConsoleColumns) newline();
+        // As far as the row goes; the cells of a held row go to the grid only.
+        const int n = static_cast<int>(std::min(cp437.size(), static_cast<std::size_t>(kConsoleColumns - col_)));
+        std::uint8_t* cells = grid_row(row_).data() + col_;
+        std::memcpy(cells, cp437.data(), static_cast<std::size_t>(n));
+        if (row_ < kConsoleRows - held_scrolls_) draw_glyphs(g_.frame(), row_, col_, cells, n);
+        col_ += n;
+        cp437.remove_prefix(n);
+        if (col_ >= kConsoleColumns) newline();
+    }
 }
 
 void Console::scroll_up() {
-    std::rotate(grid_.begin(), grid_.begin() + 1, grid_.end());
-    grid_.back().fill(' ');
-    // A blank cell draws as index 0, as the row would have been cleared.
+    // The old top row becomes the new bottom one, blank: a blank cell draws
+    // as index 0, as the row would have been cleared.
+    grid_row(0).fill(' ');
+    grid_top_ = grid_top_ + 1 < kConsoleRows ? grid_top_ + 1 : 0;
     // Past a screenful the pixels are all new rows, but the drawn records
     // still move by every row.
     if (held_scrolls_ < kMaxHeldScrolls) ++held_scrolls_;
@@ -71,16 +106,15 @@ void Console::write_now() {
     if (scrolls == 0) return;
     const int n = std::min(scrolls, kConsoleRows);
     Frame& f = g_.frame();
-    const int kept = kConsoleRows - n;
-    std::memmove(f.pixels.data(), f.pixels.data() + static_cast<std::size_t>(n) * kRowBytes,
-                 static_cast<std::size_t>(kept) * kRowBytes);
-    for (int row = kept; row < kConsoleRows; ++row) {
-        const auto& cells = grid_[static_cast<std::size_t>(row)];
-        for (int dy = 0; dy < kCellHeight; ++dy) {
-            std::uint8_t* dst = &f.at(0, row * kCellHeight + dy);
-            for (int col = 0; col < kConsoleColumns; ++col, dst += kCellWidth)
-                std::memcpy(dst, kGlyphRows[kConsoleFont[cells[static_cast<std::size_t>(col)]][dy]].data(), kCellWidth);
-        }
+    // The rows come in cleared to index 0, as blank cells draw; only the
+    // cells up to the last one with a visible glyph are drawn on them.
+    f.scroll_up(n * kCellHeight);
+    const auto& blank = blank_glyphs();
+    for (int row = kConsoleRows - n; row < kConsoleRows; ++row) {
+        const GridRow& cells = grid_row(row);
+        int end = kConsoleColumns;
+        while (end > 0 && blank[cells[static_cast<std::size_t>(end - 1)]]) --end;
+        draw_glyphs(f, row, 0, cells.data(), end);
     }
     // The drawn texts and lines move with the pixels, in the same step.
     g_.drawing_scrolled_up(scrolls * kCellHeight);
@@ -107,14 +141,20 @@ void Console::put(std::uint8_t ch) {
             return;
         default: break;
     }
-    if (col_ >= kConsoleColumns) newline();
-    draw_cell(row_, col_, ch);
-    ++col_;
-    if (col_ >= kConsoleColumns) newline();
+    const char c = static_cast<char>(ch);
+    put_glyphs(std::string_view(&c, 1));
 }
 
 void Console::write(std::string_view cp437) {
-    for (const char c : cp437) put(static_cast<std::uint8_t>(c));
+    // Runs of glyphs go together; the bytes put() acts on, one by one.
+    while (!cp437.empty()) {
+        std::size_t run = 0;
+        while (run < cp437.size() && !is_control(cp437[run])) ++run;
+        put_glyphs(cp437.substr(0, run));
+        if (run == cp437.size()) return;
+        put(static_cast<std::uint8_t>(cp437[run]));
+        cp437.remove_prefix(run + 1);
+    }
 }
 
 void Console::rub_out() {
@@ -131,7 +171,8 @@ void Console::rub_out() {
 
 std::string Console::text_utf8() const {
     std::string out;
-    for (const auto& row : grid_) {
+    for (int r = 0; r < kConsoleRows; ++r) {
+        const GridRow& row = grid_row(r);
         std::string_view line(reinterpret_cast<const char*>(row.data()), row.size());
         const auto end = line.find_last_not_of(' ');
         line = end == std::string_view::npos ? std::string_view{} : line.substr(0, end + 1);

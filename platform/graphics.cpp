@@ -91,13 +91,13 @@ void Graphics::line(int x1, int y1, int x2, int y2) {
     if (y1 == y2) {
         if (y1 < 0 || y1 >= kScreenHeight) return;
         const int l = std::max(std::min(x1, x2), 0), r = std::min(std::max(x1, x2), kScreenWidth - 1);
-        if (l <= r) std::memset(&f.at(l, y1), c, static_cast<std::size_t>(r - l + 1));
+        if (l <= r) std::memset(f.row(y1) + l, c, static_cast<std::size_t>(r - l + 1));
         return;
     }
     if (x1 == x2) {
         if (x1 < 0 || x1 >= kScreenWidth) return;
         const int t = std::max(std::min(y1, y2), 0), b = std::min(std::max(y1, y2), kScreenHeight - 1);
-        for (int y = t; y <= b; ++y) f.at(x1, y) = c;
+        for (int y = t; y <= b; ++y) f.row(y)[x1] = c;
         return;
     }
     for_each_line_point(x1, y1, x2, y2, [this](int x, int y) { put_pixel(x, y, colour_); });
@@ -193,7 +193,7 @@ void Graphics::floodfill(int x, int y, int border) {
     const auto b = static_cast<std::uint8_t>(border & 15);
     const auto f = static_cast<std::uint8_t>(fill_colour_);
     Frame& fr = pixels();
-    auto row = [&](int ry) { return FillRow{&fr.at(0, ry), b, f}; };
+    auto row = [&](int ry) { return FillRow{fr.row(ry), b, f}; };
     if (!row(y).open(x)) return;
     // Scan-line fill. Each seed is a pixel, the row it was seeded from and
     // that row's filled span: its whole run is filled, then the open runs of
@@ -213,7 +213,7 @@ void Graphics::floodfill(int x, int y, int border) {
         // end at the seeding run's end needs scanning further.
         const int lx = s.x == s.from_lx ? here.run_start(s.x) : s.x;
         const int rx = s.known_rx == s.from_rx ? here.skip_open(s.known_rx, kScreenWidth) : s.known_rx;
-        std::memset(&fr.at(lx, s.y), f, static_cast<std::size_t>(rx - lx));
+        std::memset(fr.row(s.y) + lx, f, static_cast<std::size_t>(rx - lx));
         auto seed_runs = [&](int ny, int from, int to) {
             if (ny < 0 || ny >= kScreenHeight || from >= to) return;
             const FillRow next = row(ny);
@@ -289,7 +289,7 @@ void Graphics::putimage(int x, int y, const void* buffer, DrawMode op) {
     const int y0 = std::max(y, 0), y1 = std::min(y + h, kScreenHeight);
     for (int yy = y0; yy < y1; ++yy) {
         const std::uint8_t* src = image + static_cast<std::ptrdiff_t>(yy - y) * w + (x0 - x);
-        std::uint8_t* dst = &f.at(0, yy);
+        std::uint8_t* dst = f.row(yy);
         if (op == DrawMode::Xor) {
             for (int xx = x0; xx < x1; ++xx) dst[xx] = static_cast<std::uint8_t>(dst[xx] ^ (*src++ & 15));
         } else {

@@ -9,7 +9,9 @@ namespace {
 
 int count(const Graphics& g, int colour) {
     int n = 0;
-    for (const auto p : g.frame().pixels) n += p == colour;
+    const Frame& f = g.frame();
+    for (int y = 0; y < kScreenHeight; ++y)
+        for (int x = 0; x < kScreenWidth; ++x) n += f.at(x, y) == colour;
     return n;
 }
 
@@ -103,7 +105,7 @@ TEST(Graphics, XorImagePutTwiceRestoresTheScreen) {
     g.getimage(10, 20, 40, 30, img.data());
     g.putimage(600, 470, img.data(), DrawMode::Xor);  // partly off screen
     g.putimage(600, 470, img.data(), DrawMode::Xor);
-    EXPECT_EQ(g.frame().pixels, before.pixels);
+    EXPECT_TRUE(g.frame() == before);
     // XOR of a box with itself blanks it.
     g.putimage(10, 20, img.data(), DrawMode::Xor);
     for (int y = 20; y <= 30; ++y)
@@ -204,7 +206,7 @@ TEST(Graphics, FloodFillMatchesAPlainFillAroundObstacles) {
         h.setfillstyle(1, 9);
         h.floodfill(sx, sy, border);
         const Frame want = reference_fill(g.frame(), sx, sy, static_cast<std::uint8_t>(border), 9);
-        EXPECT_EQ(h.frame().pixels, want.pixels) << sx << "," << sy;
+        EXPECT_TRUE(h.frame() == want) << sx << "," << sy;
     }
 }
 

@@ -30,6 +30,19 @@ public:
     // The 640 pixels of screen row y (0 <= y < 480), leftmost first.
     std::uint8_t* row(int y) { return pixels_.data() + stored(y); }
     const std::uint8_t* row(int y) const { return pixels_.data() + stored(y); }
+    // f(row(y)) for each y in [y0, y1) in turn (0 <= y0, y1 <= 480): a walk
+    // down the rows that finds each from the last, not from y.
+    template <class F>
+    void for_rows(int y0, int y1, F&& f) {
+        if (y0 >= y1) return;
+        std::uint8_t* p = row(y0);
+        std::uint8_t* const end = pixels_.data() + pixels_.size();
+        for (int y = y0; y < y1; ++y) {
+            f(p);
+            p += kScreenWidth;
+            if (p == end) p = pixels_.data();
+        }
+    }
     std::uint8_t at(int x, int y) const { return row(y)[x]; }
     std::uint8_t& at(int x, int y) { return row(y)[x]; }
     void fill(std::uint8_t colour) {

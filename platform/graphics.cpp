@@ -97,7 +97,7 @@ void Graphics::line(int x1, int y1, int x2, int y2) {
     if (x1 == x2) {
         if (x1 < 0 || x1 >= kScreenWidth) return;
         const int t = std::max(std::min(y1, y2), 0), b = std::min(std::max(y1, y2), kScreenHeight - 1);
-        for (int y = t; y <= b; ++y) f.row(y)[x1] = c;
+        f.for_rows(t, b + 1, [x1, c](std::uint8_t* row) { row[x1] = c; });
         return;
     }
     for_each_line_point(x1, y1, x2, y2, [this](int x, int y) { put_pixel(x, y, colour_); });

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/console_font.h"
 #include "platform/cp437.h"
@@ -12,8 +15,40 @@ namespace pc {
 
 namespace {
 
-// The pixels of one glyph row: for each byte of the font, its eight pixels,
-// leftmost first, in the console colour or index 0; one 8-byte store each.
+static_assert(kConsoleRows * kCellHeight == kScreenHeight && kConsoleColumns * kCellWidth == kScreenWidth,
+              "the console grid covers the screen exactly");
+
+// The cells [col, col + n) of console row `row`, holding `chars`: each glyph
+// row is one 8-byte store, of the eight pixels of its font byte (bit 7 the
+// leftmost), in the console colour or index 0.
+#if defined(__SSE2__)
+// A glyph's 16 font bytes are spread to its 16 pixel rows in registers.
+void draw_glyphs(Frame& f, int row, int col, const std::uint8_t* chars, int n) {
+    std::array<std::uint8_t*, kCellHeight> dst{};
+    for (int dy = 0; dy < kCellHeight; ++dy)
+        dst[static_cast<std::size_t>(dy)] = f.row(row * kCellHeight + dy) + col * kCellWidth;
+    // Byte dx of a glyph row tests bit 7 - dx of its font byte.
+    const __m128i bit = _mm_set_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    const __m128i colour = _mm_set1_epi8(kConsoleColour);
+    for (int i = 0; i < n; ++i) {
+        const __m128i glyph = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kConsoleFont[chars[i]]));
+        // Each font byte eight times over, two glyph rows to a register.
+        const __m128i lo = _mm_unpacklo_epi8(glyph, glyph), hi = _mm_unpackhi_epi8(glyph, glyph);
+        const __m128i quads[4] = {_mm_unpacklo_epi16(lo, lo), _mm_unpackhi_epi16(lo, lo), _mm_unpacklo_epi16(hi, hi),
+                                  _mm_unpackhi_epi16(hi, hi)};
+        const std::size_t at = static_cast<std::size_t>(i) * kCellWidth;
+        for (std::size_t q = 0; q < 4; ++q) {
+            const __m128i pairs[2] = {_mm_unpacklo_epi32(quads[q], quads[q]), _mm_unpackhi_epi32(quads[q], quads[q])};
+            for (std::size_t k = 0; k < 2; ++k) {
+                const __m128i pixels = _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(pairs[k], bit), bit), colour);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(dst[4 * q + 2 * k] + at), pixels);
+                _mm_storeh_pd(reinterpret_cast<double*>(dst[4 * q + 2 * k + 1] + at), _mm_castsi128_pd(pixels));
+            }
+        }
+    }
+}
+#else
+// The eight pixels of each font byte, from a table.
 using GlyphRow = std::array<std::uint8_t, kCellWidth>;
 constexpr std::array<GlyphRow, 256> kGlyphRows = [] {
     std::array<GlyphRow, 256> rows{};
@@ -23,19 +58,14 @@ constexpr std::array<GlyphRow, 256> kGlyphRows = [] {
     return rows;
 }();
 
-static_assert(kConsoleRows * kCellHeight == kScreenHeight && kConsoleColumns * kCellWidth == kScreenWidth,
-              "the console grid covers the screen exactly");
-
-void put_glyph_row(std::uint8_t* dst, std::uint8_t bits) { std::memcpy(dst, kGlyphRows[bits].data(), kCellWidth); }
-
-// The cells [col, col + n) of console row `row`, holding `chars`, drawn one
-// pixel row at a time.
 void draw_glyphs(Frame& f, int row, int col, const std::uint8_t* chars, int n) {
     for (int dy = 0; dy < kCellHeight; ++dy) {
         std::uint8_t* dst = f.row(row * kCellHeight + dy) + col * kCellWidth;
-        for (int i = 0; i < n; ++i, dst += kCellWidth) put_glyph_row(dst, kConsoleFont[chars[i]][dy]);
+        for (int i = 0; i < n; ++i, dst += kCellWidth)
+            std::memcpy(dst, kGlyphRows[kConsoleFont[chars[i]][dy]].data(), kCellWidth);
     }
 }
+#endif
 
 // The bytes put() acts on instead of drawing their glyphs.
 constexpr bool is_control(char c) { return c == '\n' || c == '\r' || c == '\b' || c == '\a' || c == '\t'; }

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <random>
 #include <vector>
 
 namespace pc {
@@ -207,6 +212,73 @@ TEST(Graphics, FloodFillMatchesAPlainFillAroundObstacles) {
         h.floodfill(sx, sy, border);
         const Frame want = reference_fill(g.frame(), sx, sy, static_cast<std::uint8_t>(border), 9);
         EXPECT_TRUE(h.frame() == want) << sx << "," << sy;
+    }
+}
+
+}  // namespace
+}  // namespace pc
+
+namespace pc {
+namespace {
+
+// The frame's rows are a ring that scroll_up() turns. Beside a plain bitmap
+// that moves its pixels, every row must read back the same, across the
+// ring's end and whatever the origin, and two frames must be equal exactly
+// when they show the same pixels.
+TEST(Frame, ScrolledRowsReadBackAsABitmapThatMovesItsPixels) {
+    using Row = std::array<std::uint8_t, kScreenWidth>;
+    std::vector<Row> plain(kScreenHeight, Row{});
+    Frame f;
+    std::mt19937 rng(7);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto colour = [&] { return static_cast<std::uint8_t>(pick(0, 15)); };
+    auto at = [&](int x, int y) -> std::uint8_t& {
+        return plain[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+    };
+    // Turns that leave the origin off any cell row, a whole screen, more.
+    const int scrolls[] = {0, 1, 7, 16, 100, 333, 479, 480, 1000, -5};
+    for (int step = 0; step < 300; ++step) {
+        for (int k = 0; k < 20; ++k) {
+            const int x = pick(0, kScreenWidth - 1), y = pick(0, kScreenHeight - 1);
+            f.at(x, y) = at(x, y) = colour();
+        }
+        {  // a run along a row
+            const int y = pick(0, kScreenHeight - 1), l = pick(0, kScreenWidth), r = pick(l, kScreenWidth);
+            const std::uint8_t c = colour();
+            std::memset(f.row(y) + l, c, static_cast<std::size_t>(r - l));
+            for (int x = l; x < r; ++x) at(x, y) = c;
+        }
+        {  // a column, walked down the rows
+            const int x = pick(0, kScreenWidth - 1), y0 = pick(0, kScreenHeight), y1 = pick(y0, kScreenHeight);
+            const std::uint8_t c = colour();
+            f.for_rows(y0, y1, [x, c](std::uint8_t* row) { row[x] = c; });
+            for (int y = y0; y < y1; ++y) at(x, y) = c;
+        }
+        if (pick(0, 30) == 0) {
+            const std::uint8_t c = colour();
+            f.fill(c);
+            for (Row& row : plain) row.fill(c);
+        }
+        const int n = scrolls[pick(0, 9)];
+        f.scroll_up(n);
+        if (n > 0) {
+            const auto gone = static_cast<std::ptrdiff_t>(std::min(n, kScreenHeight));
+            plain.erase(plain.begin(), plain.begin() + gone);
+            plain.resize(kScreenHeight, Row{});
+        }
+        for (int y = 0; y < kScreenHeight; ++y)
+            ASSERT_EQ(std::memcmp(f.row(y), plain[static_cast<std::size_t>(y)].data(), kScreenWidth), 0)
+                << "step " << step << ", scroll_up(" << n << "), row " << y;
+        const int x = pick(0, kScreenWidth - 1), y = pick(0, kScreenHeight - 1);
+        ASSERT_EQ(f.at(x, y), at(x, y));
+        // The same pixels drawn on a fresh frame (origin 0), and a copy.
+        Frame fresh;
+        for (int r = 0; r < kScreenHeight; ++r)
+            std::memcpy(fresh.row(r), plain[static_cast<std::size_t>(r)].data(), kScreenWidth);
+        const Frame copy = f;
+        ASSERT_TRUE(f == fresh && copy == f) << "step " << step;
+        fresh.at(x, y) ^= 1;
+        ASSERT_FALSE(f == fresh) << "step " << step;
     }
 }
 

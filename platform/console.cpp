@@ -22,29 +22,35 @@ static_assert(kConsoleRows * kCellHeight == kScreenHeight && kConsoleColumns * k
 // row is one 8-byte store, of the eight pixels of its font byte (bit 7 the
 // leftmost), in the console colour or index 0.
 #if defined(__SSE2__)
+// Two glyph rows, their font bytes each eight times over in `bytes`, as
+// pixels at `at` of the rows dst[0] and dst[1].
+inline void put_two_glyph_rows(__m128i bytes, std::uint8_t* const* dst, std::size_t at) {
+    // Byte dx of a glyph row shows bit 7 - dx of its font byte.
+    const __m128i bit = _mm_set_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    const __m128i pixels = _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(bytes, bit), bit), _mm_set1_epi8(kConsoleColour));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst[0] + at), pixels);
+    _mm_storeh_pd(reinterpret_cast<double*>(dst[1] + at), _mm_castsi128_pd(pixels));
+}
+
 // A glyph's 16 font bytes are spread to its 16 pixel rows in registers.
 void draw_glyphs(Frame& f, int row, int col, const std::uint8_t* chars, int n) {
-    std::array<std::uint8_t*, kCellHeight> dst{};
-    for (int dy = 0; dy < kCellHeight; ++dy)
-        dst[static_cast<std::size_t>(dy)] = f.row(row * kCellHeight + dy) + col * kCellWidth;
-    // Byte dx of a glyph row tests bit 7 - dx of its font byte.
-    const __m128i bit = _mm_set_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
-    const __m128i colour = _mm_set1_epi8(kConsoleColour);
+    std::uint8_t* dst[kCellHeight];
+    for (int dy = 0; dy < kCellHeight; ++dy) dst[dy] = f.row(row * kCellHeight + dy) + col * kCellWidth;
     for (int i = 0; i < n; ++i) {
         const __m128i glyph = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kConsoleFont[chars[i]]));
         // Each font byte eight times over, two glyph rows to a register.
         const __m128i lo = _mm_unpacklo_epi8(glyph, glyph), hi = _mm_unpackhi_epi8(glyph, glyph);
-        const __m128i quads[4] = {_mm_unpacklo_epi16(lo, lo), _mm_unpackhi_epi16(lo, lo), _mm_unpacklo_epi16(hi, hi),
-                                  _mm_unpackhi_epi16(hi, hi)};
+        const __m128i rows0to3 = _mm_unpacklo_epi16(lo, lo), rows4to7 = _mm_unpackhi_epi16(lo, lo);
+        const __m128i rows8to11 = _mm_unpacklo_epi16(hi, hi), rows12to15 = _mm_unpackhi_epi16(hi, hi);
         const std::size_t at = static_cast<std::size_t>(i) * kCellWidth;
-        for (std::size_t q = 0; q < 4; ++q) {
-            const __m128i pairs[2] = {_mm_unpacklo_epi32(quads[q], quads[q]), _mm_unpackhi_epi32(quads[q], quads[q])};
-            for (std::size_t k = 0; k < 2; ++k) {
-                const __m128i pixels = _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(pairs[k], bit), bit), colour);
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(dst[4 * q + 2 * k] + at), pixels);
-                _mm_storeh_pd(reinterpret_cast<double*>(dst[4 * q + 2 * k + 1] + at), _mm_castsi128_pd(pixels));
-            }
-        }
+        put_two_glyph_rows(_mm_unpacklo_epi32(rows0to3, rows0to3), dst + 0, at);
+        put_two_glyph_rows(_mm_unpackhi_epi32(rows0to3, rows0to3), dst + 2, at);
+        put_two_glyph_rows(_mm_unpacklo_epi32(rows4to7, rows4to7), dst + 4, at);
+        put_two_glyph_rows(_mm_unpackhi_epi32(rows4to7, rows4to7), dst + 6, at);
+        put_two_glyph_rows(_mm_unpacklo_epi32(rows8to11, rows8to11), dst + 8, at);
+        put_two_glyph_rows(_mm_unpackhi_epi32(rows8to11, rows8to11), dst + 10, at);
+        put_two_glyph_rows(_mm_unpacklo_epi32(rows12to15, rows12to15), dst + 12, at);
+        put_two_glyph_rows(_mm_unpackhi_epi32(rows12to15, rows12to15), dst + 14, at);
     }
 }
 #else
@@ -136,15 +142,17 @@ void Console::write_now() {
     if (scrolls == 0) return;
     const int n = std::min(scrolls, kConsoleRows);
     Frame& f = g_.frame();
-    // The rows come in cleared to index 0, as blank cells draw; only the
-    // cells up to the last one with a visible glyph are drawn on them.
-    f.scroll_up(n * kCellHeight);
+    // One row at a time, each drawn on the bottom row just after it comes in
+    // (the pixels it clears are still in the cache), and moved up by the
+    // rows after it. It comes in cleared to index 0, as blank cells draw:
+    // only the cells up to the last one with a visible glyph are drawn.
     const auto& blank = blank_glyphs();
     for (int row = kConsoleRows - n; row < kConsoleRows; ++row) {
+        f.scroll_up(kCellHeight);
         const GridRow& cells = grid_row(row);
         int end = kConsoleColumns;
         while (end > 0 && blank[cells[static_cast<std::size_t>(end - 1)]]) --end;
-        draw_glyphs(f, row, 0, cells.data(), end);
+        draw_glyphs(f, kConsoleRows - 1, 0, cells.data(), end);
     }
     // The drawn texts and lines move with the pixels, in the same step.
     g_.drawing_scrolled_up(scrolls * kCellHeight);

@@ -9,8 +9,8 @@
 // freed bottom row is cleared to index 0.
 //
 // Scrolling is held back: line ends at the bottom row only count the rows to
-// move, and the frame moves once, by all of them, when it is next looked at
-// or drawn on (Graphics::hold_back); the cells printed meanwhile on the rows
+// move, and the frame moves by all of them when it is next looked at or
+// drawn on (Graphics::hold_back); the cells printed meanwhile on the rows
 // that scrolled in are drawn then, from the grid. The frame moves by its row
 // origin (Frame::scroll_up), so a scroll copies no pixel: it costs the
 // drawing of the rows that come in, whatever the screen above them holds.

@@ -45,6 +45,35 @@ TEST(Graphics, RectanglePastTheScreenShowsOnlyTopAndLeft) {
     EXPECT_EQ(g.getpixel(1, 479), 0);
 }
 
+// rectangle() draws its sides together: the pixels and the records must be
+// those of its four lines drawn one after the other, whichever corners it
+// is given and however much of it is off the screen.
+TEST(Graphics, RectangleIsItsFourLines) {
+    const struct {
+        int l, t, r, b;
+    } cases[] = {
+        {4, 4, 635, 475},    {635, 475, 4, 4},   {10, 20, 10, 300},    {10, 20, 300, 20},
+        {7, 7, 7, 7},        {-5, -5, 644, 484}, {-50, 100, -10, 200}, {600, 100, 700, 50},
+        {100, -30, 200, -1}, {0, 470, 639, 900}, {639, 0, 640, 479},   {-20, 50, 100, 90},
+    };
+    for (const auto& c : cases) {
+        Graphics boxed, lined;
+        for (Graphics* g : {&boxed, &lined}) {
+            g->reset();
+            g->setcolor(3);
+            g->line(0, 240, 639, 240);  // something to draw over
+            g->setcolor(12);
+        }
+        boxed.rectangle(c.l, c.t, c.r, c.b);
+        lined.line(c.l, c.t, c.r, c.t);
+        lined.line(c.r, c.t, c.r, c.b);
+        lined.line(c.r, c.b, c.l, c.b);
+        lined.line(c.l, c.b, c.l, c.t);
+        EXPECT_TRUE(boxed.frame() == lined.frame()) << c.l << "," << c.t << "," << c.r << "," << c.b;
+        EXPECT_TRUE(boxed.drawn_lines() == lined.drawn_lines()) << c.l << "," << c.t << "," << c.r << "," << c.b;
+    }
+}
+
 TEST(Graphics, LinesAndCirclesAreClipped) {
     Graphics g;
     g.reset();

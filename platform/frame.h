@@ -30,8 +30,9 @@ public:
     // The 640 pixels of screen row y (0 <= y < 480), leftmost first.
     std::uint8_t* row(int y) { return pixels_.data() + stored(y); }
     const std::uint8_t* row(int y) const { return pixels_.data() + stored(y); }
-    // f(row(y)) for each y in [y0, y1) in turn (0 <= y0, y1 <= 480): a walk
-    // down the rows that finds each from the last, not from y.
+    // f(row(y)) for y = y0, y0 + 1, ..., y1 - 1 (nothing when y1 <= y0; the
+    // rows walked must be on the screen): a walk down the rows that finds
+    // each from the one before, not from y.
     template <class F>
     void for_rows(int y0, int y1, F&& f) {
         if (y0 >= y1) return;

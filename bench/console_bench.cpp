@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform/headless/headless_front_end.h"
 #include "platform/machine.h"
@@ -20,20 +21,37 @@ struct Rig {
 };
 
 // One found QSO as the name search prints it: four text lines and an empty
-// one, then the screen is shown (the key wait after each find).
+// one.
+constexpr std::string_view kRecord =
+    " Nome Stazione: IK3ABC1234\n Data QSO: ( 12/05/93 ) Ora: 10:30 \n"
+    " Frequenza: 14.200000 in metri (21.126761) Modo: SSB Rapporto R/S: 59 \n"
+    " Country/Citt\x85: Roma Note: prova\n\n";
+
+// The record, then the screen is shown (the key wait after each find).
 void BM_ConsoleRecordThenShown(benchmark::State& state) {
     Rig rig;
-    const std::string record =
-        " Nome Stazione: IK3ABC1234\n Data QSO: ( 12/05/93 ) Ora: 10:30 \n"
-        " Frequenza: 14.200000 in metri (21.126761) Modo: SSB Rapporto R/S: 59 \n"
-        " Country/Citt\x85: Roma Note: prova\n\n";
     for (auto _ : state) {
-        rig.m.console().write(record);
-        benchmark::DoNotOptimize(rig.m.screen().frame.pixels.data());
+        rig.m.console().write(kRecord);
+        benchmark::DoNotOptimize(rig.m.screen().frame.row(0));
     }
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ConsoleRecordThenShown)->Unit(benchmark::kMicrosecond);
+
+// The name search's step: a found QSO printed, then the screen's frame drawn
+// again (two rectangles), which makes the held scrolls before it draws.
+void BM_ConsoleRecordThenFrameDrawn(benchmark::State& state) {
+    Rig rig;
+    pc::Graphics& g = rig.m.graphics();
+    for (auto _ : state) {
+        rig.m.console().write(kRecord);
+        g.rectangle(4, 4, 635, 475);
+        g.rectangle(0, 0, 639, 479);
+        benchmark::DoNotOptimize(rig.m.screen().frame.row(0));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ConsoleRecordThenFrameDrawn)->Unit(benchmark::kMicrosecond);
 
 // Full lines at the bottom row with nothing looking at the screen between
 // them; the screen is shown once every 100 lines.
@@ -44,7 +62,7 @@ void BM_ConsoleLinesAtTheBottom(benchmark::State& state) {
     for (auto _ : state) {
         rig.m.console().write(line);
         rig.m.console().put('\n');
-        if (++n % 100 == 0) benchmark::DoNotOptimize(rig.m.screen().frame.pixels.data());
+        if (++n % 100 == 0) benchmark::DoNotOptimize(rig.m.screen().frame.row(0));
     }
     state.SetItemsProcessed(state.iterations());
 }

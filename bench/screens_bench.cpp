@@ -22,7 +22,7 @@ void BM_MainMenuScreen(benchmark::State& state) {
     Rig rig;
     for (auto _ : state) {
         draw_main_menu();
-        benchmark::DoNotOptimize(rig.m.screen().frame.pixels.data());
+        benchmark::DoNotOptimize(rig.m.screen().frame.row(0));
     }
 }
 BENCHMARK(BM_MainMenuScreen)->Unit(benchmark::kMicrosecond);
@@ -38,7 +38,7 @@ void BM_FarewellAnimationPass(benchmark::State& state) {
         pc::putimage(x, 200, img.data(), pc::DrawMode::Xor);
         pc::putimage(x, 200, img.data(), pc::DrawMode::Xor);
         x = (x + 37) % 337;
-        benchmark::DoNotOptimize(rig.m.screen().frame.pixels.data());
+        benchmark::DoNotOptimize(rig.m.screen().frame.row(0));
     }
 }
 BENCHMARK(BM_FarewellAnimationPass)->Unit(benchmark::kMicrosecond);

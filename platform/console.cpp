@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/console_font.h"
 #include "platform/cp437.h"
@@ -11,8 +15,46 @@ namespace pc {
 
 namespace {
 
-// The pixels of one glyph row: for each byte of the font, its eight pixels,
-// leftmost first, in the console colour or index 0.
+static_assert(kConsoleRows * kCellHeight == kScreenHeight && kConsoleColumns * kCellWidth == kScreenWidth,
+              "the console grid covers the screen exactly");
+
+// The cells [col, col + n) of console row `row`, holding `chars`: each glyph
+// row is one 8-byte store, of the eight pixels of its font byte (bit 7 the
+// leftmost), in the console colour or index 0.
+#if defined(__SSE2__)
+// Two glyph rows, their font bytes each eight times over in `bytes`, as
+// pixels at `at` of the rows dst[0] and dst[1].
+inline void put_two_glyph_rows(__m128i bytes, std::uint8_t* const* dst, std::size_t at) {
+    // Byte dx of a glyph row shows bit 7 - dx of its font byte.
+    const __m128i bit = _mm_set_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    const __m128i pixels = _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(bytes, bit), bit), _mm_set1_epi8(kConsoleColour));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst[0] + at), pixels);
+    _mm_storeh_pd(reinterpret_cast<double*>(dst[1] + at), _mm_castsi128_pd(pixels));
+}
+
+// A glyph's 16 font bytes are spread to its 16 pixel rows in registers.
+void draw_glyphs(Frame& f, int row, int col, const std::uint8_t* chars, int n) {
+    std::uint8_t* dst[kCellHeight];
+    for (int dy = 0; dy < kCellHeight; ++dy) dst[dy] = f.row(row * kCellHeight + dy) + col * kCellWidth;
+    for (int i = 0; i < n; ++i) {
+        const __m128i glyph = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kConsoleFont[chars[i]]));
+        // Each font byte eight times over, two glyph rows to a register.
+        const __m128i lo = _mm_unpacklo_epi8(glyph, glyph), hi = _mm_unpackhi_epi8(glyph, glyph);
+        const __m128i rows0to3 = _mm_unpacklo_epi16(lo, lo), rows4to7 = _mm_unpackhi_epi16(lo, lo);
+        const __m128i rows8to11 = _mm_unpacklo_epi16(hi, hi), rows12to15 = _mm_unpackhi_epi16(hi, hi);
+        const std::size_t at = static_cast<std::size_t>(i) * kCellWidth;
+        put_two_glyph_rows(_mm_unpacklo_epi32(rows0to3, rows0to3), dst + 0, at);
+        put_two_glyph_rows(_mm_unpackhi_epi32(rows0to3, rows0to3), dst + 2, at);
+        put_two_glyph_rows(_mm_unpacklo_epi32(rows4to7, rows4to7), dst + 4, at);
+        put_two_glyph_rows(_mm_unpackhi_epi32(rows4to7, rows4to7), dst + 6, at);
+        put_two_glyph_rows(_mm_unpacklo_epi32(rows8to11, rows8to11), dst + 8, at);
+        put_two_glyph_rows(_mm_unpackhi_epi32(rows8to11, rows8to11), dst + 10, at);
+        put_two_glyph_rows(_mm_unpacklo_epi32(rows12to15, rows12to15), dst + 12, at);
+        put_two_glyph_rows(_mm_unpackhi_epi32(rows12to15, rows12to15), dst + 14, at);
+    }
+}
+#else
+// The eight pixels of each font byte, from a table.
 using GlyphRow = std::array<std::uint8_t, kCellWidth>;
 constexpr std::array<GlyphRow, 256> kGlyphRows = [] {
     std::array<GlyphRow, 256> rows{};
@@ -22,15 +64,29 @@ constexpr std::array<GlyphRow, 256> kGlyphRows = [] {
     return rows;
 }();
 
-constexpr std::size_t kRowBytes = static_cast<std::size_t>(kScreenWidth) * kCellHeight;
-static_assert(kConsoleRows * kCellHeight == kScreenHeight && kConsoleColumns * kCellWidth == kScreenWidth,
-              "the console grid covers the screen exactly");
+void draw_glyphs(Frame& f, int row, int col, const std::uint8_t* chars, int n) {
+    for (int dy = 0; dy < kCellHeight; ++dy) {
+        std::uint8_t* dst = f.row(row * kCellHeight + dy) + col * kCellWidth;
+        for (int i = 0; i < n; ++i, dst += kCellWidth)
+            std::memcpy(dst, kGlyphRows[kConsoleFont[chars[i]][dy]].data(), kCellWidth);
+    }
+}
+#endif
 
-void draw_glyph(Frame& f, int row, int col, std::uint8_t ch) {
-    const std::uint8_t* glyph = kConsoleFont[ch];
-    std::uint8_t* dst = &f.at(col * kCellWidth, row * kCellHeight);
-    for (int dy = 0; dy < kCellHeight; ++dy, dst += kScreenWidth)
-        std::memcpy(dst, kGlyphRows[glyph[dy]].data(), kCellWidth);
+// The bytes put() acts on instead of drawing their glyphs.
+constexpr bool is_control(char c) { return c == '\n' || c == '\r' || c == '\b' || c == '\a' || c == '\t'; }
+
+// The characters whose glyphs set no pixel (the font is the system's, so
+// this is read from it, once).
+const std::array<bool, 256>& blank_glyphs() {
+    static const std::array<bool, 256> blank = [] {
+        std::array<bool, 256> b{};
+        for (std::size_t ch = 0; ch < 256; ++ch)
+            b[ch] = std::all_of(std::begin(kConsoleFont[ch]), std::end(kConsoleFont[ch]),
+                                [](std::uint8_t r) { return r == 0; });
+        return b;
+    }();
+    return blank;
 }
 
 }  // namespace
@@ -49,16 +105,31 @@ void Console::clear_grid() {
 }
 
 void Console::draw_cell(int row, int col, std::uint8_t ch) {
-    grid_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = ch;
+    grid_row(row)[static_cast<std::size_t>(col)] = ch;
     // A row that scrolled in since the frame last moved is drawn when it moves.
     if (row >= kConsoleRows - held_scrolls_) return;
-    draw_glyph(g_.frame(), row, col, ch);
+    draw_glyphs(g_.frame(), row, col, &ch, 1);
+}
+
+void Console::put_glyphs(std::string_view cp437) {
+    while (!cp437.empty()) {
+        if (col_ >= kConsoleColumns) newline();
+        // As far as the row goes; the cells of a held row go to the grid only.
+        const int n = static_cast<int>(std::min(cp437.size(), static_cast<std::size_t>(kConsoleColumns - col_)));
+        std::uint8_t* cells = grid_row(row_).data() + col_;
+        std::memcpy(cells, cp437.data(), static_cast<std::size_t>(n));
+        if (row_ < kConsoleRows - held_scrolls_) draw_glyphs(g_.frame(), row_, col_, cells, n);
+        col_ += n;
+        cp437.remove_prefix(n);
+        if (col_ >= kConsoleColumns) newline();
+    }
 }
 
 void Console::scroll_up() {
-    std::rotate(grid_.begin(), grid_.begin() + 1, grid_.end());
-    grid_.back().fill(' ');
-    // A blank cell draws as index 0, as the row would have been cleared.
+    // The old top row becomes the new bottom one, blank: a blank cell draws
+    // as index 0, as the row would have been cleared.
+    grid_row(0).fill(' ');
+    grid_top_ = grid_top_ + 1 < kConsoleRows ? grid_top_ + 1 : 0;
     // Past a screenful the pixels are all new rows, but the drawn records
     // still move by every row.
     if (held_scrolls_ < kMaxHeldScrolls) ++held_scrolls_;
@@ -71,16 +142,17 @@ void Console::write_now() {
     if (scrolls == 0) return;
     const int n = std::min(scrolls, kConsoleRows);
     Frame& f = g_.frame();
-    const int kept = kConsoleRows - n;
-    std::memmove(f.pixels.data(), f.pixels.data() + static_cast<std::size_t>(n) * kRowBytes,
-                 static_cast<std::size_t>(kept) * kRowBytes);
-    for (int row = kept; row < kConsoleRows; ++row) {
-        const auto& cells = grid_[static_cast<std::size_t>(row)];
-        for (int dy = 0; dy < kCellHeight; ++dy) {
-            std::uint8_t* dst = &f.at(0, row * kCellHeight + dy);
-            for (int col = 0; col < kConsoleColumns; ++col, dst += kCellWidth)
-                std::memcpy(dst, kGlyphRows[kConsoleFont[cells[static_cast<std::size_t>(col)]][dy]].data(), kCellWidth);
-        }
+    // One row at a time, each drawn on the bottom row just after it comes in
+    // (the pixels it clears are still in the cache), and moved up by the
+    // rows after it. It comes in cleared to index 0, as blank cells draw:
+    // only the cells up to the last one with a visible glyph are drawn.
+    const auto& blank = blank_glyphs();
+    for (int row = kConsoleRows - n; row < kConsoleRows; ++row) {
+        f.scroll_up(kCellHeight);
+        const GridRow& cells = grid_row(row);
+        int end = kConsoleColumns;
+        while (end > 0 && blank[cells[static_cast<std::size_t>(end - 1)]]) --end;
+        draw_glyphs(f, kConsoleRows - 1, 0, cells.data(), end);
     }
     // The drawn texts and lines move with the pixels, in the same step.
     g_.drawing_scrolled_up(scrolls * kCellHeight);
@@ -107,14 +179,20 @@ void Console::put(std::uint8_t ch) {
             return;
         default: break;
     }
-    if (col_ >= kConsoleColumns) newline();
-    draw_cell(row_, col_, ch);
-    ++col_;
-    if (col_ >= kConsoleColumns) newline();
+    const char c = static_cast<char>(ch);
+    put_glyphs(std::string_view(&c, 1));
 }
 
 void Console::write(std::string_view cp437) {
-    for (const char c : cp437) put(static_cast<std::uint8_t>(c));
+    // Runs of glyphs go together; the bytes put() acts on, one by one.
+    while (!cp437.empty()) {
+        std::size_t run = 0;
+        while (run < cp437.size() && !is_control(cp437[run])) ++run;
+        put_glyphs(cp437.substr(0, run));
+        if (run == cp437.size()) return;
+        put(static_cast<std::uint8_t>(cp437[run]));
+        cp437.remove_prefix(run + 1);
+    }
 }
 
 void Console::rub_out() {
@@ -131,7 +209,8 @@ void Console::rub_out() {
 
 std::string Console::text_utf8() const {
     std::string out;
-    for (const auto& row : grid_) {
+    for (int r = 0; r < kConsoleRows; ++r) {
+        const GridRow& row = grid_row(r);
         std::string_view line(reinterpret_cast<const char*>(row.data()), row.size());
         const auto end = line.find_last_not_of(' ');
         line = end == std::string_view::npos ? std::string_view{} : line.substr(0, end + 1);

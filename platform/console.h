@@ -9,9 +9,11 @@
 // freed bottom row is cleared to index 0.
 //
 // Scrolling is held back: line ends at the bottom row only count the rows to
-// move, and the frame moves once, by all of them, when it is next looked at
-// or drawn on (Graphics::hold_back); the cells printed meanwhile on the rows
-// that scrolled in are drawn then, from the grid.
+// move, and the frame moves by all of them when it is next looked at or
+// drawn on (Graphics::hold_back); the cells printed meanwhile on the rows
+// that scrolled in are drawn then, from the grid. The frame moves by its row
+// origin (Frame::scroll_up), so a scroll copies no pixel: it costs the
+// drawing of the rows that come in, whatever the screen above them holds.
 
 #include <array>
 #include <cstdint>
@@ -47,12 +49,23 @@ public:
 
     int column() const { return col_; }
     int row() const { return row_; }
-    std::uint8_t cell(int row, int col) const { return grid_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]; }
+    std::uint8_t cell(int row, int col) const { return grid_row(row)[static_cast<std::size_t>(col)]; }
     // The grid as UTF-8, one line per row, trailing blanks cut.
     std::string text_utf8() const;
 
 private:
+    using GridRow = std::array<std::uint8_t, kConsoleColumns>;
+    // Console row `row`: the grid is a ring of rows, so that a scroll moves
+    // its origin, not its cells.
+    GridRow& grid_row(int row) { return grid_[ring_index(row)]; }
+    const GridRow& grid_row(int row) const { return grid_[ring_index(row)]; }
+    std::size_t ring_index(int row) const {
+        const int r = row + grid_top_;
+        return static_cast<std::size_t>(r < kConsoleRows ? r : r - kConsoleRows);
+    }
     void draw_cell(int row, int col, std::uint8_t ch);
+    // Prints a run of bytes that are all glyphs (no control among them).
+    void put_glyphs(std::string_view cp437);
     void newline();
     void scroll_up();
     // The held-back scrolls: the frame moves up by held_scrolls_ rows and
@@ -63,7 +76,8 @@ private:
     void drop() override { held_scrolls_ = 0; }
 
     Graphics& g_;
-    std::array<std::array<std::uint8_t, kConsoleColumns>, kConsoleRows> grid_{};
+    std::array<GridRow, kConsoleRows> grid_{};
+    int grid_top_ = 0;  // the ring row that is console row 0
     int col_ = 0;
     int row_ = 0;
     // Rows the frame has still to move up; the bottom held_scrolls_ rows of

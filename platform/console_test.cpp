@@ -24,6 +24,7 @@ using pc::kCellHeight;
 using pc::kCellWidth;
 using pc::kConsoleColumns;
 using pc::kConsoleRows;
+using pc::kScreenHeight;
 using pc::kScreenWidth;
 
 // The console's rules done the plain way: every pixel stored as it comes,
@@ -70,10 +71,13 @@ private:
         col_ = 0;
         if (++row_ < kConsoleRows) return;
         row_ = kConsoleRows - 1;
-        auto& px = g_.frame().pixels;
-        const std::size_t cell_row = static_cast<std::size_t>(kScreenWidth) * kCellHeight;
-        std::memmove(px.data(), px.data() + cell_row, px.size() - cell_row);
-        std::memset(px.data() + px.size() - cell_row, 0, cell_row);
+        pc::Frame& f = g_.frame();
+        for (int y = 0; y < kScreenHeight; ++y) {
+            if (y + kCellHeight < kScreenHeight)
+                std::memcpy(f.row(y), f.row(y + kCellHeight), kScreenWidth);
+            else
+                std::memset(f.row(y), 0, kScreenWidth);
+        }
         grid_.erase(grid_.begin());
         grid_.emplace_back(kConsoleColumns, ' ');
         g_.drawing_scrolled_up(kCellHeight);
@@ -173,7 +177,7 @@ struct Pair {
 
     void same_screen() {
         const Graphics& held_view = held_g;  // the frame taken as a front end takes it
-        ASSERT_TRUE(held_view.screen().frame.pixels == plain_g.screen().frame.pixels);
+        ASSERT_TRUE(held_view.screen().frame == plain_g.screen().frame);
         ASSERT_TRUE(held_view.drawn_texts() == plain_g.drawn_texts());
         ASSERT_TRUE(held_view.drawn_lines() == plain_g.drawn_lines());
         ASSERT_EQ(held.row(), plain.row());

@@ -87,6 +87,12 @@ std::string from_utf8(std::string_view utf8) {
     out.reserve(utf8.size());
     std::size_t i = 0;
     while (i < utf8.size()) {
+        // A run of ASCII passes as it is.
+        std::size_t ascii = i;
+        while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) ++ascii;
+        out.append(utf8, i, ascii - i);
+        i = ascii;
+        if (i == utf8.size()) break;
         std::size_t used = 1;
         const auto cp = decode_utf8(utf8.substr(i), used);
         i += used;

@@ -1,25 +1,93 @@
 #pragma once
 // The screen's storage: a 640x480 bitmap of colour indices 0-15, one byte a
-// pixel, row-major, origin top-left, y downwards. It knows nothing of drawing;
-// the drawing verbs live in Graphics.
+// pixel, origin top-left, y downwards. It knows nothing of drawing; the
+// drawing verbs live in Graphics.
+//
+// The rows are kept in a ring: screen row y is stored row (origin + y) mod
+// 480. Moving the whole picture up (the console's scroll) moves the origin
+// and clears the rows that come in at the bottom; no pixel is copied. Each
+// row's 640 bytes lie together (row(y)), but two screen rows are not a fixed
+// stride apart, so a pointer into one row never reaches another: every
+// walk over rows goes through row(y) (or at(x, y)) for each y. A copy shows
+// the same picture; two frames are equal when they show the same pixels,
+// whatever their origins.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace pc {
 
 inline constexpr int kScreenWidth = 640;
 inline constexpr int kScreenHeight = 480;
 
-struct Frame {
-    std::array<std::uint8_t, kScreenWidth * kScreenHeight> pixels{};
-
+class Frame {
+public:
     static constexpr bool contains(int x, int y) {
         return x >= 0 && y >= 0 && x < kScreenWidth && y < kScreenHeight;
     }
-    std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * kScreenWidth + x)]; }
-    std::uint8_t& at(int x, int y) { return pixels[static_cast<std::size_t>(y * kScreenWidth + x)]; }
-    void fill(std::uint8_t colour) { pixels.fill(colour); }
+    // The 640 pixels of screen row y (0 <= y < 480), leftmost first.
+    std::uint8_t* row(int y) { return pixels_.data() + stored(y); }
+    const std::uint8_t* row(int y) const { return pixels_.data() + stored(y); }
+    // f(row(y)) for y = y0, y0 + 1, ..., y1 - 1 (nothing when y1 <= y0; the
+    // rows walked must be on the screen): a walk down the rows that finds
+    // each from the one before, not from y.
+    template <class F>
+    void for_rows(int y0, int y1, F&& f) {
+        if (y0 >= y1) return;
+        std::uint8_t* p = row(y0);
+        std::uint8_t* const end = pixels_.data() + pixels_.size();
+        for (int y = y0; y < y1; ++y) {
+            f(p);
+            p += kScreenWidth;
+            if (p == end) p = pixels_.data();
+        }
+    }
+    std::uint8_t at(int x, int y) const { return row(y)[x]; }
+    std::uint8_t& at(int x, int y) { return row(y)[x]; }
+    void fill(std::uint8_t colour) {
+        pixels_.fill(colour);
+        origin_ = 0;
+    }
+    // The picture moves up by n rows: row y shows what row y + n showed, and
+    // the bottom n rows are index 0. n past the screen height clears it all;
+    // n <= 0 moves nothing.
+    void scroll_up(int n) {
+        if (n <= 0) return;
+        if (n >= kScreenHeight) return fill(0);
+        origin_ += n;
+        if (origin_ >= kScreenHeight) origin_ -= kScreenHeight;
+        // The rows that came in are the n stored before the new origin (the
+        // old top rows), as one span or two around the ring's end.
+        const int first = origin_ - n;
+        if (first >= 0) {
+            clear_stored(first, n);
+        } else {
+            clear_stored(first + kScreenHeight, -first);
+            clear_stored(0, origin_);
+        }
+    }
+
+    friend bool operator==(const Frame& a, const Frame& b) {
+        if (a.origin_ == b.origin_) return a.pixels_ == b.pixels_;
+        for (int y = 0; y < kScreenHeight; ++y)
+            if (std::memcmp(a.row(y), b.row(y), kScreenWidth) != 0) return false;
+        return true;
+    }
+
+private:
+    std::size_t stored(int y) const {
+        const int s = y + origin_;
+        return static_cast<std::size_t>(s < kScreenHeight ? s : s - kScreenHeight) * kScreenWidth;
+    }
+    void clear_stored(int first, int rows) {
+        std::memset(pixels_.data() + static_cast<std::size_t>(first) * kScreenWidth, 0,
+                    static_cast<std::size_t>(rows) * kScreenWidth);
+    }
+
+    std::array<std::uint8_t, kScreenWidth * kScreenHeight> pixels_{};
+    int origin_ = 0;  // the stored row that shows as screen row 0
 };
 
 // The standard 16-colour EGA/VGA palette, as 8-bit RGB.

@@ -82,32 +82,56 @@ void Graphics::drawing_scrolled_up(int dy) {
     }
 }
 
+namespace {
+
+// Rows and columns (every frame and box) clipped once: the pixels the
+// general walk of a line would set.
+
+// Row y from x1 to x2, both included.
+void put_row_run(Frame& f, int y, int x1, int x2, std::uint8_t c) {
+    if (y < 0 || y >= kScreenHeight) return;
+    const int l = std::max(std::min(x1, x2), 0), r = std::min(std::max(x1, x2), kScreenWidth - 1);
+    if (l <= r) std::memset(f.row(y) + l, c, static_cast<std::size_t>(r - l + 1));
+}
+
+// Columns xa and xb (the same one, for a single column) from row y1 to y2,
+// both included, in one walk down the rows.
+void put_columns(Frame& f, int y1, int y2, int xa, int xb, std::uint8_t c) {
+    auto on_screen = [](int x) { return x >= 0 && x < kScreenWidth; };
+    if (!on_screen(xa)) xa = xb;
+    if (!on_screen(xb)) xb = xa;
+    if (!on_screen(xa)) return;
+    const int t = std::max(std::min(y1, y2), 0), b = std::min(std::max(y1, y2), kScreenHeight - 1);
+    f.for_rows(t, b + 1, [xa, xb, c](std::uint8_t* row) {
+        row[xa] = c;
+        row[xb] = c;
+    });
+}
+
+}  // namespace
+
 void Graphics::line(int x1, int y1, int x2, int y2) {
     note_line(x1, y1, x2, y2);
     const auto c = static_cast<std::uint8_t>(colour_);
     Frame& f = pixels();
-    // Rows and columns (every frame and box) clipped once; the same pixels
-    // the general walk would set.
-    if (y1 == y2) {
-        if (y1 < 0 || y1 >= kScreenHeight) return;
-        const int l = std::max(std::min(x1, x2), 0), r = std::min(std::max(x1, x2), kScreenWidth - 1);
-        if (l <= r) std::memset(&f.at(l, y1), c, static_cast<std::size_t>(r - l + 1));
-        return;
-    }
-    if (x1 == x2) {
-        if (x1 < 0 || x1 >= kScreenWidth) return;
-        const int t = std::max(std::min(y1, y2), 0), b = std::min(std::max(y1, y2), kScreenHeight - 1);
-        for (int y = t; y <= b; ++y) f.at(x1, y) = c;
-        return;
-    }
+    if (y1 == y2) return put_row_run(f, y1, x1, x2, c);
+    if (x1 == x2) return put_columns(f, y1, y2, x1, x1, c);
     for_each_line_point(x1, y1, x2, y2, [this](int x, int y) { put_pixel(x, y, colour_); });
 }
 
 void Graphics::rectangle(int l, int t, int r, int b) {
-    line(l, t, r, t);
-    line(r, t, r, b);
-    line(r, b, l, b);
-    line(l, b, l, t);
+    // The four sides recorded as line() records them, in its order. They
+    // are of one colour, so top and bottom, then both sides in one walk,
+    // set the same pixels as the four lines one after the other.
+    note_line(l, t, r, t);
+    note_line(r, t, r, b);
+    note_line(r, b, l, b);
+    note_line(l, b, l, t);
+    const auto c = static_cast<std::uint8_t>(colour_);
+    Frame& f = pixels();
+    put_row_run(f, t, l, r, c);
+    put_row_run(f, b, l, r, c);
+    put_columns(f, t, b, l, r, c);
 }
 
 void Graphics::circle(int cx, int cy, int radius) {
@@ -193,7 +217,7 @@ void Graphics::floodfill(int x, int y, int border) {
     const auto b = static_cast<std::uint8_t>(border & 15);
     const auto f = static_cast<std::uint8_t>(fill_colour_);
     Frame& fr = pixels();
-    auto row = [&](int ry) { return FillRow{&fr.at(0, ry), b, f}; };
+    auto row = [&](int ry) { return FillRow{fr.row(ry), b, f}; };
     if (!row(y).open(x)) return;
     // Scan-line fill. Each seed is a pixel, the row it was seeded from and
     // that row's filled span: its whole run is filled, then the open runs of
@@ -213,7 +237,7 @@ void Graphics::floodfill(int x, int y, int border) {
         // end at the seeding run's end needs scanning further.
         const int lx = s.x == s.from_lx ? here.run_start(s.x) : s.x;
         const int rx = s.known_rx == s.from_rx ? here.skip_open(s.known_rx, kScreenWidth) : s.known_rx;
-        std::memset(&fr.at(lx, s.y), f, static_cast<std::size_t>(rx - lx));
+        std::memset(fr.row(s.y) + lx, f, static_cast<std::size_t>(rx - lx));
         auto seed_runs = [&](int ny, int from, int to) {
             if (ny < 0 || ny >= kScreenHeight || from >= to) return;
             const FillRow next = row(ny);
@@ -289,7 +313,7 @@ void Graphics::putimage(int x, int y, const void* buffer, DrawMode op) {
     const int y0 = std::max(y, 0), y1 = std::min(y + h, kScreenHeight);
     for (int yy = y0; yy < y1; ++yy) {
         const std::uint8_t* src = image + static_cast<std::ptrdiff_t>(yy - y) * w + (x0 - x);
-        std::uint8_t* dst = &f.at(0, yy);
+        std::uint8_t* dst = f.row(yy);
         if (op == DrawMode::Xor) {
             for (int xx = x0; xx < x1; ++xx) dst[xx] = static_cast<std::uint8_t>(dst[xx] ^ (*src++ & 15));
         } else {

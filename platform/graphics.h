@@ -5,14 +5,14 @@
 // viewport that clips. Every pixel a verb writes lands as put_pixel() would
 // put it: clipped to the screen, colour taken to 4 bits, the draw mode
 // applied. The general paths call put_pixel(); the fast ones (rows and
-// columns of line(), floodfill(), putimage()) clip once and write the frame
-// directly, with the same result.
+// columns of line(), floodfill(), putimage()) clip once and write the
+// frame's rows directly (Frame::row, Frame::for_rows), with the same result.
 //
-// Writes to the frame may be held back (the console's scrolls, so that a
-// screenful of lines moves the frame once, not once a line): every way to
-// the pixels, reading or writing, and to the drawn texts and lines makes
-// them first, so nothing ever sees a frame or a drawing they are missing
-// from.
+// Writes to the frame may be held back (the console's scrolls, so that the
+// rows a run of line ends brings in are drawn once, when the frame is next
+// used, and rows that scroll away unseen never are): every way to the pixels,
+// reading or writing, and to the drawn texts and lines makes them first, so
+// nothing ever sees a frame or a drawing they are missing from.
 
 #include <cstddef>
 #include <cstdint>

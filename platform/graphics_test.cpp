@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <random>
 #include <vector>
 
 namespace pc {
@@ -9,7 +14,9 @@ namespace {
 
 int count(const Graphics& g, int colour) {
     int n = 0;
-    for (const auto p : g.frame().pixels) n += p == colour;
+    const Frame& f = g.frame();
+    for (int y = 0; y < kScreenHeight; ++y)
+        for (int x = 0; x < kScreenWidth; ++x) n += f.at(x, y) == colour;
     return n;
 }
 
@@ -36,6 +43,35 @@ TEST(Graphics, RectanglePastTheScreenShowsOnlyTopAndLeft) {
     for (int y = 0; y < 480; ++y) EXPECT_EQ(g.getpixel(0, y), 7);
     EXPECT_EQ(g.getpixel(639, 1), 0);
     EXPECT_EQ(g.getpixel(1, 479), 0);
+}
+
+// rectangle() draws its sides together: the pixels and the records must be
+// those of its four lines drawn one after the other, whichever corners it
+// is given and however much of it is off the screen.
+TEST(Graphics, RectangleIsItsFourLines) {
+    const struct {
+        int l, t, r, b;
+    } cases[] = {
+        {4, 4, 635, 475},    {635, 475, 4, 4},   {10, 20, 10, 300},    {10, 20, 300, 20},
+        {7, 7, 7, 7},        {-5, -5, 644, 484}, {-50, 100, -10, 200}, {600, 100, 700, 50},
+        {100, -30, 200, -1}, {0, 470, 639, 900}, {639, 0, 640, 479},   {-20, 50, 100, 90},
+    };
+    for (const auto& c : cases) {
+        Graphics boxed, lined;
+        for (Graphics* g : {&boxed, &lined}) {
+            g->reset();
+            g->setcolor(3);
+            g->line(0, 240, 639, 240);  // something to draw over
+            g->setcolor(12);
+        }
+        boxed.rectangle(c.l, c.t, c.r, c.b);
+        lined.line(c.l, c.t, c.r, c.t);
+        lined.line(c.r, c.t, c.r, c.b);
+        lined.line(c.r, c.b, c.l, c.b);
+        lined.line(c.l, c.b, c.l, c.t);
+        EXPECT_TRUE(boxed.frame() == lined.frame()) << c.l << "," << c.t << "," << c.r << "," << c.b;
+        EXPECT_TRUE(boxed.drawn_lines() == lined.drawn_lines()) << c.l << "," << c.t << "," << c.r << "," << c.b;
+    }
 }
 
 TEST(Graphics, LinesAndCirclesAreClipped) {
@@ -103,7 +139,7 @@ TEST(Graphics, XorImagePutTwiceRestoresTheScreen) {
     g.getimage(10, 20, 40, 30, img.data());
     g.putimage(600, 470, img.data(), DrawMode::Xor);  // partly off screen
     g.putimage(600, 470, img.data(), DrawMode::Xor);
-    EXPECT_EQ(g.frame().pixels, before.pixels);
+    EXPECT_TRUE(g.frame() == before);
     // XOR of a box with itself blanks it.
     g.putimage(10, 20, img.data(), DrawMode::Xor);
     for (int y = 20; y <= 30; ++y)
@@ -204,7 +240,74 @@ TEST(Graphics, FloodFillMatchesAPlainFillAroundObstacles) {
         h.setfillstyle(1, 9);
         h.floodfill(sx, sy, border);
         const Frame want = reference_fill(g.frame(), sx, sy, static_cast<std::uint8_t>(border), 9);
-        EXPECT_EQ(h.frame().pixels, want.pixels) << sx << "," << sy;
+        EXPECT_TRUE(h.frame() == want) << sx << "," << sy;
+    }
+}
+
+}  // namespace
+}  // namespace pc
+
+namespace pc {
+namespace {
+
+// The frame's rows are a ring that scroll_up() turns. Beside a plain bitmap
+// that moves its pixels, every row must read back the same, across the
+// ring's end and whatever the origin, and two frames must be equal exactly
+// when they show the same pixels.
+TEST(Frame, ScrolledRowsReadBackAsABitmapThatMovesItsPixels) {
+    using Row = std::array<std::uint8_t, kScreenWidth>;
+    std::vector<Row> plain(kScreenHeight, Row{});
+    Frame f;
+    std::mt19937 rng(7);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto colour = [&] { return static_cast<std::uint8_t>(pick(0, 15)); };
+    auto at = [&](int x, int y) -> std::uint8_t& {
+        return plain[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+    };
+    // Turns that leave the origin off any cell row, a whole screen, more.
+    const int scrolls[] = {0, 1, 7, 16, 100, 333, 479, 480, 1000, -5};
+    for (int step = 0; step < 300; ++step) {
+        for (int k = 0; k < 20; ++k) {
+            const int x = pick(0, kScreenWidth - 1), y = pick(0, kScreenHeight - 1);
+            f.at(x, y) = at(x, y) = colour();
+        }
+        {  // a run along a row
+            const int y = pick(0, kScreenHeight - 1), l = pick(0, kScreenWidth), r = pick(l, kScreenWidth);
+            const std::uint8_t c = colour();
+            std::memset(f.row(y) + l, c, static_cast<std::size_t>(r - l));
+            for (int x = l; x < r; ++x) at(x, y) = c;
+        }
+        {  // a column, walked down the rows
+            const int x = pick(0, kScreenWidth - 1), y0 = pick(0, kScreenHeight), y1 = pick(y0, kScreenHeight);
+            const std::uint8_t c = colour();
+            f.for_rows(y0, y1, [x, c](std::uint8_t* row) { row[x] = c; });
+            for (int y = y0; y < y1; ++y) at(x, y) = c;
+        }
+        if (pick(0, 30) == 0) {
+            const std::uint8_t c = colour();
+            f.fill(c);
+            for (Row& row : plain) row.fill(c);
+        }
+        const int n = scrolls[pick(0, 9)];
+        f.scroll_up(n);
+        if (n > 0) {
+            const auto gone = static_cast<std::ptrdiff_t>(std::min(n, kScreenHeight));
+            plain.erase(plain.begin(), plain.begin() + gone);
+            plain.resize(kScreenHeight, Row{});
+        }
+        for (int y = 0; y < kScreenHeight; ++y)
+            ASSERT_EQ(std::memcmp(f.row(y), plain[static_cast<std::size_t>(y)].data(), kScreenWidth), 0)
+                << "step " << step << ", scroll_up(" << n << "), row " << y;
+        const int x = pick(0, kScreenWidth - 1), y = pick(0, kScreenHeight - 1);
+        ASSERT_EQ(f.at(x, y), at(x, y));
+        // The same pixels drawn on a fresh frame (origin 0), and a copy.
+        Frame fresh;
+        for (int r = 0; r < kScreenHeight; ++r)
+            std::memcpy(fresh.row(r), plain[static_cast<std::size_t>(r)].data(), kScreenWidth);
+        const Frame copy = f;
+        ASSERT_TRUE(f == fresh && copy == f) << "step " << step;
+        fresh.at(x, y) ^= 1;
+        ASSERT_FALSE(f == fresh) << "step " << step;
     }
 }
 

@@ -199,13 +199,13 @@ TEST(Machine, FramesAtKeyReadsAreTheSameWhetherTheFrontEndLooksWhileWaitingOrNot
         m.set_observer(nullptr);
         if (looks) {
             ASSERT_EQ(fe.seen.size(), 3u);  // the three delays; the keys were there by the reads
-            EXPECT_TRUE(fe.seen[2].pixels == log.frames[1].pixels);  // the last wait showed what the key read saw
+            EXPECT_TRUE(fe.seen[2] == log.frames[1]);  // the last wait showed what the key read saw
         }
         at_keys[looks] = log.frames;
     }
     ASSERT_EQ(at_keys[0].size(), 2u);
     ASSERT_EQ(at_keys[1].size(), 2u);
-    for (std::size_t i = 0; i < 2; ++i) EXPECT_TRUE(at_keys[0][i].pixels == at_keys[1][i].pixels) << "key read " << i;
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_TRUE(at_keys[0][i] == at_keys[1][i]) << "key read " << i;
 }
 
 TEST(Machine, ConsoleTabsGoToTheNextMultipleOfEightAndNearTheEndToTheNextRow) {

@@ -1,9 +1,9 @@
 #include "platform/sdl/sdl_window.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <clocale>
-#include <cstring>
 
 namespace pc::sdl {
 
@@ -52,8 +52,7 @@ SdlWindow::~SdlWindow() {
 }
 
 bool SdlWindow::stale(const Screen& screen) const {
-    return needs_redraw_ || screen.bkcolor != shown_bkcolor_ ||
-           std::memcmp(screen.frame.pixels.data(), shown_pixels_.data(), shown_pixels_.size()) != 0;
+    return needs_redraw_ || screen.bkcolor != shown_bkcolor_ || screen.frame != shown_frame_;
 }
 
 void SdlWindow::present(const Screen& screen) {
@@ -65,8 +64,8 @@ void SdlWindow::present(const Screen& screen) {
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
-    const std::uint8_t* src = screen.frame.pixels.data();
-    for (int y = 0; y < kScreenHeight; ++y, src += kScreenWidth) {
+    for (int y = 0; y < kScreenHeight; ++y) {
+        const std::uint8_t* src = screen.frame.row(y);
         auto* row = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
         for (int x = 0; x < kScreenWidth; ++x) row[x] = argb[src[x] & 15u];
     }
@@ -75,7 +74,7 @@ void SdlWindow::present(const Screen& screen) {
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
-    shown_pixels_ = screen.frame.pixels;
+    shown_frame_ = screen.frame;
     shown_bkcolor_ = screen.bkcolor;
     needs_redraw_ = false;
 }

@@ -6,7 +6,6 @@
 
 #include <SDL.h>
 
-#include <array>
 #include <memory>
 #include <string>
 
@@ -40,7 +39,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
-    std::array<std::uint8_t, kScreenWidth * kScreenHeight> shown_pixels_{};
+    Frame shown_frame_{};
     int shown_bkcolor_ = -1;
     bool needs_redraw_ = true;
 };

@@ -113,7 +113,7 @@ void PictureEncoder::encode_sixel(const Screen& screen, std::string& out) {
         std::fill(work_.begin(), work_.end(), std::uint8_t{0});
         std::array<bool, 16> present{};
         for (unsigned k = 0; k < 6 && y0 + k < h; ++k) {
-            const std::uint8_t* row = screen.frame.pixels.data() + static_cast<std::size_t>((y0 + k) / static_cast<unsigned>(s)) * kScreenWidth;
+            const std::uint8_t* row = screen.frame.row(static_cast<int>((y0 + k) / static_cast<unsigned>(s)));
             for (int x = 0; x < kScreenWidth; ++x) {
                 const unsigned c = row[x] & 15u;
                 work_[c * kScreenWidth + static_cast<unsigned>(x)] |= static_cast<std::uint8_t>(1u << k);
@@ -158,7 +158,7 @@ void PictureEncoder::encode_kitty(const Screen& screen, std::string& out) {
     std::vector<std::uint8_t> rgb(w * h * 3);
     for (int y = 0; y < kScreenHeight; ++y) {
         std::uint8_t* row = rgb.data() + static_cast<std::size_t>(y * s) * w * 3;
-        const std::uint8_t* src = screen.frame.pixels.data() + static_cast<std::size_t>(y) * kScreenWidth;
+        const std::uint8_t* src = screen.frame.row(y);
         std::uint8_t* p = row;
         for (int x = 0; x < kScreenWidth; ++x) {
             const Rgb c = screen.rgb_of_index(src[x]);

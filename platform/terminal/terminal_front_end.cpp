@@ -90,7 +90,7 @@ private:
 
     // What the terminal shows.
     bool needs_redraw_ = true;
-    std::array<std::uint8_t, kScreenWidth * kScreenHeight> shown_pixels_{};
+    Frame shown_frame_{};
     int shown_bkcolor_ = -1;
     CellGrid composed_{};
     CellGrid shown_cells_{};
@@ -215,7 +215,7 @@ void TerminalFrontEndImpl::on_resize() {
 
 bool TerminalFrontEndImpl::stale(const Screen& screen) {
     if (needs_redraw_) return true;
-    if (picture_) return screen.bkcolor != shown_bkcolor_ || screen.frame.pixels != shown_pixels_;
+    if (picture_) return screen.bkcolor != shown_bkcolor_ || screen.frame != shown_frame_;
     if (!graphics_ || !console_) return false;
     composed_ = compose_text_view(*graphics_, *console_);
     return composed_ != shown_cells_;
@@ -229,7 +229,7 @@ void TerminalFrontEndImpl::present(const Screen& screen) {
         if (mode_ == TerminalMode::Kitty) out += "\x1b_Ga=d,d=A,q=2\x1b\\";
         out += "\x1b[H";
         out += picture_->encode(screen);
-        shown_pixels_ = screen.frame.pixels;
+        shown_frame_ = screen.frame;
         shown_bkcolor_ = screen.bkcolor;
     } else if (graphics_ && console_) {
         if (needs_redraw_) composed_ = compose_text_view(*graphics_, *console_);

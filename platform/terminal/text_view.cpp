@@ -78,7 +78,7 @@ CellGrid compose_text_view(const Graphics& graphics, const Console& console) {
         for (int col = 0; col < kCols; ++col) {
             int count[16] = {};
             for (int dy = 0; dy < kCellHeight; ++dy) {
-                const std::uint8_t* p = f.pixels.data() + (row * kCellHeight + dy) * kScreenWidth + col * kCellWidth;
+                const std::uint8_t* p = f.row(row * kCellHeight + dy) + col * kCellWidth;
                 for (int dx = 0; dx < kCellWidth; ++dx) ++count[p[dx] & 15];
             }
             const int most = static_cast<int>(std::max_element(count, count + 16) - count);

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <strings.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -139,63 +141,92 @@ struct Shown {
     bool operator==(const Shown&) const = default;
 };
 
+// The ways a search passes over records, each against reading every record.
+struct ScanWay {
+    const char* name;
+    pc::WordReader::ScanPath path;
+};
+constexpr ScanWay kScanWays[] = {{"mapped, fastest loop", pc::WordReader::ScanPath::Fastest},
+                                 {"mapped, SSE2 loop", pc::WordReader::ScanPath::Sse2},
+                                 {"blocks", pc::WordReader::ScanPath::Blocks}};
+constexpr std::size_t kWays = std::size(kScanWays);
+
+struct ScanPathReset {
+    ~ScanPathReset() { pc::WordReader::force_scan_path(pc::WordReader::ScanPath::Fastest); }
+};
+
 TEST(LogReading, ASearchPassingOverRecordsFindsWhatReadingEveryRecordFinds) {
     using namespace station_log;
     karven_test::Sandbox sb;
+    ScanPathReset reset;
     std::mt19937 rng(2024);
     struct Case {
         const char* name;
         std::size_t key_word;
+        const char* prefix;
+        bool fold;
         bool (*wanted)(const qso_record&);
     };
     const Case cases[] = {
-        {"name prefix", 0, [](const qso_record& r) { return std::strncmp(r.nome, "ZQ", 2) == 0; }},
-        {"no name", 0, [](const qso_record& r) { return std::strcmp(r.nome, "zzzz") == 0; }},
-        {"long name", 0, [](const qso_record& r) { return std::strncmp(r.nome, "zqQQQQQQQQ", 10) == 0; }},
-        {"date", 1, [](const qso_record& r) { return std::strcmp(r.a_code, "1/2/91") == 0; }},
+        {"name prefix", 0, "ZQ", false, [](const qso_record& r) { return std::strncmp(r.nome, "ZQ", 2) == 0; }},
+        {"folded", 0, "zQ", true, [](const qso_record& r) { return strncasecmp(r.nome, "zq", 2) == 0; }},
+        {"one letter", 0, "z", true, [](const qso_record& r) { return (r.nome[0] | 0x20) == 'z'; }},
+        {"no prefix", 0, "", false, [](const qso_record& r) { return r.nome[0] == 'I'; }},
+        {"no name", 0, "zzzz", false, [](const qso_record& r) { return std::strcmp(r.nome, "zzzz") == 0; }},
+        {"long name", 0, "zqQQ", false, [](const qso_record& r) { return std::strncmp(r.nome, "zqQQQQQQQQ", 10) == 0; }},
+        {"date", 1, "1/", false, [](const qso_record& r) { return std::strcmp(r.a_code, "1/2/91") == 0; }},
+        {"no date", 1, "0", false, [](const qso_record& r) { return std::strcmp(r.a_code, "01/02/91") == 0; }},
     };
-    for (const std::size_t records : {0u, 1u, 3u, 1200u, 5000u}) {
-        for (int round = 0; round < 3; ++round) {
+    // The largest files cross the mapping's parts.
+    for (const std::size_t records : {0u, 1u, 3u, 1200u, 5000u, 45000u}) {
+        for (int round = 0; round < (records > 5000 ? 1 : 3); ++round) {
             sb.write_file("log3", random_records(rng, records));
             for (const Case& c : cases) {
-                std::vector<Shown> got[2];
-                bool eof[2], failed[2];
-                for (const int fast : {0, 1}) {
+                std::vector<Shown> got[kWays + 1];
+                bool eof[kWays + 1], failed[kWays + 1];
+                for (std::size_t way = 0; way <= kWays; ++way) {
+                    if (way > 0) pc::WordReader::force_scan_path(kScanWays[way - 1].path);
                     pc::WordReader log;
                     ASSERT_TRUE(log.open(sb.path("log3").c_str()));
                     qso_record rec;
                     qso_time time;
                     auto show = [&](const qso_record& r) {
-                        got[fast].push_back({r.nome, r.a_code, time, r.modo, r.num, r.aa, r.bb, r.has_freq, r.freq});
+                        got[way].push_back({r.nome, r.a_code, time, r.modo, r.num, r.aa, r.bb, r.has_freq, r.freq});
                     };
-                    if (fast) for_each_qso(log, rec, time, c.key_word, c.wanted, show);
+                    if (way > 0) for_each_qso(log, rec, time, c.key_word, {c.prefix, c.fold}, c.wanted, show);
                     else for_each_qso(log, rec, time, c.wanted, show);
-                    eof[fast] = log.eof();
-                    failed[fast] = log.failed();
+                    eof[way] = log.eof();
+                    failed[way] = log.failed();
                 }
-                ASSERT_EQ(got[1], got[0]) << c.name << ", " << records << " records, round " << round;
-                EXPECT_EQ(eof[1], eof[0]);
-                EXPECT_EQ(failed[1], failed[0]);
+                for (std::size_t way = 1; way <= kWays; ++way) {
+                    ASSERT_EQ(got[way], got[0])
+                        << c.name << ", " << kScanWays[way - 1].name << ", " << records << " records, round " << round;
+                    EXPECT_EQ(eof[way], eof[0]);
+                    EXPECT_EQ(failed[way], failed[0]);
+                }
             }
             // The same file read as cards, five words to one.
             const std::string whole_field = "ZQ" + std::string(cards::kNomeCap - 3, 'Q');  // matches only uncut
             for (const char* key : {"ZQ", "zzzz", whole_field.c_str()}) {
-                std::vector<std::string> found[2];
-                for (const int fast : {0, 1}) {
+                std::vector<std::string> found[kWays + 1];
+                for (std::size_t way = 0; way <= kWays; ++way) {
+                    if (way > 0) pc::WordReader::force_scan_path(kScanWays[way - 1].path);
                     pc::WordReader in;
                     ASSERT_TRUE(in.open(sb.path("log3").c_str()));
                     cards::card_record card;
                     auto wanted = [&](const char* nome) { return std::strncmp(nome, key, std::strlen(key)) == 0; };
                     while (!in.eof()) {
-                        if (fast) cards::skip_cards(in, wanted);
+                        if (way > 0) cards::skip_cards(in, {key}, wanted);
                         if (!cards::read_card(in, card)) break;
                         if (wanted(card.nome))
-                            found[fast].push_back(std::string(card.nome) + "|" + card.a_code + "|" + card.num + "|" +
-                                                  card.aa + "|" + card.bb);
+                            found[way].push_back(std::string(card.nome) + "|" + card.a_code + "|" + card.num + "|" +
+                                                 card.aa + "|" + card.bb);
                     }
-                    found[fast].push_back(in.eof() ? "eof" : "not eof");
+                    found[way].push_back(in.eof() ? "eof" : "not eof");
                 }
-                ASSERT_EQ(found[1], found[0]) << "cards, key " << key << ", " << records << " records, round " << round;
+                for (std::size_t way = 1; way <= kWays; ++way)
+                    ASSERT_EQ(found[way], found[0]) << "cards, key " << key << ", " << kScanWays[way - 1].name << ", "
+                                                    << records << " records, round " << round;
             }
         }
     }

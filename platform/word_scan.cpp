@@ -162,10 +162,10 @@ Result pass(int fd, std::uint64_t from, std::uint64_t size, const Job& job, Mapp
             guard.high = nullptr;
             if (!map_at(fd, pos, size, m))
                 return {pos == from ? Outcome::Unmappable : Outcome::End, stand_of(s, tables, job, from)};
-            guard.low = m.bytes;
-            guard.high = m.bytes + m.size;
-            std::atomic_signal_fence(std::memory_order_seq_cst);
         }
+        guard.low = m.bytes;  // also for a mapping an earlier pass left
+        guard.high = m.bytes + m.size;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
         const char* const at = m.bytes + (pos - m.offset);
         const std::size_t windows =
             static_cast<std::size_t>(m.to_end ? (size - pos) / 64 : (m.offset + kChunk - pos + 63) / 64);

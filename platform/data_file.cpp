@@ -226,7 +226,8 @@ bool WordReader::open_descriptor(int fd) {
     const off_t at = ::lseek(fd, 0, SEEK_CUR);
     next_offset_ = at > 0 ? static_cast<std::uint64_t>(at) : 0;
     struct stat st {};
-    mappable_ = at >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    positioned_ = at >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    mappable_ = positioned_;
     if (!block_) block_ = std::make_unique<char[]>(kBlockSize + kScanSlack);
     // The first block now, so that a file that cannot be read at all (a
     // folder: EISDIR) fails as one that cannot be opened. An empty file
@@ -252,9 +253,12 @@ bool WordReader::fill() {
     if (fd_ < 0 || error_ != 0) return false;  // after an error, no more
     const std::size_t size = small_fill_ ? kFirstBlockSize : kBlockSize;
     small_fill_ = false;
+    // A regular file is read at the reader's own offset, so moving the
+    // reader costs no lseek.
     ssize_t n;
     do {
-        n = ::read(fd_, block_.get(), size);
+        n = positioned_ ? ::pread(fd_, block_.get(), size, static_cast<off_t>(next_offset_))
+                        : ::read(fd_, block_.get(), size);
     } while (n < 0 && errno == EINTR);
     if (n < 0) error_ = errno;
     if (n <= 0) return false;
@@ -271,10 +275,6 @@ void WordReader::stand_at(std::uint64_t offset) {
         return;
     }
     pos_ = end_ = 0;
-    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
-        error_ = errno;  // the plain reads then stop as at an error
-        return;
-    }
     next_offset_ = offset;
     small_fill_ = true;
 }
@@ -392,22 +392,31 @@ bool WordReader::skip_records(std::size_t record_words, std::size_t key_word, Wo
     if (!mappable_ || path == ScanPath::Blocks || eof_ || error_ != 0 || record_words == 0 ||
         record_words > word_scan::kMaxRecordWords || key_word >= record_words || key.cap > word_scan::kMaxKeyCap)
         return skip_in_block(record_words, key_word, key, keep, context);
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) <= next_offset_)
-        return skip_in_block(record_words, key_word, key, keep, context);  // the block holds the rest
-    word_scan::Job job{record_words, key_word, key.buf, key.cap, keep, context, {0, 0}, 0, prefix.fold_letters};
+    const std::uint64_t from = next_offset_ - end_ + pos_;
+    if (!mapping_ || !mapping_->holds(from)) {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) <= next_offset_)
+            return skip_in_block(record_words, key_word, key, keep, context);  // the block holds the rest
+    }
+    word_scan::Job job{record_words,        key_word,     key.buf,        key.cap, keep, context, {0, 0}, 0,
+                       prefix.fold_letters, block_.get(), kFirstBlockSize};
     // Only as much of the prefix as the key slot keeps of a word.
     job.prefix_size = std::min({prefix.bytes.size(), std::size_t{2}, key.cap > 0 ? key.cap - 1 : 0});
     for (std::size_t i = 0; i < job.prefix_size; ++i) job.prefix[i] = static_cast<unsigned char>(prefix.bytes[i]);
     if (!mapping_) mapping_ = std::make_unique<word_scan::Mapping>();
-    const std::uint64_t from = next_offset_ - end_ + pos_;
-    const word_scan::Result result =
-        word_scan::scan(fd_, from, static_cast<std::uint64_t>(st.st_size), job, *mapping_, path == ScanPath::Sse2);
+    const word_scan::Result result = word_scan::scan(fd_, from, job, *mapping_, path == ScanPath::Sse2);
     if (result.outcome == word_scan::Outcome::Unmappable) {
         mappable_ = false;
         return skip_in_block(record_words, key_word, key, keep, context);
     }
-    stand_at(result.stand);
+    if (result.copied > 0) {  // the block now holds the file from there
+        pos_ = 0;
+        end_ = result.copied;
+        next_offset_ = result.stand + result.copied;
+        small_fill_ = false;
+    } else {
+        stand_at(result.stand);
+    }
     return result.outcome == word_scan::Outcome::Kept;
 }
 

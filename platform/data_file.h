@@ -178,7 +178,8 @@ private:
     std::size_t end_ = 0;
     std::uint64_t next_offset_ = 0;  // of the byte after the block in the file
     bool small_fill_ = false;
-    bool mappable_ = false;  // a regular file, not yet refused by mmap
+    bool positioned_ = false;  // a regular file, read at next_offset_ (pread)
+    bool mappable_ = false;    // and not yet refused by mmap
     std::unique_ptr<word_scan::Mapping> mapping_;
 };
 

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -41,9 +42,13 @@ struct Tables {
     unsigned char phase_after[2 * kMaxRecordWords + 1];  // (phase + words) % record_words, words <= 64
     unsigned char to_next_record[kMaxRecordWords];       // word starts before the next record start
     explicit Tables(std::size_t record_words) {
-        for (std::size_t i = 0; i < sizeof phase_after; ++i) phase_after[i] = static_cast<unsigned char>(i % record_words);
+        unsigned char phase = 0;
+        for (unsigned char& after : phase_after) {
+            after = phase;
+            if (++phase == record_words) phase = 0;
+        }
         for (std::size_t p = 0; p < kMaxRecordWords; ++p)
-            to_next_record[p] = static_cast<unsigned char>(p < record_words ? (record_words - p) % record_words : 0);
+            to_next_record[p] = static_cast<unsigned char>(p > 0 && p < record_words ? record_words - p : 0);
     }
 };
 
@@ -125,12 +130,6 @@ std::uint64_t page_size() {
     return page;
 }
 
-bool covers(const Mapping& m, std::uint64_t pos, std::uint64_t size) {
-    if (!m.bytes || pos < m.offset) return false;
-    if (m.to_end) return m.offset + m.size == size && pos < size;
-    return m.offset + m.size <= size && pos < m.offset + kChunk;
-}
-
 bool map_at(int fd, std::uint64_t pos, std::uint64_t size, Mapping& m) {
     const std::uint64_t offset = pos & ~(page_size() - 1);
     const std::uint64_t rest = size - offset;
@@ -148,45 +147,66 @@ std::uint64_t stand_of(const State& s, const Tables& t, const Job& job, std::uin
     return s.seen ? narrow::last_record_start(s, t, job.record_words) : from;
 }
 
+// The result, with the bytes from `stand` on that the mapping holds.
+Result ending(Outcome outcome, std::uint64_t stand, const Mapping& m, const Job& job) {
+    std::size_t copied = 0;
+    if (m.bytes && stand >= m.offset && stand < m.offset + m.size) {
+        const std::uint64_t held = m.offset + m.size - stand;
+        copied = held < job.block_size ? static_cast<std::size_t>(held) : job.block_size;
+        std::memcpy(job.block, m.bytes + (stand - m.offset), copied);
+    }
+    return {outcome, stand, copied};
+}
+
 // The pass itself, between the guard's sigsetjmp and a fault: nothing here
-// has a destructor to skip.
-Result pass(int fd, std::uint64_t from, std::uint64_t size, const Job& job, Mapping& m, Guard& guard,
-            volatile std::uint64_t& resume, Loop loop) {
+// has a destructor to skip. The file's size is asked only when the pass
+// needs a new mapping: a file that shrank under one still mapped faults.
+Result pass(int fd, std::uint64_t from, const Job& job, Mapping& m, Guard& guard, volatile std::uint64_t& resume,
+            Loop loop) {
     const Tables tables(job.record_words);
     State s;
     std::uint64_t pos = from;
-    while (pos < size) {
-        if (!covers(m, pos, size)) {
+    for (;;) {
+        if (!m.holds(pos)) {
+            struct stat st {};
+            if (::fstat(fd, &st) != 0 || st.st_size < 0 || pos >= static_cast<std::uint64_t>(st.st_size)) break;
             m.release();
             guard.low = nullptr;
             guard.high = nullptr;
-            if (!map_at(fd, pos, size, m))
-                return {pos == from ? Outcome::Unmappable : Outcome::End, stand_of(s, tables, job, from)};
+            guard_bus_errors();
+            if (!map_at(fd, pos, static_cast<std::uint64_t>(st.st_size), m))
+                return {pos == from ? Outcome::Unmappable : Outcome::End, stand_of(s, tables, job, from), 0};
         }
         guard.low = m.bytes;  // also for a mapping an earlier pass left
         guard.high = m.bytes + m.size;
         std::atomic_signal_fence(std::memory_order_seq_cst);
         const char* const at = m.bytes + (pos - m.offset);
+        const std::uint64_t end = m.offset + m.size;  // with m.to_end, of the file as it was
         const std::size_t windows =
-            static_cast<std::size_t>(m.to_end ? (size - pos) / 64 : (m.offset + kChunk - pos + 63) / 64);
-        const char* const limit = m.bytes + (m.to_end ? size - m.offset : m.size);
-        Stop stop = loop(at, windows, pos, limit, s, tables, job);
-        if (stop.kept) return {Outcome::Kept, stop.record_start};
+            static_cast<std::size_t>(m.to_end ? (end - pos) / 64 : (m.offset + kChunk - pos + 63) / 64);
+        Stop stop = loop(at, windows, pos, m.bytes + m.size, s, tables, job);
+        if (stop.kept) return ending(Outcome::Kept, stop.record_start, m, job);
         pos += 64 * windows;
-        if (m.to_end && pos < size) {  // the last bytes, fewer than 64, after them blanks
-            char tail[64];
-            std::memset(tail, ' ', sizeof tail);
-            std::memcpy(tail, m.bytes + (pos - m.offset), static_cast<std::size_t>(size - pos));
-            stop = loop(tail, 1, pos, tail + sizeof tail, s, tables, job);
-            if (stop.kept) return {Outcome::Kept, stop.record_start};
-            pos = size;
+        if (m.to_end) {
+            if (pos < end) {  // the last bytes, fewer than 64, after them blanks
+                char tail[64];
+                std::memset(tail, ' ', sizeof tail);
+                std::memcpy(tail, m.bytes + (pos - m.offset), static_cast<std::size_t>(end - pos));
+                stop = loop(tail, 1, pos, tail + sizeof tail, s, tables, job);
+                if (stop.kept) return ending(Outcome::Kept, stop.record_start, m, job);
+            }
+            break;
         }
         resume = stand_of(s, tables, job, from);
     }
-    return {Outcome::End, stand_of(s, tables, job, from)};
+    return ending(Outcome::End, stand_of(s, tables, job, from), m, job);
 }
 
 }  // namespace
+
+bool Mapping::holds(std::uint64_t pos) const {
+    return bytes && pos >= offset && pos < (to_end ? offset + size : offset + kChunk);
+}
 
 void Mapping::release() {
     if (bytes) ::munmap(const_cast<char*>(bytes), size);
@@ -200,7 +220,7 @@ namespace {
 
 struct Pass {
     int fd;
-    std::uint64_t from, size;
+    std::uint64_t from;
     const Job& job;
     Mapping& mapping;
     Loop loop;
@@ -218,10 +238,10 @@ Result guarded(const Pass& p) {
         sigaddset(&bus, SIGBUS);
         ::pthread_sigmask(SIG_UNBLOCK, &bus, nullptr);
         p.mapping.release();
-        return {Outcome::Fault, resume};
+        return {Outcome::Fault, resume, 0};
     }
     try {
-        const Result result = pass(p.fd, p.from, p.size, p.job, p.mapping, guard, resume, p.loop);
+        const Result result = pass(p.fd, p.from, p.job, p.mapping, guard, resume, p.loop);
         t_guard = nullptr;
         return result;
     } catch (...) {
@@ -232,9 +252,8 @@ Result guarded(const Pass& p) {
 
 }  // namespace
 
-Result scan(int fd, std::uint64_t from, std::uint64_t size, const Job& job, Mapping& mapping, bool sse2_only) {
-    guard_bus_errors();
-    return guarded({fd, from, size, job, mapping, loop_for(sse2_only)});
+Result scan(int fd, std::uint64_t from, const Job& job, Mapping& mapping, bool sse2_only) {
+    return guarded({fd, from, job, mapping, loop_for(sse2_only)});
 }
 
 }  // namespace pc::word_scan

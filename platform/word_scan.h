@@ -39,6 +39,10 @@ struct Job {
     unsigned char prefix[2];
     std::size_t prefix_size;
     bool fold;
+    // Where the bytes from where the reader is to stand go, as far as the
+    // mapping holds them, so that reading on needs no read().
+    char* block;
+    std::size_t block_size;
 };
 inline constexpr std::size_t kMaxRecordWords = 64;
 inline constexpr std::size_t kMaxKeyCap = 2048;
@@ -51,6 +55,8 @@ struct Mapping {
     std::size_t size = 0;
     bool to_end = false;  // it ends at the end of the file (as it was)
     ~Mapping() { release(); }
+    // It holds the window starting at this file offset.
+    bool holds(std::uint64_t pos) const;
     void release();
 };
 inline constexpr std::size_t kChunk = 2 * 1024 * 1024;
@@ -60,12 +66,13 @@ enum class Outcome { Kept, End, Fault, Unmappable };
 struct Result {
     Outcome outcome;
     std::uint64_t stand;  // the file offset the reader is to stand at
+    std::size_t copied;   // the bytes from there in job.block
 };
 
-// The pass from file offset `from` (a record start) over a file of `size`
-// bytes; `sse2_only` keeps it off the AVX2 loop. Unmappable when mmap fails
-// before anything was looked at (stand is `from`).
-Result scan(int fd, std::uint64_t from, std::uint64_t size, const Job& job, Mapping& mapping, bool sse2_only);
+// The pass from file offset `from` (a record start) to the end of the file;
+// `sse2_only` keeps it off the AVX2 loop. Unmappable when mmap fails before
+// anything was looked at (stand is `from`).
+Result scan(int fd, std::uint64_t from, const Job& job, Mapping& mapping, bool sse2_only);
 
 // The window loop the processor can run: "avx2" or "sse2".
 const char* loop_name(bool sse2_only);

@@ -197,8 +197,10 @@ std::atomic<WordReader::ScanPath> g_scan_path{WordReader::ScanPath::Fastest};
 
 void WordReader::force_scan_path(ScanPath path) { g_scan_path.store(path, std::memory_order_relaxed); }
 
+void WordReader::force_scan_part_size(std::size_t bytes) { word_scan::set_part_size(bytes); }
+
 const char* WordReader::scan_loop() {
-    return word_scan::loop_name(g_scan_path.load(std::memory_order_relaxed) != ScanPath::Fastest);
+    return word_scan::loop_name(g_scan_path.load(std::memory_order_relaxed) == ScanPath::Sse2);
 }
 
 WordReader::WordReader() = default;
@@ -404,7 +406,8 @@ bool WordReader::skip_records(std::size_t record_words, std::size_t key_word, Wo
     job.prefix_size = std::min({prefix.bytes.size(), std::size_t{2}, key.cap > 0 ? key.cap - 1 : 0});
     for (std::size_t i = 0; i < job.prefix_size; ++i) job.prefix[i] = static_cast<unsigned char>(prefix.bytes[i]);
     if (!mapping_) mapping_ = std::make_unique<word_scan::Mapping>();
-    const word_scan::Result result = word_scan::scan(fd_, from, job, *mapping_, path == ScanPath::Sse2);
+    const word_scan::Result result =
+        word_scan::scan(fd_, from, job, *mapping_, path == ScanPath::Sse2, path != ScanPath::OneThread);
     if (result.outcome == word_scan::Outcome::Unmappable) {
         mappable_ = false;
         return skip_in_block(record_words, key_word, key, keep, context);

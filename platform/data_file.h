@@ -149,10 +149,14 @@ public:
     Number read_float(float& out);
 
     // For the tests: which way skip_records() passes over records from now
-    // on, in every reader: the fastest the processor allows, the mapping
-    // with the SSE2 loop only, or the block buffer alone.
-    enum class ScanPath { Fastest, Sse2, Blocks };
+    // on, in every reader: through the mapping, the fastest the processor
+    // allows (helper threads counting parts ahead in a long pass), with the
+    // SSE2 loop only, or on the calling thread alone; or through the block
+    // buffer alone. And the size of the mapped parts (0: the usual one), so
+    // that small files have many.
+    enum class ScanPath { Fastest, Sse2, OneThread, Blocks };
     static void force_scan_path(ScanPath path);
+    static void force_scan_part_size(std::size_t bytes);
     // The loop the mapping pass runs now: "avx2" or "sse2".
     static const char* scan_loop();
 

@@ -102,11 +102,14 @@ inline SearchKey search_key(std::string_view first_word, std::size_t size) {
 }
 
 // The way the searches of a reader target pass over records: through the
-// mapping with the fastest loop or the SSE2 one, or through the blocks.
+// mapping, in parts of a page so that the helper threads count some, with
+// the fastest loop or the SSE2 one or on one thread; or through the blocks.
 inline void choose_scan_path(std::size_t size) {
     constexpr pc::WordReader::ScanPath kPaths[] = {pc::WordReader::ScanPath::Fastest, pc::WordReader::ScanPath::Sse2,
+                                                   pc::WordReader::ScanPath::OneThread,
                                                    pc::WordReader::ScanPath::Blocks};
-    pc::WordReader::force_scan_path(kPaths[size / 16 % 3]);
+    pc::WordReader::force_scan_path(kPaths[size / 16 % 4]);
+    pc::WordReader::force_scan_part_size(4096);
 }
 
 }  // namespace fuzz

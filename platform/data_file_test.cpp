@@ -185,6 +185,43 @@ TEST(WordReader, AFileCutShortDuringAPassIsReadToItsNewEnd) {
     }
 }
 
+// When skip_records() keeps a record, the reader stands right before it:
+// the next words read are that record's, wherever it falls in the 64-byte
+// windows, whichever word is the key, and whether or not the record that
+// kept it ended in the same window.
+TEST(WordReader, AKeptRecordIsTheNextOneRead) {
+    for (const std::size_t key_word : {0u, 1u, 4u}) {
+        for (std::size_t pad = 0; pad < 140; pad += 3) {
+            std::string log;
+            for (int i = 0; log.size() < 200000; ++i) log += "a" + std::to_string(i) + " b c d e f g h\n";
+            log += std::string(pad, ' ');
+            std::string kept[8] = {"A", "B", "C", "D", "E", "F", "G", "H"};
+            kept[key_word] = "Key";
+            for (const std::string& w : kept) log += w + (pad % 2 ? "\t" : "  ");
+            log += "\n a b c d e f g h\n";
+            const TempFile file(log);
+            pc::WordReader in;
+            ASSERT_TRUE(in.open(file.path.c_str()));
+            char words[8][32];
+            std::vector<pc::WordReader::WordSlot> slots;
+            for (auto& w : words) slots.push_back({w, sizeof w});
+            auto keep = [](void* key) { return std::strcmp(static_cast<char*>(key), "Key") == 0; };
+            bool found = false;
+            while (!found && !in.eof()) {
+                found = in.skip_records(8, key_word, slots[key_word], {"K"}, keep, words[key_word]);
+                if (!found) {
+                    in.read_words(slots);
+                    in.skip_space();
+                }
+            }
+            ASSERT_TRUE(found) << "key word " << key_word << ", " << pad << " blanks";
+            ASSERT_EQ(in.read_words(slots), 8u);
+            for (std::size_t w = 0; w < 8; ++w)
+                EXPECT_EQ(words[w], kept[w]) << "key word " << key_word << ", " << pad << " blanks, word " << w;
+        }
+    }
+}
+
 // The pass puts its SIGBUS handler in front of the one there before and
 // hands it every SIGBUS that is not its own: one sent, and a fault on a
 // mapping of someone else's.

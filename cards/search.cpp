@@ -32,7 +32,7 @@ void search_cards(const card_file& file) {
 
     card_record card;
     while (!in.eof()) {
-        skip_cards(in, [&](const char* nome) { return kit::begins_with_folded(nome, key); });
+        skip_cards(in, {key, true}, [&](const char* nome) { return kit::begins_with_folded(nome, key); });
         if (!read_card(in, card)) break;
         if (!kit::begins_with_folded(card.nome, key)) continue;
         pc::printf(file.search_format, card.nome, card.a_code, card.num, card.aa, card.bb);

@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/data_file.h"
+
 namespace fuzz {
 
 class MemoryFile {
@@ -77,6 +79,37 @@ inline std::vector<std::string_view> words_of(const std::uint8_t* data, std::siz
 inline bool holds_word(const char* field, std::size_t cap, std::string_view word) {
     const std::size_t kept = word.size() < cap - 1 ? word.size() : cap - 1;
     return (kept == 0 || std::memcmp(field, word.data(), kept) == 0) && field[kept] == '\0';
+}
+
+// The key of the searches a reader target runs: the first one or two bytes
+// of the file's first word, a-z and A-Z matching either case or not, as the
+// input's size chooses; a word matches when it begins with the key (up to
+// a NUL byte in it, as a stored field ends there).
+struct SearchKey {
+    std::string bytes;
+    bool fold;
+    bool begins(std::string_view word) const {
+        word = word.substr(0, word.find('\0'));
+        if (word.size() < bytes.size()) return false;
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            if (fold ? lower(word[i]) != lower(bytes[i]) : word[i] != bytes[i]) return false;
+        return true;
+    }
+};
+inline SearchKey search_key(std::string_view first_word, std::size_t size) {
+    return {std::string(first_word.substr(0, 1 + size / 8 % 2)), size / 4 % 2 == 1};
+}
+
+// The way the searches of a reader target pass over records: through the
+// mapping, in parts of a page so that the helper threads count some, with
+// the fastest loop or the SSE2 one or on one thread; or through the blocks.
+inline void choose_scan_path(std::size_t size) {
+    constexpr pc::WordReader::ScanPath kPaths[] = {pc::WordReader::ScanPath::Fastest, pc::WordReader::ScanPath::Sse2,
+                                                   pc::WordReader::ScanPath::OneThread,
+                                                   pc::WordReader::ScanPath::Blocks};
+    pc::WordReader::force_scan_path(kPaths[size / 16 % 4]);
+    pc::WordReader::force_scan_part_size(4096);
 }
 
 }  // namespace fuzz

@@ -3,7 +3,8 @@
 // record must hold exactly the next eight words of the file, each cut to its
 // field (missing ones "?"), the fourth the frequency when the whole word is
 // a decimal number, as near to it as strtof gets. The searches' loop,
-// which passes over records on one word, finds just the records it should.
+// which passes over records on one word, finds just the records it should,
+// whichever way it passes over them.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -98,20 +99,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The searches' loop, which passes over records on their key word (the
     // name or the date): it finds just the records whose key word begins
-    // with the first byte of the file's first word, in order.
+    // with the key taken from the file's first word, in order.
     if (words.empty()) return 0;
     const std::size_t key_word = size % 2;
-    const char initial = words[0][0];
+    const fuzz::SearchKey key = fuzz::search_key(words[0], size);
     std::vector<std::size_t> expected;
-    for (std::size_t k = 0; 8 * k < words.size(); ++k) {
-        const std::string_view key = 8 * k + key_word < words.size() ? words[8 * k + key_word] : missing;
-        if (key[0] == initial) expected.push_back(k);
-    }
+    for (std::size_t k = 0; 8 * k < words.size(); ++k)
+        if (key.begins(8 * k + key_word < words.size() ? words[8 * k + key_word] : missing)) expected.push_back(k);
+    fuzz::choose_scan_path(size);
     pc::WordReader search;
     if (!search.open(path)) std::abort();
     std::size_t found = 0;
-    auto wanted = [&](const station_log::qso_record& rec) { return (key_word ? rec.a_code : rec.nome)[0] == initial; };
-    station_log::for_each_qso(search, r, time, key_word, wanted, [&](const station_log::qso_record& rec) {
+    auto wanted = [&](const station_log::qso_record& rec) { return key.begins(key_word ? rec.a_code : rec.nome); };
+    station_log::for_each_qso(search, r, time, key_word, {key.bytes, key.fold}, wanted, [&](const station_log::qso_record& rec) {
         if (found >= expected.size()) fail(found, "the search found a record too many");
         const std::size_t first = 8 * expected[found];
         auto word = [&](std::size_t k) { return first + k < words.size() ? words[first + k] : missing; };

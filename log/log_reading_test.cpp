@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <strings.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -104,7 +106,7 @@ TEST(LogReading, WordReaderReadsLikeTheByteStreamAcrossWindowsAndBlocks) {
 
 // Logs of records whose words run long, cross the reader's windows and
 // blocks, hold Ctrl-Z gaps and NUL bytes, and end inside a record.
-std::string random_records(std::mt19937& rng, std::size_t records) {
+std::string random_records(std::mt19937& rng, std::size_t records, bool cut_end = true) {
     const char* names[] = {"ZQ1ABC", "zq9", "IK2XYZ", "Mario", "ZQ", "z"};
     const char* dates[] = {"01/02/91", "1/2/91", "31/12/99"};
     const char gaps[] = {' ', '\n', '\t', '\r', '\x1a'};
@@ -124,11 +126,21 @@ std::string random_records(std::mt19937& rng, std::size_t records) {
     };
     std::string s;
     for (std::size_t r = 0; r < records; ++r) {
-        const std::string fields[] = {word(names[pick(rng) % 6]), word(dates[pick(rng) % 3]), "12:34",
-                                      pick(rng) < 90 ? "14.2" : "x", "SSB", "5", "59", "57"};
+        // Now and then a name or a date found nowhere else, so that searches
+        // for them pass over long stretches.
+        const bool rare = std::uniform_int_distribution<int>(0, 999)(rng) == 0;
+        const std::string fields[] = {rare && pick(rng) % 2 ? "Qrare" : word(names[pick(rng) % 6]),
+                                      rare ? "9/9/99" : word(dates[pick(rng) % 3]),
+                                      "12:34",
+                                      pick(rng) < 90 ? "14.2" : "x",
+                                      "SSB",
+                                      "5",
+                                      "59",
+                                      "57"};
         for (const std::string& f : fields) s += f + gap();
     }
-    if (s.size() > 40 && pick(rng) % 2) s.resize(s.size() - static_cast<std::size_t>(pick(rng) % 40));  // words missing at the end
+    if (cut_end && s.size() > 40 && pick(rng) % 2)
+        s.resize(s.size() - static_cast<std::size_t>(pick(rng) % 40));  // words missing at the end
     return s;
 }
 
@@ -139,63 +151,155 @@ struct Shown {
     bool operator==(const Shown&) const = default;
 };
 
+// The ways a search passes over records, each against reading every record.
+struct ScanWay {
+    const char* name;
+    pc::WordReader::ScanPath path;
+};
+constexpr ScanWay kScanWays[] = {{"mapped, fastest loop, helpers", pc::WordReader::ScanPath::Fastest},
+                                 {"mapped, SSE2 loop, helpers", pc::WordReader::ScanPath::Sse2},
+                                 {"mapped, one thread", pc::WordReader::ScanPath::OneThread},
+                                 {"blocks", pc::WordReader::ScanPath::Blocks}};
+constexpr std::size_t kWays = std::size(kScanWays);
+
+// Mapped in parts of 64 KiB, so that the files here have many of them and
+// the longer passes go on with the helper threads.
+struct SmallScanParts {
+    SmallScanParts() { pc::WordReader::force_scan_part_size(64 * 1024); }
+    ~SmallScanParts() {
+        pc::WordReader::force_scan_path(pc::WordReader::ScanPath::Fastest);
+        pc::WordReader::force_scan_part_size(0);
+    }
+};
+
+// What a search found in the log, way by way: 0 reads every record, then
+// the ways of kScanWays, passing over records on the key word.
+struct Found {
+    std::vector<Shown> records;
+    bool eof, failed;
+};
+std::vector<Found> search_each_way(const std::string& path, std::size_t key_word, pc::WordReader::KeyPrefix prefix,
+                                   bool (*wanted)(const station_log::qso_record&)) {
+    using namespace station_log;
+    std::vector<Found> found(kWays + 1);
+    for (std::size_t way = 0; way <= kWays; ++way) {
+        if (way > 0) pc::WordReader::force_scan_path(kScanWays[way - 1].path);
+        pc::WordReader log;
+        EXPECT_TRUE(log.open(path.c_str()));
+        qso_record rec;
+        qso_time time;
+        auto show = [&](const qso_record& r) {
+            found[way].records.push_back({r.nome, r.a_code, time, r.modo, r.num, r.aa, r.bb, r.has_freq, r.freq});
+        };
+        if (way > 0)
+            for_each_qso(log, rec, time, key_word, prefix, wanted, show);
+        else
+            for_each_qso(log, rec, time, wanted, show);
+        found[way].eof = log.eof();
+        found[way].failed = log.failed();
+    }
+    return found;
+}
+
 TEST(LogReading, ASearchPassingOverRecordsFindsWhatReadingEveryRecordFinds) {
     using namespace station_log;
     karven_test::Sandbox sb;
+    SmallScanParts small_parts;
     std::mt19937 rng(2024);
     struct Case {
         const char* name;
         std::size_t key_word;
+        const char* prefix;
+        bool fold;
         bool (*wanted)(const qso_record&);
     };
     const Case cases[] = {
-        {"name prefix", 0, [](const qso_record& r) { return std::strncmp(r.nome, "ZQ", 2) == 0; }},
-        {"no name", 0, [](const qso_record& r) { return std::strcmp(r.nome, "zzzz") == 0; }},
-        {"long name", 0, [](const qso_record& r) { return std::strncmp(r.nome, "zqQQQQQQQQ", 10) == 0; }},
-        {"date", 1, [](const qso_record& r) { return std::strcmp(r.a_code, "1/2/91") == 0; }},
+        {"name prefix", 0, "ZQ", false, [](const qso_record& r) { return std::strncmp(r.nome, "ZQ", 2) == 0; }},
+        {"folded", 0, "zQ", true, [](const qso_record& r) { return strncasecmp(r.nome, "zq", 2) == 0; }},
+        {"one letter", 0, "z", true, [](const qso_record& r) { return (r.nome[0] | 0x20) == 'z'; }},
+        {"no prefix", 0, "", false, [](const qso_record& r) { return r.nome[0] == 'I'; }},
+        {"no name", 0, "zzzz", false, [](const qso_record& r) { return std::strcmp(r.nome, "zzzz") == 0; }},
+        {"long name", 0, "zqQQ", false,
+         [](const qso_record& r) { return std::strncmp(r.nome, "zqQQQQQQQQ", 10) == 0; }},
+        {"date", 1, "1/", false, [](const qso_record& r) { return std::strcmp(r.a_code, "1/2/91") == 0; }},
+        {"no date", 1, "0", false, [](const qso_record& r) { return std::strcmp(r.a_code, "01/02/91") == 0; }},
+        {"rare name", 0, "QR", true, [](const qso_record& r) { return strncasecmp(r.nome, "qrare", 5) == 0; }},
+        {"rare date", 1, "9/", false, [](const qso_record& r) { return std::strcmp(r.a_code, "9/9/99") == 0; }},
     };
-    for (const std::size_t records : {0u, 1u, 3u, 1200u, 5000u}) {
-        for (int round = 0; round < 3; ++round) {
-            sb.write_file("log3", random_records(rng, records));
+    // The largest files cross the mapping's parts.
+    for (const std::size_t records : {0u, 1u, 3u, 1200u, 5000u, 45000u}) {
+        for (int round = 0; round < (records > 5000 ? 1 : 3); ++round) {
+            // The largest ends with a record the rare searches find, after
+            // stretches they pass over.
+            sb.write_file("log3", records > 5000 ? random_records(rng, records, false) + "Qrare 9/9/99 0 1 2 3 4 5"
+                                                 : random_records(rng, records));
             for (const Case& c : cases) {
-                std::vector<Shown> got[2];
-                bool eof[2], failed[2];
-                for (const int fast : {0, 1}) {
-                    pc::WordReader log;
-                    ASSERT_TRUE(log.open(sb.path("log3").c_str()));
-                    qso_record rec;
-                    qso_time time;
-                    auto show = [&](const qso_record& r) {
-                        got[fast].push_back({r.nome, r.a_code, time, r.modo, r.num, r.aa, r.bb, r.has_freq, r.freq});
-                    };
-                    if (fast) for_each_qso(log, rec, time, c.key_word, c.wanted, show);
-                    else for_each_qso(log, rec, time, c.wanted, show);
-                    eof[fast] = log.eof();
-                    failed[fast] = log.failed();
+                const std::vector<Found> found =
+                    search_each_way(sb.path("log3"), c.key_word, {c.prefix, c.fold}, c.wanted);
+                for (std::size_t way = 1; way <= kWays; ++way) {
+                    ASSERT_EQ(found[way].records, found[0].records)
+                        << c.name << ", " << kScanWays[way - 1].name << ", " << records << " records, round " << round;
+                    EXPECT_EQ(found[way].eof, found[0].eof);
+                    EXPECT_EQ(found[way].failed, found[0].failed);
                 }
-                ASSERT_EQ(got[1], got[0]) << c.name << ", " << records << " records, round " << round;
-                EXPECT_EQ(eof[1], eof[0]);
-                EXPECT_EQ(failed[1], failed[0]);
             }
             // The same file read as cards, five words to one.
             const std::string whole_field = "ZQ" + std::string(cards::kNomeCap - 3, 'Q');  // matches only uncut
             for (const char* key : {"ZQ", "zzzz", whole_field.c_str()}) {
-                std::vector<std::string> found[2];
-                for (const int fast : {0, 1}) {
+                std::vector<std::string> found[kWays + 1];
+                for (std::size_t way = 0; way <= kWays; ++way) {
+                    if (way > 0) pc::WordReader::force_scan_path(kScanWays[way - 1].path);
                     pc::WordReader in;
                     ASSERT_TRUE(in.open(sb.path("log3").c_str()));
                     cards::card_record card;
                     auto wanted = [&](const char* nome) { return std::strncmp(nome, key, std::strlen(key)) == 0; };
                     while (!in.eof()) {
-                        if (fast) cards::skip_cards(in, wanted);
+                        if (way > 0) cards::skip_cards(in, {key}, wanted);
                         if (!cards::read_card(in, card)) break;
                         if (wanted(card.nome))
-                            found[fast].push_back(std::string(card.nome) + "|" + card.a_code + "|" + card.num + "|" +
-                                                  card.aa + "|" + card.bb);
+                            found[way].push_back(std::string(card.nome) + "|" + card.a_code + "|" + card.num + "|" +
+                                                 card.aa + "|" + card.bb);
                     }
-                    found[fast].push_back(in.eof() ? "eof" : "not eof");
+                    found[way].push_back(in.eof() ? "eof" : "not eof");
                 }
-                ASSERT_EQ(found[1], found[0]) << "cards, key " << key << ", " << records << " records, round " << round;
+                for (std::size_t way = 1; way <= kWays; ++way)
+                    ASSERT_EQ(found[way], found[0]) << "cards, key " << key << ", " << kScanWays[way - 1].name << ", "
+                                                    << records << " records, round " << round;
+            }
+        }
+    }
+}
+
+// A record found far into a file whose parts the helper threads counted:
+// the record begins in one part and its date (the key word) lies in the
+// next, at every distance from the boundary; the reader must stand at the
+// record's start all the same.
+TEST(LogReading, ARecordFoundAcrossTwoMappedPartsIsReadWhole) {
+    using namespace station_log;
+    karven_test::Sandbox sb;
+    SmallScanParts small_parts;  // 64 KiB: the first two looked at alone, the rest counted by helpers
+    const std::size_t boundary = 6 * 64 * 1024;
+    const std::string filler = "r 01/01/91 12:00 14.2 SSB 5 I x\r\n";
+    for (const std::size_t gap : {0u, 1u, 5u, 63u, 64u, 65u, 300u}) {
+        for (const std::size_t name_length : {1u, 5u, 70u}) {
+            const std::string name = "Q" + std::string(name_length - 1, 'r');
+            std::string log;
+            while (log.size() + filler.size() + name.size() + gap + 1 < boundary) log += filler;
+            log += std::string(boundary - gap - name.size() - 1 - log.size(), ' ') + name + " ";
+            log += std::string(gap, ' ') + "9/9/99 12:00 14.2 SSB 5 I found\r\n";
+            ASSERT_EQ(log.find("9/9/99"), boundary);  // the date right at the boundary, the gap before it
+            while (log.size() < 12 * 64 * 1024) log += filler;
+            sb.write_file("log3", log);
+            const auto by_date = [](const qso_record& r) { return std::strcmp(r.a_code, "9/9/99") == 0; };
+            const auto by_name = [](const qso_record& r) { return r.nome[0] == 'Q'; };
+            for (const std::size_t key_word : {0u, 1u}) {
+                const std::vector<Found> found =
+                    search_each_way(sb.path("log3"), key_word, {key_word ? "9/" : "Q"}, key_word ? +by_date : +by_name);
+                ASSERT_EQ(found[0].records.size(), 1u);
+                for (std::size_t way = 1; way <= kWays; ++way)
+                    EXPECT_EQ(found[way].records, found[0].records)
+                        << kScanWays[way - 1].name << ", gap " << gap << ", name of " << name_length << ", key word "
+                        << key_word;
             }
         }
     }

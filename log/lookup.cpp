@@ -28,11 +28,12 @@ struct Search {
     std::size_t key_size;  // the key is cut to key_size - 1 characters
     bool (*matches)(const qso_record&, const char* key);
     std::size_t key_word;  // the one word of a record matches() looks at
+    bool fold_letters;     // matches() takes a-z and A-Z for either case
     TimeLabel label;
 };
 
-constexpr Search kByName{" Nome? \n ", kNameSize, name_matches, 0, TimeLabel::WithColon};
-constexpr Search kByDate{" Inserire la Data (gg/mm/aa.) : \n ", kFieldSize, date_matches, 1,
+constexpr Search kByName{" Nome? \n ", kNameSize, name_matches, 0, true, TimeLabel::WithColon};
+constexpr Search kByDate{" Inserire la Data (gg/mm/aa.) : \n ", kFieldSize, date_matches, 1, false,
                          TimeLabel::WithoutColon};
 
 void search(const Search& how) {
@@ -48,7 +49,8 @@ void search(const Search& how) {
 
     qso_record rec;
     auto wanted = [&](const qso_record& read) { return how.matches(read, key); };
-    for_each_qso(log, rec, hor, how.key_word, wanted, [&](const qso_record& found) {
+    // Both rules accept only words that begin with the key.
+    for_each_qso(log, rec, hor, how.key_word, {key, how.fold_letters}, wanted, [&](const qso_record& found) {
         show_qso(found, how.label);
         pc::getche();
         kit::play_tune({{200, 50}});

@@ -1,9 +1,11 @@
 #include "platform/data_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #endif
 
 #include "platform/ascii.h"
+#include "platform/word_scan.h"
 
 namespace pc {
 
@@ -188,6 +191,21 @@ void AppendFile::close() {
     fd_ = -1;
 }
 
+namespace {
+std::atomic<WordReader::ScanPath> g_scan_path{WordReader::ScanPath::Fastest};
+}  // namespace
+
+void WordReader::force_scan_path(ScanPath path) { g_scan_path.store(path, std::memory_order_relaxed); }
+
+void WordReader::force_scan_part_size(std::size_t bytes) { word_scan::set_part_size(bytes); }
+
+const char* WordReader::scan_loop() {
+    return word_scan::loop_name(g_scan_path.load(std::memory_order_relaxed) == ScanPath::Sse2);
+}
+
+WordReader::WordReader() = default;
+WordReader::~WordReader() { close(); }
+
 bool WordReader::open(const char* path) {
     int fd;
     do {
@@ -206,6 +224,12 @@ bool WordReader::open_descriptor(int fd) {
     eof_ = false;
     error_ = 0;
     pos_ = end_ = 0;
+    small_fill_ = false;
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    next_offset_ = at > 0 ? static_cast<std::uint64_t>(at) : 0;
+    struct stat st {};
+    positioned_ = at >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    mappable_ = positioned_;
     if (!block_) block_ = std::make_unique<char[]>(kBlockSize + kScanSlack);
     // The first block now, so that a file that cannot be read at all (a
     // folder: EISDIR) fails as one that cannot be opened. An empty file
@@ -222,21 +246,39 @@ bool WordReader::open_descriptor(int fd) {
 }
 
 void WordReader::close() {
+    if (mapping_) mapping_->release();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
 }
 
 bool WordReader::fill() {
     if (fd_ < 0 || error_ != 0) return false;  // after an error, no more
+    const std::size_t size = small_fill_ ? kFirstBlockSize : kBlockSize;
+    small_fill_ = false;
+    // A regular file is read at the reader's own offset, so moving the
+    // reader costs no lseek.
     ssize_t n;
     do {
-        n = ::read(fd_, block_.get(), kBlockSize);
+        n = positioned_ ? ::pread(fd_, block_.get(), size, static_cast<off_t>(next_offset_))
+                        : ::read(fd_, block_.get(), size);
     } while (n < 0 && errno == EINTR);
     if (n < 0) error_ = errno;
     if (n <= 0) return false;
     pos_ = 0;
     end_ = static_cast<std::size_t>(n);
+    next_offset_ += end_;
     return true;
+}
+
+void WordReader::stand_at(std::uint64_t offset) {
+    const std::uint64_t block_start = next_offset_ - end_;
+    if (offset >= block_start && offset <= next_offset_) {
+        pos_ = static_cast<std::size_t>(offset - block_start);
+        return;
+    }
+    pos_ = end_ = 0;
+    next_offset_ = offset;
+    small_fill_ = true;
 }
 
 int WordReader::get() {
@@ -346,8 +388,43 @@ std::size_t WordReader::read_words(std::span<const WordSlot> slots) {
     return i;
 }
 
-bool WordReader::skip_records(std::size_t record_words, std::size_t key_word, WordSlot key, bool (*keep)(void*),
-                              void* context) {
+bool WordReader::skip_records(std::size_t record_words, std::size_t key_word, WordSlot key, KeyPrefix prefix,
+                              bool (*keep)(void*), void* context) {
+    const ScanPath path = g_scan_path.load(std::memory_order_relaxed);
+    if (!mappable_ || path == ScanPath::Blocks || eof_ || error_ != 0 || record_words == 0 ||
+        record_words > word_scan::kMaxRecordWords || key_word >= record_words || key.cap > word_scan::kMaxKeyCap)
+        return skip_in_block(record_words, key_word, key, keep, context);
+    const std::uint64_t from = next_offset_ - end_ + pos_;
+    if (!mapping_ || !mapping_->holds(from)) {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) <= next_offset_)
+            return skip_in_block(record_words, key_word, key, keep, context);  // the block holds the rest
+    }
+    word_scan::Job job{record_words,        key_word,     key.buf,        key.cap, keep, context, {0, 0}, 0,
+                       prefix.fold_letters, block_.get(), kFirstBlockSize};
+    // Only as much of the prefix as the key slot keeps of a word.
+    job.prefix_size = std::min({prefix.bytes.size(), std::size_t{2}, key.cap > 0 ? key.cap - 1 : 0});
+    for (std::size_t i = 0; i < job.prefix_size; ++i) job.prefix[i] = static_cast<unsigned char>(prefix.bytes[i]);
+    if (!mapping_) mapping_ = std::make_unique<word_scan::Mapping>();
+    const word_scan::Result result =
+        word_scan::scan(fd_, from, job, *mapping_, path == ScanPath::Sse2, path != ScanPath::OneThread);
+    if (result.outcome == word_scan::Outcome::Unmappable) {
+        mappable_ = false;
+        return skip_in_block(record_words, key_word, key, keep, context);
+    }
+    if (result.copied > 0) {  // the block now holds the file from there
+        pos_ = 0;
+        end_ = result.copied;
+        next_offset_ = result.stand + result.copied;
+        small_fill_ = false;
+    } else {
+        stand_at(result.stand);
+    }
+    return result.outcome == word_scan::Outcome::Kept;
+}
+
+bool WordReader::skip_in_block(std::size_t record_words, std::size_t key_word, WordSlot key, bool (*keep)(void*),
+                               void* context) {
 #if defined(__SSE2__)
     // The block is looked at 64 bytes at a time as read_words() does, but
     // of each record only the key word is copied: the others are counted by

@@ -25,6 +25,14 @@
 // Files from DOS read as DOS readers take them: a Ctrl-Z (the end-of-file
 // mark DOS tools leave) is white space, and a UTF-8 byte order mark at the
 // very start (left by modern editors) is passed over.
+//
+// The words are read through a block buffer of the reader's own. A pass over
+// records that turns most of them down (skip_records, the searches) reads a
+// regular file through mappings of a megabyte at a time instead, a long one
+// with helper threads counting the parts ahead (platform/word_scan.h), so a
+// search through a large log costs about what mapping it costs, in a few
+// megabytes of memory whatever the file's size; a file cut short by another
+// program meanwhile is met as the plain reads meet it, never as a crash.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +44,10 @@
 #include <sys/types.h>
 
 namespace pc {
+
+namespace word_scan {
+struct Mapping;
+}
 
 class AppendFile {
 public:
@@ -82,8 +94,8 @@ std::string lay_out_in_pages(std::uint64_t start, std::string_view records, std:
 
 class WordReader {
 public:
-    WordReader() = default;
-    ~WordReader() { close(); }
+    WordReader();
+    ~WordReader();
     WordReader(const WordReader&) = delete;
     WordReader& operator=(const WordReader&) = delete;
 
@@ -111,30 +123,57 @@ public:
         std::size_t cap;
     };
     std::size_t read_words(std::span<const WordSlot> slots);
+    // What every key word that keep() accepts begins with (see skip_records):
+    // these bytes, a-z and A-Z matching either case when fold_letters is set.
+    // Empty: nothing is known, keep() is asked about every key word.
+    struct KeyPrefix {
+        std::string_view bytes;
+        bool fold_letters = false;
+    };
     // For a reader standing between records of `record_words` words each:
     // passes over whole records while `keep(context)` turns down their key
     // word (the key_word-th, from 0), stored in `key` as read_words() would
-    // store it. True when one is kept: the reader then stands before that
-    // record, to be read as if nothing had been passed over. False when the
-    // rest of the block is not enough to tell (a record that crosses into
-    // the next block, a key word of 64 bytes or more): the reader then
-    // stands before the record to be read the plain way, perhaps right
-    // where it stood. Never reads a block, so the end and errors are
-    // met only by the plain reads.
-    bool skip_records(std::size_t record_words, std::size_t key_word, WordSlot key, bool (*keep)(void*),
-                      void* context);
+    // store it. keep() may be asked only about key words that begin with
+    // `prefix`; every other record is passed over unasked. True when one is
+    // kept: the reader then stands before that record, to be read as if
+    // nothing had been passed over. False when it cannot tell: the reader
+    // then stands before a record to be read the plain way, perhaps right
+    // where it stood (on a regular file, the last record of the file as it
+    // was, whole or damaged; elsewhere the record that crosses into the next
+    // block, or one with a key word of 64 bytes or more). Never sets eof()
+    // or failed(): the end and errors are met only by the plain reads.
+    bool skip_records(std::size_t record_words, std::size_t key_word, WordSlot key, KeyPrefix prefix,
+                      bool (*keep)(void*), void* context);
     // "%f": skips white space, then reads a decimal number. Result: a number
     // was read; no number (the word stays unread); or the end of the file.
     enum class Number { Read, NotANumber, End };
     Number read_float(float& out);
 
+    // For the tests: which way skip_records() passes over records from now
+    // on, in every reader: through the mapping, the fastest the processor
+    // allows (helper threads counting parts ahead in a long pass), with the
+    // SSE2 loop only, or on the calling thread alone; or through the block
+    // buffer alone. And the size of the mapped parts (0: the usual one), so
+    // that small files have many.
+    enum class ScanPath { Fastest, Sse2, OneThread, Blocks };
+    static void force_scan_path(ScanPath path);
+    static void force_scan_part_size(std::size_t bytes);
+    // The loop the mapping pass runs now: "avx2" or "sse2".
+    static const char* scan_loop();
+
 private:
     // The file is read in blocks of this size into a buffer of its own, so
-    // a pass over a large log costs little more than reading it.
+    // a pass over a large log costs little more than reading it. The first
+    // block after the reader moved (skip_records) is smaller, so finding
+    // many records close together copies little.
     static constexpr std::size_t kBlockSize = 64 * 1024;
+    static constexpr std::size_t kFirstBlockSize = 4 * 1024;
     bool fill();  // the next block; false at the end of the file or an error
     int get();
     void unget(int c);  // gives back the character get() just returned
+    bool skip_in_block(std::size_t record_words, std::size_t key_word, WordSlot key, bool (*keep)(void*),
+                       void* context);
+    void stand_at(std::uint64_t offset);  // moves the reader to this file offset
 
     int fd_ = -1;
     bool eof_ = false;
@@ -142,6 +181,11 @@ private:
     std::unique_ptr<char[]> block_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
+    std::uint64_t next_offset_ = 0;  // of the byte after the block in the file
+    bool small_fill_ = false;
+    bool positioned_ = false;  // a regular file, read at next_offset_ (pread)
+    bool mappable_ = false;    // and not yet refused by mmap
+    std::unique_ptr<word_scan::Mapping> mapping_;
 };
 
 // The whole file into `bytes`; false, with errno, when it cannot be opened

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csetjmp>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
@@ -105,6 +107,161 @@ TEST(WordReader, AReadErrorInTheMiddleIsAnErrorNotTheEnd) {
     EXPECT_TRUE(in.failed());
     EXPECT_EQ(in.error(), EIO);
     ::munmap(bytes, static_cast<std::size_t>(page));
+}
+
+// A search for the records whose first word begins with "xy", in a file of
+// eight-word records: passing over records with skip_records() (prefix
+// "x") or reading every one; the last word of each record found, then eof()
+// and failed().
+// `on_ask` runs whenever keep() is asked.
+std::vector<std::string> search_x(
+    const char* path, bool skip, void (*on_ask)() = [] {}) {
+    pc::WordReader in;
+    EXPECT_TRUE(in.open(path));
+    char words[8][32];
+    std::vector<pc::WordReader::WordSlot> slots;
+    for (auto& w : words) slots.push_back({w, sizeof w});
+    struct Ask {
+        char* key;
+        void (*on_ask)();
+    } ask{words[0], on_ask};
+    auto keep = [](void* a) {
+        static_cast<Ask*>(a)->on_ask();
+        return std::strncmp(static_cast<Ask*>(a)->key, "xy", 2) == 0;
+    };
+    std::vector<std::string> found;
+    while (!in.eof()) {
+        if (skip) in.skip_records(8, 0, slots[0], {"x"}, keep, &ask);
+        const std::size_t n = in.read_words(slots);
+        in.skip_space();
+        if (n > 0 && std::strncmp(words[0], "xy", 2) == 0) found.push_back(n == 8 ? words[7] : "damaged");
+    }
+    found.push_back(in.eof() ? "eof" : "not eof");
+    found.push_back(in.failed() ? "failed" : "not failed");
+    return found;
+}
+
+std::string x_records(std::size_t count) {
+    std::string s;
+    for (std::size_t i = 0; i < count; ++i)
+        s += ((i == 7 || (i >= 100000 && i % 1000 == 7)) ? "xy"
+              : i % 100 == 3                             ? "xn"
+                                                         : "r") +
+             std::to_string(i) + " 01/01/91 12:00 14.2 SSB 5 I " + std::to_string(i) + "\n";
+    return s;
+}
+
+// Another program cuts the file short while the search passes over it
+// mapped (here keep() does, when it is asked for the n-th time and turns the
+// record down): the pages past the new end are gone, and the search ends
+// where reading every record of the shorter file ends, with no crash. The
+// cut falls in the part mapped first or in a later one, mid-record or on a
+// page boundary.
+TEST(WordReader, AFileCutShortDuringAPassIsReadToItsNewEnd) {
+    const std::string whole = x_records(120000);  // about 5 MB; asked every 100 records, "xy" at the 7th
+    ASSERT_GT(whole.size(), 4u << 20);
+    struct Cut {
+        std::size_t at;
+        int ask;
+    };
+    for (const Cut cut : {Cut{1 << 20, 3}, Cut{(1 << 20) + 1234, 3}, Cut{(3 << 20) + 77, 600}, Cut{3 << 20, 600}}) {
+        const TempFile shorter(whole.substr(0, cut.at));
+        const std::vector<std::string> expected = search_x(shorter.path.c_str(), false);
+        static std::string s_path;
+        static Cut s_cut;
+        static int s_asked;
+        const TempFile file(whole);
+        s_path = file.path;
+        s_cut = cut;
+        s_asked = 0;
+        const std::vector<std::string> got = search_x(file.path.c_str(), true, [] {
+            if (++s_asked == s_cut.ask) {
+                ASSERT_EQ(::truncate(s_path.c_str(), static_cast<off_t>(s_cut.at)), 0);
+            }
+        });
+        EXPECT_GE(s_asked, cut.ask);
+        EXPECT_EQ(got, expected) << "cut at " << cut.at;
+        EXPECT_EQ(got.front(), "7");
+    }
+}
+
+// When skip_records() keeps a record, the reader stands right before it:
+// the next words read are that record's, wherever it falls in the 64-byte
+// windows, whichever word is the key, and whether or not the record that
+// kept it ended in the same window.
+TEST(WordReader, AKeptRecordIsTheNextOneRead) {
+    for (const std::size_t key_word : {0u, 1u, 4u}) {
+        for (std::size_t pad = 0; pad < 140; pad += 3) {
+            std::string log;
+            for (int i = 0; log.size() < 200000; ++i) log += "a" + std::to_string(i) + " b c d e f g h\n";
+            log += std::string(pad, ' ');
+            std::string kept[8] = {"A", "B", "C", "D", "E", "F", "G", "H"};
+            kept[key_word] = "Key";
+            for (const std::string& w : kept) log += w + (pad % 2 ? "\t" : "  ");
+            log += "\n a b c d e f g h\n";
+            const TempFile file(log);
+            pc::WordReader in;
+            ASSERT_TRUE(in.open(file.path.c_str()));
+            char words[8][32];
+            std::vector<pc::WordReader::WordSlot> slots;
+            for (auto& w : words) slots.push_back({w, sizeof w});
+            auto keep = [](void* key) { return std::strcmp(static_cast<char*>(key), "Key") == 0; };
+            bool found = false;
+            while (!found && !in.eof()) {
+                found = in.skip_records(8, key_word, slots[key_word], {"K"}, keep, words[key_word]);
+                if (!found) {
+                    in.read_words(slots);
+                    in.skip_space();
+                }
+            }
+            ASSERT_TRUE(found) << "key word " << key_word << ", " << pad << " blanks";
+            ASSERT_EQ(in.read_words(slots), 8u);
+            for (std::size_t w = 0; w < 8; ++w)
+                EXPECT_EQ(words[w], kept[w]) << "key word " << key_word << ", " << pad << " blanks, word " << w;
+        }
+    }
+}
+
+// The pass puts its SIGBUS handler in front of the one there before and
+// hands it every SIGBUS that is not its own: one sent, and a fault on a
+// mapping of someone else's.
+sigjmp_buf g_back;
+volatile sig_atomic_t g_caught = 0;
+extern "C" void catch_bus(int) {
+    g_caught = g_caught + 1;
+    siglongjmp(g_back, 1);
+}
+
+TEST(WordReader, ASigbusNotOfAPassGoesToTheHandlerBefore) {
+    struct sigaction mine {
+    }, before{};
+    mine.sa_handler = catch_bus;
+    mine.sa_flags = SA_NODEFER;
+    sigemptyset(&mine.sa_mask);
+    ASSERT_EQ(::sigaction(SIGBUS, &mine, &before), 0);
+    const TempFile file(x_records(20000));
+    EXPECT_EQ(search_x(file.path.c_str(), true),
+              search_x(file.path.c_str(), false));  // the pass's handler now in front
+
+    g_caught = 0;
+    if (sigsetjmp(g_back, 1) == 0) ::raise(SIGBUS);
+    EXPECT_EQ(g_caught, 1);
+
+    EXPECT_EQ(search_x(file.path.c_str(), true), search_x(file.path.c_str(), false));  // in front again
+    const int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    void* map = ::mmap(nullptr, 1 << 16, PROT_READ, MAP_PRIVATE, fd, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    ASSERT_EQ(::truncate(file.path.c_str(), 0), 0);
+    g_caught = 0;
+    if (sigsetjmp(g_back, 1) == 0) {
+        const volatile char* bytes = static_cast<const char*>(map);
+        (void)bytes[8192];
+    }
+    EXPECT_EQ(g_caught, 1);
+    ::munmap(map, 1 << 16);
+    ::close(fd);
+    ::sigaction(SIGBUS, &before, nullptr);
 }
 
 // A batch of records laid out for appending at a file offset: blanks before

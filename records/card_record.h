@@ -41,14 +41,15 @@ bool read_card(pc::WordReader& in, card_record& card);
 
 // Passes over the cards whose first field, cut as read_card() cuts it,
 // `keep(nome)` turns down, without reading their other fields
-// (pc::WordReader::skip_records()); the reader then stands before the next
-// card for read_card(), which may be one it did not get to ask about.
+// (pc::WordReader::skip_records(); keep() accepts only fields that begin
+// with `prefix`); the reader then stands before the next card for
+// read_card(), which may be one it did not get to ask about.
 template <class Keep>
-void skip_cards(pc::WordReader& in, Keep&& keep) {
+void skip_cards(pc::WordReader& in, pc::WordReader::KeyPrefix prefix, Keep&& keep) {
     char nome[kNomeCap];
     auto ask = [&] { return keep(static_cast<const char*>(nome)); };
     in.skip_records(
-        5, 0, {nome, sizeof nome}, [](void* a) { return (*static_cast<decltype(ask)*>(a))(); }, &ask);
+        5, 0, {nome, sizeof nome}, prefix, [](void* a) { return (*static_cast<decltype(ask)*>(a))(); }, &ask);
 }
 
 }  // namespace cards

@@ -108,10 +108,10 @@ std::size_t read_qso_words(pc::WordReader& log, qso_record& rec, qso_time& time,
 }
 
 bool skip_unwanted_qsos(pc::WordReader& log, qso_record& rec, qso_time& time, std::size_t key_word,
-                        bool (*keep)(void*), void* context) {
+                        pc::WordReader::KeyPrefix prefix, bool (*keep)(void*), void* context) {
     char freq_word[kFreqWordSize];
     const QsoSlots slots(rec, time, freq_word);
-    return log.skip_records(kQsoWords, key_word, slots.words[key_word], keep, context);
+    return log.skip_records(kQsoWords, key_word, slots.words[key_word], prefix, keep, context);
 }
 
 ReadResult decode_qso(qso_record& rec, std::size_t words_read, const char* freq_word) {

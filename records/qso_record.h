@@ -70,10 +70,11 @@ std::size_t read_qso_words(pc::WordReader& log, qso_record& rec, qso_time& time,
 ReadResult decode_qso(qso_record& rec, std::size_t words_read, const char* freq_word);
 // Passes over the records whose key word (the key_word-th, from 0), stored
 // in its field of `rec`, `keep(context)` turns down, as
-// pc::WordReader::skip_records() does; the other fields are left as they
-// were. True when the reader stands before a record it kept.
+// pc::WordReader::skip_records() does (keep() accepts only key words that
+// begin with `prefix`); the other fields are left as they were. True when
+// the reader stands before a record it kept.
 bool skip_unwanted_qsos(pc::WordReader& log, qso_record& rec, qso_time& time, std::size_t key_word,
-                        bool (*keep)(void*), void* context);
+                        pc::WordReader::KeyPrefix prefix, bool (*keep)(void*), void* context);
 
 // A whole word as a frequency: a decimal number (sign, digits, point,
 // exponent) within the float's range, converted to the nearest float.
@@ -103,17 +104,18 @@ void for_each_qso(pc::WordReader& log, qso_record& rec, qso_time& time, Wanted&&
     }
 }
 // The same for a `wanted` that looks at the key_word-th word of a record
-// only: a record it turns down on that word is passed over without its
-// other words being copied, and `rec` keeps them as they were (so after
-// the loop it need not hold one record whole).
+// only, and accepts only words that begin with `prefix`: a record it turns
+// down on that word is passed over without its other words being copied,
+// and `rec` keeps them as they were (so after the loop it need not hold one
+// record whole).
 template <class Wanted, class OnRecord>
-void for_each_qso(pc::WordReader& log, qso_record& rec, qso_time& time, std::size_t key_word, Wanted&& wanted,
-                  OnRecord&& on_record) {
+void for_each_qso(pc::WordReader& log, qso_record& rec, qso_time& time, std::size_t key_word,
+                  pc::WordReader::KeyPrefix prefix, Wanted&& wanted, OnRecord&& on_record) {
     char freq_word[kFreqWordSize];
     auto keep = [&] { return wanted(static_cast<const qso_record&>(rec)); };
     auto call = [](void* k) { return (*static_cast<decltype(keep)*>(k))(); };
     while (!log.eof()) {
-        skip_unwanted_qsos(log, rec, time, key_word, call, &keep);
+        skip_unwanted_qsos(log, rec, time, key_word, prefix, call, &keep);
         const std::size_t words = read_qso_words(log, rec, time, freq_word);
         if (words == 0 || !wanted(rec)) continue;
         decode_qso(rec, words, freq_word);

@@ -241,13 +241,19 @@ wait_exit 10
 
 # --- under a window manager: the window destroyed from outside --------------
 step "openbox: the window destroyed from outside is a close"
-openbox >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-# Up when it has named the desktops (a window manager's property).
-for _ in $(seq 100); do
-    timeout 2 xdotool get_num_desktops >/dev/null 2>&1 && break
-    kill -0 "$wm_pid" 2>/dev/null || break
-    sleep 0.1
+# Up when it has named the desktops (a window manager's property). On a
+# loaded machine openbox has been seen to give up on the display at once:
+# it is started again, three times at most.
+for _ in 1 2 3; do
+    openbox >>"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 100); do
+        timeout 2 xdotool get_num_desktops >/dev/null 2>&1 && break 2
+        kill -0 "$wm_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill "$wm_pid" 2>/dev/null
+    wait "$wm_pid" 2>/dev/null
 done
 timeout 2 xdotool get_num_desktops >/dev/null 2>&1 || fail "openbox did not start: $(cat "$work/openbox.log")"
 start_karven destroyed --mute

@@ -61,7 +61,10 @@ test: build
 
 # The whole suite again on a build with the sanitizers. Reports go to files
 # (a program run by a test may fail in a way the test expects), and any
-# report fails the run.
+# report fails the run. An empty file holds no report: the kill tests end
+# programs with SIGKILL at random moments, and a run that has nothing to
+# report, killed so, now and then leaves its log opened and empty (2 in 600
+# kills of a clean headless run). Those are listed and do not fail the run.
 test-sanitized: bootstrap
 	@test -f $(SAN_BUILD)/CMakeCache.txt || cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DKARVEN_SANITIZE=$(SANITIZERS) -DKARVEN_BENCH=OFF
@@ -71,8 +74,11 @@ test-sanitized: bootstrap
 	 LSAN_OPTIONS=suppressions=$(abspath printer/lsan.supp):print_suppressions=0 \
 	 UBSAN_OPTIONS=log_path=$(SAN_REPORTS)/ubsan:print_stacktrace=1:halt_on_error=1 \
 	 ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS); status=$$?; \
-	 if [ -n "$$(ls -A $(SAN_REPORTS))" ]; then \
-	   cat $(SAN_REPORTS)/*; echo "sanitizer reports in $(SAN_REPORTS): FAILED"; exit 1; \
+	 empty="$$(find $(SAN_REPORTS) -type f -empty)"; \
+	 if [ -n "$$empty" ]; then echo "empty sanitizer logs, no report in them:" $$empty; fi; \
+	 reports="$$(find $(SAN_REPORTS) -type f ! -empty)"; \
+	 if [ -n "$$reports" ]; then \
+	   cat $$reports; echo "sanitizer reports in $(SAN_REPORTS): FAILED"; exit 1; \
 	 fi; exit $$status
 
 # Each fuzz target for FUZZ_SECONDS, under AddressSanitizer and UBSan.

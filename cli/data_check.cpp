@@ -19,8 +19,7 @@ namespace adif {
 namespace {
 
 using pc::ascii::is_word_space;
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+using pc::ascii::kByteOrderMark;
 
 // Bytes a text editor shows as characters: code page 437's printable set,
 // without the control characters (but the tab and the CR of a line end),

@@ -3,6 +3,8 @@
 // locale whatever the program's locale is: the six ASCII white-space
 // characters and the ten digits. Bytes from 0x80 up are neither.
 
+#include <string_view>
+
 namespace pc::ascii {
 
 constexpr bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -13,5 +15,9 @@ constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
 // record this program appended after it is still read.
 constexpr int kCtrlZ = 0x1A;
 constexpr bool is_word_space(int c) { return is_space(c) || c == kCtrlZ; }
+
+// The UTF-8 byte order mark modern editors leave at the start of a text; the
+// readers pass over it.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace pc::ascii

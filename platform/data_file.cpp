@@ -240,8 +240,7 @@ bool WordReader::open_descriptor(int fd) {
         errno = err;
         return false;
     }
-    static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
-    if (end_ >= 3 && std::memcmp(block_.get(), kByteOrderMark, 3) == 0) pos_ = 3;
+    if (std::string_view(block_.get(), end_).starts_with(ascii::kByteOrderMark)) pos_ = ascii::kByteOrderMark.size();
     return true;
 }
 

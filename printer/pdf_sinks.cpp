@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/data_file.h"
 #include "platform/print_sinks.h"
 #include "printer/print_pdf.h"
 
@@ -49,16 +50,6 @@ private:
     std::string pdf_;
     PdfPrinter printer_;
 };
-
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 class FolderSink : public pc::PrintJobSink {
 public:
@@ -113,10 +104,11 @@ private:
             reason = "cannot write " + path + ": " + errno_text();
             return false;
         }
-        const bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
-        const int saved = errno;
-        if (::close(fd) != 0 || !ok) {
-            reason = "cannot write " + path + ": " + errno_text(ok ? errno : saved);
+        int err = pc::write_all(fd, bytes);
+        if (err == 0 && ::fsync(fd) != 0) err = errno;
+        if (::close(fd) != 0 && err == 0) err = errno;
+        if (err != 0) {
+            reason = "cannot write " + path + ": " + errno_text(err);
             ::unlink(path.c_str());
             return false;
         }

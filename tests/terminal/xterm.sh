@@ -13,6 +13,7 @@ if [ $# -ne 1 ]; then
     exit 2
 fi
 karven=$(realpath "$1")
+source "$(dirname "$0")/../support/xvfb.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/karven-xterm.XXXXXX")
 xvfb_pid=
 xterm_pid=
@@ -35,16 +36,7 @@ for tool in Xvfb xterm import compare xdotool; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (apt-get install xvfb xterm imagemagick xdotool)"
 done
 
-# A display number nobody uses.
-display=
-for n in $(seq 70 150); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || fail "no free display number"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-export DISPLAY=$display
+start_xvfb "$work"
 
 # Top-left of the root window, no borders: the image's pixel (x, y) is the
 # screen's pixel (x, y).

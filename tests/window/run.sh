@@ -15,6 +15,7 @@ if [ $# -ne 1 ]; then
 fi
 karven=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/xvfb.sh"
 
 START_TUNE="300:50 400:100 300:50 200:65 300:50 100:250 300:75"  # 400,400 and 200,200 sound as one tone
 CLOSING_TUNE="300:50 200:150 80:270 60:375 40:575 20:575"
@@ -66,16 +67,7 @@ grep -q -- "--headless" "$work/nodisplay/stderr" || fail "without a display stan
 # --- the virtual X server ---------------------------------------------------
 step "starting Xvfb"
 mkdir "$work/fb"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -fbdir "$work/fb" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
+start_xvfb "$work" -fbdir "$work/fb"
 framebuffer="$work/fb/Xvfb_screen0"
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 

@@ -133,7 +133,6 @@ TEST(AdifReader, FaultsSpoilTheirRecordAndNameTheByte) {
     const std::string good = "<CALL:4>W1AW <EOR>\n";  // 19 bytes
     const Case cases[] = {
         {"a length past the end", good + "<CALL:5>4X1AB <COMMENT:40>short <EOR>\n", 1, 2, 33, "file ends"},
-        {"an unknown field", good + "<CALL:5>4X1AB <CALLSIGN:5>4X1AB <EOR>\n" + good, 2, 2, 33, "CALLSIGN"},
         {"no <EOR>", good + "<CALL:5>4X1AB <QSO_DATE:8>19920101\n", 1, 2, 19, "<EOR>"},
         {"no length", good + "<CALL>4X1AB <EOR>\n" + good, 2, 2, 19, "no length"},
         {"a length that is no number", good + "<CALL:x>4X1AB <EOR>\n" + good, 2, 2, 19, "not a number"},

@@ -150,7 +150,7 @@ TEST(AdifExchange, QsosAlreadyInTheLogAreSkippedAndCounted) {
     const adif_test::Result r = karven(sb, {"adif-import", "in.adi"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(has(r.out, "2 QSOs appended to log3, 2 duplicates skipped")) << r.out;
-    const std::string after = log + record_line("W1AW 21/12/91 10:41 14.000000 CW - - -") +
+    const std::string after = log + record_line("W1AW 21/12/91 10:41 14.000 CW - - -") +
                               record_line("IK2ABC 21/12/91 10:40 7.010000 CW 599 Roma second_op");
     EXPECT_EQ(sb.read_file("log3"), after);
 
@@ -169,7 +169,9 @@ TEST(AdifExchange, MalformedRecordsAreNamedAndNotAppended) {
     const std::string body = head + good1 + unknown + good2 + bad_date;
     const std::string past_end = "<CALL:5>I0ABC <COMMENT:99>short\n";
     const std::string no_eor = "<CALL:5>I0ABC <QSO_DATE:8>19911221\n";
+    // A field that is no ADIF field is left out, and the QSO stored.
     const std::string appended = record_line("W1AW 21/12/91 10:40 7.050000 SSB - - -") +
+                                 record_line("4X1AB - - 0.000000 - - - -") +
                                  record_line("9A1AA 22/12/91 08:00 3.700000 LSB - - -");
     for (const std::string& last : {past_end, no_eor}) {
         Sandbox sb;
@@ -180,11 +182,11 @@ TEST(AdifExchange, MalformedRecordsAreNamedAndNotAppended) {
         auto at = [&](const std::string& part) { return std::to_string(text.find(part)); };
         const std::string fault5 = last == past_end ? "record 5 (byte " + at("<COMMENT:99>") + "): the field COMMENT"
                                                     : "record 5 (byte " + at(last) + "): the file ends before";
-        for (const std::string& line : {"record 2 (byte " + at("<QSO_DAY") + "): the field QSO_DAY is not an ADIF field",
+        for (const std::string& line : {std::string("1 records had the field QSO_DAY, which the log has no room for"),
                                         "record 4 (byte " + at("<QSO_DATE:8>19913221") + "): QSO_DATE \"19913221\"",
                                         fault5})
             EXPECT_TRUE(has(r.err, line)) << line << "\n---\n" << r.err;
-        EXPECT_TRUE(has(r.out, "2 QSOs appended to log3, 0 duplicates skipped, 3 records not imported")) << r.out;
+        EXPECT_TRUE(has(r.out, "3 QSOs appended to log3, 0 duplicates skipped, 2 records not imported")) << r.out;
         EXPECT_EQ(sb.read_file("log3"), appended);
     }
 }
@@ -328,7 +330,7 @@ TEST(AdifExchange, ImportWarnsOfWhatARecordLacksAndCountsIt) {
     };
     for (const std::string& says : {at(2, "<NAME") + "no CALL; NAME written as the station name",
                                     at(2, "<NAME") + "no QSO_DATE; the date written as -",
-                                    at(2, "<NAME") + "no FREQ; 21.000000 MHz, in BAND 15m, written in its place",
+                                    at(2, "<NAME") + "no FREQ; 21.000 MHz, in BAND 15m, written in its place",
                                     at(3, "<CALL:5>") + "no TIME_ON; the time written as -",
                                     at(3, "<CALL:5>") + "neither FREQ nor BAND; the frequency written as 0.000000",
                                     at(3, "<CALL:5>") + "no MODE; the mode written as -",
@@ -340,7 +342,7 @@ TEST(AdifExchange, ImportWarnsOfWhatARecordLacksAndCountsIt) {
                            "1 without FREQ (BAND used), 2 without FREQ and BAND, 2 without MODE\n"))
         << r.out;
     EXPECT_EQ(sb.read_file("log3"), record_line("W1AW 21/12/91 12:34 7.050000 CW - - -") +
-                                        record_line("Nino - 12:40 21.000000 CW - - -") +
+                                        record_line("Nino - 12:40 21.000 CW - - -") +
                                         record_line("4X1AB 21/12/91 - 0.000000 - - - -") +
                                         record_line("- - - 0.000000 - - - solo"));
 }
@@ -392,7 +394,7 @@ TEST(AdifExchange, MessagesGiveTheRealReasonAndEscapeControlCharacters) {
     sb.write_file("in.adi", std::string("<CALL:4>W1AW <X\x1B[2J:1>a <EOR>\n<CALL:4>W1AW <FREQ:5>\x9B" "31m7 <EOR>\n"));
     const adif_test::Result in = karven(sb, {"adif-import", "in.adi", "--log", "new"});
     EXPECT_EQ(in.status, 1);
-    EXPECT_TRUE(has(in.err, "the field X\\x1B[2J is not an ADIF field")) << in.err;
+    EXPECT_TRUE(has(in.err, "1 records had the field X\\x1B[2J, which the log")) << in.err;
     EXPECT_TRUE(has(in.err, "FREQ \"\\x9B31m7\" is not a frequency")) << in.err;
     EXPECT_FALSE(has(in.err, "\x1B") || has(in.err, "\x9B")) << in.err;
 }

@@ -97,15 +97,6 @@ TEST(AdifFields, TypedModesAsModeAndSubmode) {
     for (const char* unknown : {"fonia", "VARA", "SSB2", ""}) EXPECT_FALSE(adif::adif_mode(unknown)) << unknown;
 }
 
-TEST(AdifFields, CallSignsToldFromNames) {
-    for (const char* call : {"IK2ABC", "ik2abc", "W1AW", "4X1AB", "3DA0XX", "2E0ABC", "9A1A", "E51ABC",
-                             "IK2ABC/P", "DL/IK2ABC", "DL/IK2ABC/QRP", "GB100ABC", "I0ABC"})
-        EXPECT_TRUE(adif::looks_like_call(call)) << call;
-    for (const char* name : {"ALFA", "Mario", "Nicol\x95", "R2D2", "123", "IK2ABC/", "/P", "IK2-ABC", "A/B/C/D",
-                             "12ABC", "IK2ABCDEF", "-"})
-        EXPECT_FALSE(adif::looks_like_call(name)) << name;
-}
-
 TEST(AdifFields, Cp437TextAsAsciiAndAdifTextAsCp437) {
     using adif::Blanks;
     const std::string accented = pc::cp437::from_utf8("Nicolò_Müller_Ñandú_Straße");

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "adif/adif_readers_test_support.h"
 #include "adif/adif_test_support.h"
 #include "log/log_test_support.h"
 
@@ -33,6 +34,7 @@ TEST(AdifExchange, RoundTripThroughAnEmptyLogGivesTheSameAdif) {
     sb.write_file("log3", kTypedLog);
     const adif_test::Result first = karven(sb, {"adif-export", "--output", "first.adi"});
     ASSERT_EQ(first.status, 0) << first.err;
+    adif_test::expect_readers_take(sb.path("first.adi"), 5, {2, 4});  // no call; neither date nor ADIF mode
 
     const adif_test::Result imported = karven(sb, {"adif-import", "first.adi", "--log", "copy"});
     ASSERT_EQ(imported.status, 0) << imported.err;
@@ -62,12 +64,14 @@ TEST(AdifExchange, ExportWritesTheHeaderAndOneRecordPerQso) {
     sb.write_file("log3", kTypedLog);
     const adif_test::Result r = karven(sb, {"adif-export"});
     ASSERT_EQ(r.status, 0);
+    sb.write_file("out.adi", r.out);
+    adif_test::expect_readers_take(sb.path("out.adi"), 5, {2, 4});
     std::istringstream lines(r.out);
     std::vector<std::string> got;
     for (std::string line; std::getline(lines, line);) got.push_back(line);
     const std::vector<std::string> want = {
         "KAR-VEN station log (log3) as ADIF",
-        "<ADIF_VER:5>3.1.4 <PROGRAMID:6>karven <PROGRAMVERSION:5>1.0.0 <CREATED_TIMESTAMP:15>19911221 104000 <EOH>",
+        "<ADIF_VER:5>3.1.7 <PROGRAMID:6>karven <PROGRAMVERSION:5>1.0.0 <CREATED_TIMESTAMP:15>19911221 104000 <EOH>",
         "<CALL:6>IK2ABC <QSO_DATE:8>19911221 <TIME_ON:4>1040 <FREQ:4>7.05 <BAND:3>40m <MODE:3>SSB <SUBMODE:3>USB "
         "<RST_SENT:2>59 <QTH:4>Roma <COMMENT:5>prova <EOR>",
         "<NAME:4>ALFA <QSO_DATE:8>20050201 <TIME_ON:4>1040 <FREQ:5>14.35 <BAND:3>20m <MODE:2>CW <RST_SENT:3>599 "
@@ -86,6 +90,7 @@ TEST(AdifExchange, ExportListsWhatItCannotConvertAndStillSucceeds) {
     sb.write_file("log3", kTypedLog + record_line("Q1 21/12/91 10:40 sette SSB 59 Roma prova") + "\r\n Z9ZZ 21/12/91");
     const adif_test::Result r = karven(sb, {"adif-export", "--output", "out.adi"});
     EXPECT_EQ(r.status, 0);
+    adif_test::expect_readers_take(sb.path("out.adi"), 7, {2, 4, 6, 7});
     const std::string rec4 = "record 4 (4X1AB 30/02/91 dieci 27.125000 fonia 57 Haifa -): ";
     for (const std::string& line :
          {std::string("record 2 (ALFA 1/2/05 1040 14.350000 CW 599 San_Marino Nicolò): no call sign"),
@@ -228,6 +233,7 @@ TEST(AdifExchange, TheLogsOwnExportImportsBackAsDuplicatesOnly) {
     sb.write_file("log3", log);
     const adif_test::Result out = karven(sb, {"adif-export", "--output", "own.adi"});
     ASSERT_EQ(out.status, 0) << out.err;
+    adif_test::expect_readers_take(sb.path("own.adi"), 13, {2, 4, 6, 7, 8, 9, 10, 11, 13});
     const adif_test::Result in = karven(sb, {"adif-import", "own.adi"});
     EXPECT_EQ(in.status, 0) << in.err;
     EXPECT_TRUE(has(in.out, "0 QSOs appended to log3, 13 duplicates skipped, 0 records not imported")) << in.out;
@@ -277,6 +283,7 @@ TEST(AdifExchange, ImportedRecordsCrossNoPageBoundaryAndTheBlanksBeforeThemAreHa
     EXPECT_TRUE(has(check.out, "log3: " + std::to_string(kQsos + 5) + " QSOs, 0 problems\n")) << check.out;
     const adif_test::Result out = karven(sb, {"adif-export", "--output", "out.adi"});
     ASSERT_EQ(out.status, 0) << out.err;
+    adif_test::expect_readers_take(sb.path("out.adi"), kQsos + 5, {2, 4});
     std::size_t eors = 0;
     const std::string exported = sb.read_file("out.adi");
     for (std::size_t p = 0; (p = exported.find("<EOR>", p)) != std::string::npos; ++p) ++eors;
@@ -310,6 +317,7 @@ TEST(AdifExchange, FreqIsTheTypedDecimalAndReadsBackToTheSameLog) {
         got += out.out.substr(at, out.out.find(' ', at) + 1 - at);
     EXPECT_EQ(got, want);
     sb.write_file("own.adi", out.out);
+    adif_test::expect_readers_take(sb.path("own.adi"), std::size(typed));
     const adif_test::Result in = karven(sb, {"adif-import", "own.adi", "--log", "copy"});
     ASSERT_EQ(in.status, 0) << in.err;
     EXPECT_EQ(sb.read_file("copy"), log);

@@ -101,7 +101,9 @@ Reader::TagShape Reader::read_tag(std::size_t lt, Tag& tag, std::size_t& stray_a
     const std::string_view inside = bytes(lt + 1, end - lt - 1);
     const std::size_t colon = inside.find(':');
     tag = Tag{};
-    tag.name = upper_ascii(inside.substr(0, colon));
+    // No field name is near this long; a longer one is no field either way.
+    constexpr std::size_t kMaxNameBytes = 1024;
+    tag.name = upper_ascii(inside.substr(0, std::min(colon, kMaxNameBytes)));
     tag.data_at = end + 1;
     if (colon != std::string_view::npos) {
         tag.has_length = true;

@@ -49,8 +49,8 @@ TEST(AdifOtherLoggers, EveryQsoOfAReadableFileIsStored) {
           "1 records had the field TX_POWER, which the log has no room for",
           "1 records had the field CLUBLOG_QSO_DOWNLOAD_STATUS, which the log has no room for"},
          {"APP_N1MM", "QRP_WATT", "QSL_RCVD", "not imported\n"}},
-        {"a header with tags that are no header fields",
-         "Converted log\n<ADIF_VERS:5>3.1.0 <Version_Date:10>2020-01-01 <PROGRAMID:4>Conv <EOH>\n" +
+        {"a header with tags that are no header fields, and no text before them",
+         "<ADIF_VERS:5>3.1.0 <Version_Date:10>2020-01-01 <PROGRAMID:4>Conv <EOH>\n" +
              qso("IK2ABC", "<FREQ:5>7.074"),
          {record_line("IK2ABC 01/01/21 12:00 7.074000 FT8 - - -")}, {}, {"not imported\n", "ADIF_VERS"}},
         {"a header that holds a QSO",

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -215,4 +217,36 @@ TEST(AdifOtherLoggers, EveryExportRecordHasCallAndMode) {
     const adif_test::Result again = karven(sb, {"adif-import", "out.adi"});
     EXPECT_TRUE(has(again.out, "0 QSOs appended to log3, 10 duplicates skipped")) << again.out;
     EXPECT_EQ(sb.read_file("log3"), log);
+}
+
+// Real files of other programs (tests/adif/real/, where they come from is
+// in its README): every QSO stored, and the log's export taken by both
+// readers (the QSL service's report lacks a time and a mode, so the strict
+// one refuses that QSO).
+TEST(AdifOtherLoggers, RealFilesOfOtherProgramsImportWhole) {
+    struct Case {
+        const char* file;
+        std::string line;
+        bool strict_takes_export;
+    };
+    const Case cases[] = {
+        {"hamrs.adi", "S51DX 21/06/21 23:46 14.000 SSB 54 - -", true},
+        {"loghx.adi", "M6VMS 14/12/20 16:28 14.000000 CW 599 Windermere -", true},
+        {"lotw-qslcards.adi", "VA1RJR 16/02/23 - 18.068 - - CANADA -", false},
+        {"qlog.adi", "LU7HF 09/05/24 21:35 24.895000 CW 599 SAN_FRANCISCO_-_CORDOBA -", true},
+    };
+    for (const Case& c : cases) {
+        Sandbox sb;
+        std::ifstream in(std::string(KARVEN_SOURCE_DIR) + "/tests/adif/real/" + c.file, std::ios::binary);
+        sb.write_file("in.adi", std::string(std::istreambuf_iterator<char>(in), {}));
+        const adif_test::Result r = karven(sb, {"adif-import", "in.adi"});
+        EXPECT_EQ(r.status, 0) << c.file << "\n" << r.err;
+        EXPECT_TRUE(has(r.out, "1 QSOs appended to log3, 0 duplicates skipped, 0 records not imported")) << c.file << r.out;
+        EXPECT_EQ(sb.read_file("log3"), record_line(c.line)) << c.file;
+        ASSERT_EQ(karven(sb, {"adif-export", "--output", "out.adi"}).status, 0) << c.file;
+        adif_test::expect_readers_take(sb.path("out.adi"), 1, c.strict_takes_export ? std::set<std::size_t>{}
+                                                                                    : std::set<std::size_t>{1});
+        const adif_test::Result again = karven(sb, {"adif-import", "out.adi"});
+        EXPECT_TRUE(has(again.out, "0 QSOs appended to log3, 1 duplicates skipped")) << c.file << again.out;
+    }
 }

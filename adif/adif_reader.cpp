@@ -337,8 +337,8 @@ Reader::Next Reader::next(Record& rec, RecordError& err) {
             }
         }
         pos_ = tag.data_at + length;
-        const auto first = std::find_if(rec.fields.begin(), rec.fields.end(),
-                                        [&](const Field& f) { return f.name == tag.name; });
+        const auto first =
+            std::find_if(rec.fields.begin(), rec.fields.end(), [&](const Field& f) { return f.name == tag.name; });
         if (first != rec.fields.end()) {
             if (!first->repeated) {
                 first->repeated = true;

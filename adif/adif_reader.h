@@ -141,7 +141,7 @@ private:
     std::size_t pos_ = 0;
     std::size_t records_ = 0;
     std::size_t scanned_ = 0;
-    bool in_header_ = true;  // no <EOH> nor <EOR> met yet
+    bool in_header_ = true;                           // no <EOH> nor <EOR> met yet
     std::set<std::string, std::less<>> user_fields_;  // named by USERDEFn
     std::string file_note_;
     bool file_note_given_ = false;

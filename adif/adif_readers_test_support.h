@@ -49,7 +49,8 @@ inline fs::path reader_modules(std::string& why) {
     }
     fs::copy_file(kReaderSource / "package.json", fs::path(dir) / "package.json");
     fs::copy_file(kReaderSource / "package-lock.json", fs::path(dir) / "package-lock.json");
-    const std::string cmd = "cd " + shell_quoted(dir) + " && npm ci --no-audit --no-fund --loglevel=error >npm.log 2>&1";
+    const std::string cmd =
+        "cd " + shell_quoted(dir) + " && npm ci --no-audit --no-fund --loglevel=error >npm.log 2>&1";
     if (std::system(cmd.c_str()) != 0) {
         std::ifstream log(fs::path(dir) / "npm.log");
         std::ostringstream text;
@@ -89,7 +90,8 @@ inline std::vector<std::string> read_strictly(const fs::path& modules, const std
 // Both readers take the exported file: the lenient one reads `records`
 // records, the strict one accepts every one but those numbered in
 // `refused` (from 1). Left out where the readers are missing, out of CI.
-inline void expect_readers_take(const std::string& file, std::size_t records, const std::set<std::size_t>& refused = {}) {
+inline void expect_readers_take(const std::string& file, std::size_t records,
+                                const std::set<std::size_t>& refused = {}) {
     std::string why;
     const fs::path modules = reader_modules(why);
     if (modules.empty()) {

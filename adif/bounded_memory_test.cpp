@@ -47,8 +47,9 @@ TEST(AdifBoundedMemory, HugeValuesRepeatedFieldsAndNamesCostNoMemory) {
     const long baseline_kb = import_peak_kb(sb, "one.adi");
 
     constexpr std::size_t kCommentBytes = 64u << 20;
-    write_large(sb.path("comment.adi"), std::string("<EOH>\n") + kQso + "<COMMENT:" + std::to_string(kCommentBytes) + ">",
-                "x", kCommentBytes, " <EOR>\n");
+    write_large(sb.path("comment.adi"),
+                std::string("<EOH>\n") + kQso + "<COMMENT:" + std::to_string(kCommentBytes) + ">", "x", kCommentBytes,
+                " <EOR>\n");
     write_large(sb.path("repeats.adi"), std::string("<EOH>\n") + kQso, "<COMMENT:1>x ", 2'000'000, "<EOR>\n");
     write_large(sb.path("name.adi"), std::string("<EOH>\n") + kQso + "<", "Q", 20u << 20, ":1>x <EOR>\n");
     struct Case {
@@ -58,14 +59,17 @@ TEST(AdifBoundedMemory, HugeValuesRepeatedFieldsAndNamesCostNoMemory) {
         bool flat;  // memory as for a one-record file
     };
     const Case cases[] = {
-        {"comment.adi", "the field COMMENT is 67108864 bytes long, more than the log can keep; left out", " - \r\n", true},
+        {"comment.adi", "the field COMMENT is 67108864 bytes long, more than the log can keep; left out", " - \r\n",
+         true},
         {"repeats.adi", "the field COMMENT is given more than once; its first value kept", " x \r\n", true},
-        {"name.adi", "1 records had the field " + std::string(64, 'Q') + "…, which the log has no room for", " - \r\n", false},
+        {"name.adi", "1 records had the field " + std::string(64, 'Q') + "…, which the log has no room for", " - \r\n",
+         false},
     };
     for (const Case& c : cases) {
         const long peak_kb = import_peak_kb(sb, c.file);
         const std::string err = sb.read_file(".stderr");
-        if (c.flat) EXPECT_LT(peak_kb - baseline_kb, 16 * 1024) << c.file << ": the import's memory grows with the record";
+        if (c.flat)
+            EXPECT_LT(peak_kb - baseline_kb, 16 * 1024) << c.file << ": the import's memory grows with the record";
         std::printf("[ bounded memory ] %-12s peak %6ld kB (%+ld kB over a one-record file)\n", c.file, peak_kb,
                     peak_kb - baseline_kb);
         EXPECT_TRUE(err.find(c.says) != std::string::npos) << c.file << "\n" << err;

@@ -114,15 +114,17 @@ std::optional<FreqReading> read_freq(const std::string& text, const char* band) 
     for (const Try& t : tries) {
         if (!t.value || !usable(*t.value * t.scale) || !fits(*t.value * t.scale)) continue;
         const float mhz = static_cast<float>(*t.value * t.scale);
-        return FreqReading{mhz, "FREQ \"" + echoed(text) + "\" read as " + freq_text(mhz) + " MHz, the file giving it " +
-                                    t.why + (band ? std::string(" (BAND ") + band + ")" : std::string())};
+        return FreqReading{mhz, "FREQ \"" + echoed(text) + "\" read as " + freq_text(mhz) +
+                                    " MHz, the file giving it " + t.why +
+                                    (band ? std::string(" (BAND ") + band + ")" : std::string())};
     }
     if (plain && usable(*plain)) {
         FreqReading r{static_cast<float>(*plain), {}};
         if (band) {
             const char* in = band_for(*frequency_hz(r.mhz));
-            r.note = "FREQ " + freq_text(r.mhz) + " MHz " + (in ? std::string("is in ") + in + ", not in" : "is outside") +
-                     " BAND " + band + "; stored as the file gives it";
+            r.note = "FREQ " + freq_text(r.mhz) + " MHz " +
+                     (in ? std::string("is in ") + in + ", not in" : "is outside") + " BAND " + band +
+                     "; stored as the file gives it";
         }
         return r;
     }
@@ -190,7 +192,9 @@ std::variant<LogEntry, EntryError> to_log_entry(const Record& record) {
     std::string date(kNoValue);
     if (const Field* f = present(record, "QSO_DATE")) {
         const std::optional<std::string> d = log_date(trim(f->value));
-        if (!d) return EntryError{f->offset, "QSO_DATE \"" + echoed(trim(f->value)) + "\" is not a date of the form YYYYMMDD"};
+        if (!d)
+            return EntryError{f->offset,
+                              "QSO_DATE \"" + echoed(trim(f->value)) + "\" is not a date of the form YYYYMMDD"};
         date = *d;
     } else {
         lacks(e, "QSO_DATE", "the date written as -");
@@ -200,7 +204,9 @@ std::variant<LogEntry, EntryError> to_log_entry(const Record& record) {
     e.time = kNoValue;
     if (const Field* f = present(record, "TIME_ON")) {
         const std::optional<std::string> t = log_time(trim(f->value));
-        if (!t) return EntryError{f->offset, "TIME_ON \"" + echoed(trim(f->value)) + "\" is not a time of the form HHMM or HHMMSS"};
+        if (!t)
+            return EntryError{f->offset,
+                              "TIME_ON \"" + echoed(trim(f->value)) + "\" is not a time of the form HHMM or HHMMSS"};
         e.time = *t;
     } else {
         lacks(e, "TIME_ON", "the time written as -");
@@ -359,9 +365,12 @@ public:
         bool other = false;
         for (const std::string& name : record.unknown) {
             const auto it = records_.find(name);
-            if (it != records_.end()) ++it->second;
-            else if (records_.size() < kMaxNames) records_.emplace(name, 1);
-            else other = true;
+            if (it != records_.end())
+                ++it->second;
+            else if (records_.size() < kMaxNames)
+                records_.emplace(name, 1);
+            else
+                other = true;
         }
         if (other) ++other_;
     }

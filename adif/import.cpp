@@ -1,7 +1,6 @@
 #include "adif/import.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

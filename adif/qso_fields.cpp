@@ -367,12 +367,6 @@ const char* band_for(std::int64_t freq_hz) {
     return nullptr;
 }
 
-std::optional<std::int64_t> band_lower_edge_hz(std::string_view band) {
-    const Band* b = find_band(band);
-    if (!b) return std::nullopt;
-    return b->lower_hz;
-}
-
 const char* band_name(std::string_view band) {
     const Band* b = find_band(band);
     return b ? b->name : nullptr;

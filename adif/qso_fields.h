@@ -45,8 +45,6 @@ std::optional<std::int64_t> frequency_hz(float freq_mhz);
 std::string freq_text(float freq_mhz);
 // The ADIF band a frequency lies in (edges included), or nullptr.
 const char* band_for(std::int64_t freq_hz);
-// A band's lower edge in hertz (case ignored); nullopt for no ADIF band.
-std::optional<std::int64_t> band_lower_edge_hz(std::string_view band);
 // The name as ADIF spells it ("40m", "70cm"), or nullptr for no band.
 const char* band_name(std::string_view band);
 // The frequency word an import writes for a QSO that gave its BAND alone:

@@ -15,19 +15,23 @@ FUZZ_BUILD   ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 60
 SAN_REPORTS   = $(abspath $(SAN_BUILD))/sanitizer-reports
 
+# npm: a nodejs built by others (NodeSource's) brings its own npm and
+# conflicts with Debian's; its npm command is taken as the package.
 PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev \
             hershey-fonts-data console-data libgtest-dev libbenchmark-dev \
             xvfb xdotool openbox libx11-dev python3 time clang libclang-rt-14-dev \
             libhamlib-dev libhamlib-utils tzdata \
             libcairo2-dev libfontconfig-dev fonts-dejavu-core poppler-utils \
-            libchafa-dev tmux xterm imagemagick
+            libchafa-dev tmux xterm imagemagick nodejs npm
 
 .PHONY: run test test-sanitized build build-program bootstrap configure bench fuzz clean
 
 bootstrap:
 	@missing=""; \
 	for p in $(PACKAGES); do \
-	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" && continue; \
+	  [ $$p = npm ] && command -v npm >/dev/null 2>&1 && continue; \
+	  missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \

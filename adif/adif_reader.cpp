@@ -1,11 +1,13 @@
 #include "adif/adif_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "adif/qso_fields.h"
+#include "adif/text_fold.h"
 
 namespace adif {
 
@@ -17,10 +19,20 @@ std::string trim(std::string_view s) {
     return std::string(s);
 }
 
-// The fields a header holds before its <EOH>.
-bool is_header_field(std::string_view upper_name) {
-    return upper_name == "ADIF_VER" || upper_name == "CREATED_TIMESTAMP" || upper_name == "PROGRAMID" ||
-           upper_name == "PROGRAMVERSION" || upper_name.starts_with("USERDEF") || upper_name.starts_with("APP_");
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The bytes of the UTF-8 character that begins with `lead`, or 0.
+std::size_t utf8_length(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+// a + b, or npos when that does not fit.
+std::size_t saturated_sum(std::size_t a, std::size_t b) {
+    return b > std::string_view::npos - a ? std::string_view::npos : a + b;
 }
 
 }  // namespace
@@ -89,7 +101,9 @@ Reader::TagShape Reader::read_tag(std::size_t lt, Tag& tag, std::size_t& stray_a
     const std::string_view inside = bytes(lt + 1, end - lt - 1);
     const std::size_t colon = inside.find(':');
     tag = Tag{};
-    tag.name = upper_ascii(inside.substr(0, colon));
+    // No field name is near this long; a longer one is no field either way.
+    constexpr std::size_t kMaxNameBytes = 1024;
+    tag.name = upper_ascii(inside.substr(0, std::min(colon, kMaxNameBytes)));
     tag.data_at = end + 1;
     if (colon != std::string_view::npos) {
         tag.has_length = true;
@@ -109,55 +123,79 @@ const Field* Record::find(std::string_view upper_name) const {
     return nullptr;
 }
 
-Reader::Reader(std::string_view text) : text_(text), size_(text.size()) { read_header(); }
+Reader::Reader(std::string_view text) : text_(text), size_(text.size()) {}
 
 Reader::Reader(int fd, std::size_t block_size) : fd_(fd), block_size_(block_size > 0 ? block_size : 1) {
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) size_ = static_cast<std::size_t>(st.st_size);
-    read_header();
 }
 
-void Reader::read_header() {
-    // The header: the tags before the first <EOH>, each value passed over
-    // by its length (so a value that holds "<EOH>" is no end of header),
-    // when no <EOR> comes first. A file that begins with '<' has none by
-    // the standard; one made only of header fields is still taken as one,
-    // as some programs write them.
-    const bool header_allowed = have(0, 1) && byte(0) != '<';
-    std::set<std::string, std::less<>> user_fields;
-    for (std::size_t at = 0;;) {
-        const std::size_t lt = find("<", at);
-        if (lt == std::string_view::npos) return;
-        Tag tag;
-        std::size_t stray = 0;
-        const TagShape shape = read_tag(lt, tag, stray);
-        if (shape == TagShape::Unclosed) return;
-        if (shape == TagShape::StrayOpen) {
-            at = stray;
-            continue;
-        }
-        at = tag.data_at;
-        if (!tag.has_length) {
-            if (tag.name == "EOH") {
-                pos_ = tag.data_at;
-                user_fields_ = std::move(user_fields);
-                return;
-            }
-            if (tag.name == "EOR") return;
-            continue;
-        }
-        if (!header_allowed && !is_header_field(tag.name)) return;
-        if (!tag.length_ok || !have(tag.data_at, tag.length)) return;
-        if (tag.name.starts_with("USERDEF")) {
-            const std::string_view value = bytes(tag.data_at, tag.length);
-            user_fields.insert(upper_ascii(trim(value.substr(0, value.find(',')))));
-        }
-        at = tag.data_at + tag.length;
+bool Reader::take_file_note(std::string& note) {
+    if (file_note_.empty()) return false;
+    note = std::move(file_note_);
+    file_note_.clear();
+    return true;
+}
+
+void Reader::take_header(const Record& header) {
+    for (const Field& f : header.fields) {
+        if (!f.name.starts_with("USERDEF")) continue;
+        const std::string_view value = f.value;
+        user_fields_.insert(upper_ascii(trim(value.substr(0, value.find(',')))));
     }
 }
 
+bool Reader::skip_to(std::size_t at) {
+    if (size_ != std::string_view::npos && at > size_) {
+        // Known to lie past the end: nothing to read for.
+        if (fd_ >= 0) {
+            buf_.clear();
+            base_ = size_;
+            text_ = buf_;
+        }
+        return false;
+    }
+    while (window_end() < at) {
+        const std::size_t end = window_end();
+        buf_.clear();
+        base_ = end;
+        text_ = buf_;
+        if (!read_more()) return false;
+    }
+    return true;
+}
+
+bool Reader::before_tag(std::size_t at) {
+    // A writer puts a blank or a line end between fields, seldom more.
+    for (std::size_t i = 0; i < 64; ++i, ++at) {
+        if (!have(at, 1)) return true;
+        if (byte(at) == '<') return true;
+        if (!is_blank(byte(at))) return false;
+    }
+    return false;
+}
+
+std::optional<std::size_t> Reader::character_length(std::size_t at, std::size_t len) {
+    const std::string_view value = bytes(at, len);
+    if (std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::nullopt;  // as many characters as bytes
+    const bool inside_character = have(at + len, 1) && (static_cast<unsigned char>(byte(at + len)) & 0xC0) == 0x80;
+    if (!inside_character && before_tag(at + len)) return std::nullopt;
+    std::size_t end = at;
+    for (std::size_t i = 0; i < len; ++i) {
+        if (!have(end, 1)) return std::nullopt;
+        const std::size_t n = utf8_length(static_cast<unsigned char>(byte(end)));
+        if (n == 0 || !have(end, n)) return std::nullopt;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(byte(end + k)) & 0xC0) != 0x80) return std::nullopt;
+        end += n;
+        if (end - at > kMaxValueBytes) return std::nullopt;
+    }
+    if (!before_tag(end)) return std::nullopt;
+    return end - at;
+}
+
 Reader::Next Reader::next(Record& rec, RecordError& err) {
-    drop_before(pos_);
     rec = Record{};
     err = RecordError{};
     bool spoilt = false;
@@ -177,8 +215,21 @@ Reader::Next Reader::next(Record& rec, RecordError& err) {
         err.number = rec.number;
         return Next::Error;
     };
+    auto note = [&](std::string text) {
+        if (rec.notes.size() < kMaxNotes) rec.notes.push_back(std::move(text));
+    };
+    // A tag without a length before any field: a trailer when nothing but
+    // such tags follows, else the fault of the record it begins.
+    std::size_t lengthless_at = std::string_view::npos;
+    std::string lengthless_name;
+    auto begin_with_lengthless = [&]() {
+        if (lengthless_at == std::string_view::npos || rec.number != 0) return;
+        start_record(lengthless_at);
+        fault(lengthless_at, "the tag <" + echoed(lengthless_name) + "> has no length");
+    };
 
     for (;;) {
+        drop_before(pos_);  // the fields kept are copies: the bytes read are no longer needed
         const std::size_t lt = find("<", pos_);
         if (lt == std::string_view::npos) {
             pos_ = size_;
@@ -190,46 +241,112 @@ Reader::Next Reader::next(Record& rec, RecordError& err) {
         std::size_t stray = 0;
         const TagShape shape = read_tag(lt, tag, stray);
         if (shape == TagShape::Unclosed) {
+            begin_with_lengthless();
             start_record(lt);
             fault(lt, "a '<' that no '>' closes");
             pos_ = size_;
             return give_error();
         }
         if (shape == TagShape::StrayOpen) {
+            begin_with_lengthless();
             start_record(lt);
             fault(lt, "a '<' that opens no field");
             pos_ = stray;
             continue;
         }
         pos_ = tag.data_at;
+        if (!tag.has_length && tag.name == "EOH" && in_header_) {
+            in_header_ = false;
+            if (!rec.find("CALL") || !rec.find("QSO_DATE")) {
+                // The header, whatever its tags: nothing of it is a QSO.
+                take_header(rec);
+                rec = Record{};
+                err = RecordError{};
+                spoilt = false;
+                records_ = 0;
+                lengthless_at = std::string_view::npos;
+                continue;
+            }
+            note("the header holds a QSO's own fields (CALL and QSO_DATE): read as a QSO");
+            return spoilt ? give_error() : Next::Record;
+        }
         if (!tag.has_length && tag.name == "EOR") {
+            in_header_ = false;
+            begin_with_lengthless();
             if (rec.number == 0) continue;  // an empty record: nothing to take
             return spoilt ? give_error() : Next::Record;
         }
-        start_record(lt);
         if (!tag.has_length) {
+            if (rec.number == 0 && tag.name != "EOH") {
+                if (lengthless_at == std::string_view::npos) {
+                    lengthless_at = lt;
+                    lengthless_name = tag.name;
+                }
+                continue;
+            }
+            start_record(lt);
             fault(lt, tag.name == "EOH" ? std::string("an <EOH> after the header")
-                                        : "the tag <" + tag.name + "> has no length");
+                                        : "the tag <" + echoed(tag.name) + "> has no length");
             continue;
         }
+        begin_with_lengthless();
+        start_record(lt);
         if (!tag.length_ok) {
-            fault(lt, "the tag <" + tag.name + "> has a length that is not a number");
+            fault(lt, "the tag <" + echoed(tag.name) + "> has a length that is not a number");
             continue;
         }
-        if (!have(tag.data_at, tag.length)) {  // the size is known now
-            const std::size_t left = size_ - tag.data_at;
-            fault(lt, "the field " + tag.name + " is " + std::to_string(tag.length) +
+        const bool too_long = tag.length > kMaxValueBytes;
+        if (too_long ? !skip_to(saturated_sum(tag.data_at, tag.length)) : !have(tag.data_at, tag.length)) {
+            const std::size_t left = size_ - tag.data_at;  // the size is known now
+            fault(lt, "the field " + echoed(tag.name) + " is " + std::to_string(tag.length) +
                           " bytes long but the file ends " + std::to_string(left) + " bytes after its tag");
             pos_ = size_;
             return give_error();
         }
-        Field field{tag.name, std::string(bytes(tag.data_at, tag.length)), lt};
-        pos_ = tag.data_at + tag.length;
-        if (tag.name.empty())
+        if (tag.name.empty()) {
             fault(lt, "a field tag without a name");
-        else if (!is_adif_field(tag.name) && !user_fields_.contains(tag.name))
-            fault(lt, "the field " + tag.name + " is not an ADIF field");
-        rec.fields.push_back(std::move(field));
+            pos_ = tag.data_at + tag.length;
+            continue;
+        }
+        if (!is_adif_field(tag.name) && !user_fields_.contains(tag.name)) {
+            const std::string name = echoed(tag.name);
+            if (rec.unknown.size() < kMaxUnknownNames &&
+                std::find(rec.unknown.begin(), rec.unknown.end(), name) == rec.unknown.end())
+                rec.unknown.push_back(name);
+            if (!too_long) {  // its length may count characters, as the others' may
+                const std::optional<std::size_t> chars = character_length(tag.data_at, tag.length);
+                pos_ = tag.data_at + chars.value_or(tag.length);
+            } else {
+                pos_ = tag.data_at + tag.length;
+            }
+            continue;
+        }
+        if (too_long) {
+            note("the field " + echoed(tag.name) + " is " + std::to_string(tag.length) +
+                 " bytes long, more than the log can keep; left out");
+            pos_ = tag.data_at + tag.length;
+            continue;
+        }
+        std::size_t length = tag.length;
+        if (const std::optional<std::size_t> chars = character_length(tag.data_at, tag.length)) {
+            length = *chars;
+            if (!file_note_given_) {
+                file_note_given_ = true;
+                file_note_ = "the length of the field " + echoed(tag.name) + " (byte " + std::to_string(lt) +
+                             ") counts characters, not bytes; such lengths in this file are read as characters";
+            }
+        }
+        pos_ = tag.data_at + length;
+        const auto first =
+            std::find_if(rec.fields.begin(), rec.fields.end(), [&](const Field& f) { return f.name == tag.name; });
+        if (first != rec.fields.end()) {
+            if (!first->repeated) {
+                first->repeated = true;
+                note("the field " + echoed(tag.name) + " is given more than once; its first value kept");
+            }
+            continue;
+        }
+        rec.fields.push_back(Field{tag.name, std::string(bytes(tag.data_at, length)), lt});
     }
 }
 

@@ -3,12 +3,28 @@
 // records of <NAME:length[:type]>value fields, each ended by <EOR>. Names
 // in any case, anything between fields ignored, lengths counted in bytes.
 // The text is given whole, or read from a descriptor as a stream: then only
-// the record being read is held (and the header, while it is looked for),
-// so memory does not grow with the file. Offsets are bytes from its start.
-// Every length is checked against what is left of the file and every scan
-// moves forward, so the time taken grows with the file's size alone.
+// the fields kept of the record being read are held, so memory does not
+// grow with the file nor with a record: a value longer than kMaxValueBytes
+// is passed over as it streams (its length is known) and left out, a field
+// given twice in a record keeps its first value, and a field that is no
+// ADIF field (nor named by the header's USERDEFn) is left out and only its
+// name noted. Offsets are bytes from the file's start. Every length is
+// checked against what is left of the file and every scan moves forward,
+// so the time taken grows with the file's size alone.
+//
+// What real files hold besides the standard, and how it is read:
+// - the header is whatever precedes the first <EOH> when no <EOR> comes
+//   before it, whatever its tags, unless it holds a QSO's own fields (CALL
+//   and QSO_DATE): then it is read as the first record, with a note;
+// - tags without a length after the last record (<EOF>, <APP_LoTW_EOF>)
+//   end the file and are no record;
+// - a length that counts UTF-8 characters instead of bytes (it ends inside
+//   a character, or the bytes after it are no tag while the character
+//   count ends just before one) is taken as a character count, with a note
+//   once per file (take_file_note).
 
 #include <cstddef>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -20,12 +36,18 @@ struct Field {
     std::string name;   // upper case
     std::string value;  // the bytes as they stand
     std::size_t offset = 0;  // of the tag's '<'
+    bool repeated = false;   // the record gave the field again (left out)
 };
 
 struct Record {
     std::size_t number = 0;  // 1 for the first record after the header
     std::size_t offset = 0;  // of its first tag
-    std::vector<Field> fields;
+    std::vector<Field> fields;  // each name once, the first the record gave
+    // The names of its fields that are no ADIF field, each once, cut for
+    // messages (at most kMaxUnknownNames of them).
+    std::vector<std::string> unknown;
+    // What was left out or read in an unusual way (at most kMaxNotes).
+    std::vector<std::string> notes;
     // The field by that name, or nullptr when the record has none.
     const Field* find(std::string_view upper_name) const;
 };
@@ -39,6 +61,12 @@ struct RecordError {
 // Whether ADIF defines the field (header or QSO field, application-defined
 // APP_ fields included).
 bool is_adif_field(std::string_view upper_name);
+
+// The longest value kept: longer ones are more than any field of the log
+// holds many times over, and are passed over unread.
+inline constexpr std::size_t kMaxValueBytes = 16 * 1024;
+inline constexpr std::size_t kMaxUnknownNames = 32;
+inline constexpr std::size_t kMaxNotes = 16;
 
 class Reader {
 public:
@@ -64,6 +92,10 @@ public:
     // the file's size whatever it holds (for the check of that).
     std::size_t bytes_scanned() const { return scanned_; }
 
+    // A note on the whole file, given once (lengths counted in characters);
+    // false when there is none new.
+    bool take_file_note(std::string& note);
+
 private:
     // One tag, "<NAME:length:type>" or "<NAME>", taken apart.
     struct Tag {
@@ -77,7 +109,16 @@ private:
     TagShape read_tag(std::size_t lt, Tag& tag, std::size_t& stray_at);
     // The first of `chars` at or after `from`, or npos; counted.
     std::size_t find(std::string_view chars, std::size_t from);
-    void read_header();
+    // The header just read as a record's fields: the USERDEFn names kept.
+    void take_header(const Record& header);
+    // Passes over the bytes up to `at` without holding them; false when the
+    // file ends first.
+    bool skip_to(std::size_t at);
+    // The byte length of a value whose tag gave `len`, when that counts
+    // UTF-8 characters rather than bytes (see the contract); else nullopt.
+    std::optional<std::size_t> character_length(std::size_t at, std::size_t len);
+    // Whether only blanks lie between `at` and a '<' (or the file's end).
+    bool before_tag(std::size_t at);
 
     // The bytes [base_, base_ + text_.size()) of the file are at hand; when
     // streamed, they are buf_'s and a read adds a block after them.
@@ -100,7 +141,10 @@ private:
     std::size_t pos_ = 0;
     std::size_t records_ = 0;
     std::size_t scanned_ = 0;
+    bool in_header_ = true;                           // no <EOH> nor <EOR> met yet
     std::set<std::string, std::less<>> user_fields_;  // named by USERDEFn
+    std::string file_note_;
+    bool file_note_given_ = false;
 };
 
 }  // namespace adif

@@ -37,6 +37,8 @@ std::string render(const Outcome& o) {
     for (const adif::Record& r : o.records) {
         s += "record " + std::to_string(r.number) + " at " + std::to_string(r.offset) + ":";
         for (const adif::Field& f : r.fields) s += " " + f.name + "@" + std::to_string(f.offset) + "=" + f.value;
+        for (const std::string& name : r.unknown) s += " unknown " + name;
+        for (const std::string& note : r.notes) s += " note: " + note;
         s += "\n";
     }
     for (const adif::RecordError& e : o.errors)
@@ -133,7 +135,6 @@ TEST(AdifReader, FaultsSpoilTheirRecordAndNameTheByte) {
     const std::string good = "<CALL:4>W1AW <EOR>\n";  // 19 bytes
     const Case cases[] = {
         {"a length past the end", good + "<CALL:5>4X1AB <COMMENT:40>short <EOR>\n", 1, 2, 33, "file ends"},
-        {"an unknown field", good + "<CALL:5>4X1AB <CALLSIGN:5>4X1AB <EOR>\n" + good, 2, 2, 33, "CALLSIGN"},
         {"no <EOR>", good + "<CALL:5>4X1AB <QSO_DATE:8>19920101\n", 1, 2, 19, "<EOR>"},
         {"no length", good + "<CALL>4X1AB <EOR>\n" + good, 2, 2, 19, "no length"},
         {"a length that is no number", good + "<CALL:x>4X1AB <EOR>\n" + good, 2, 2, 19, "not a number"},
@@ -212,5 +213,62 @@ TEST(AdifReader, NoInputTakesMoreThanLinearTime) {
     }
 }
 
-}  // namespace
+// What real files hold besides the standard, read the same whole and
+// streamed (file and pipe, in blocks of 1, 7 and 256 KiB): each record as
+// its fields, the names of those that are no ADIF field, and its notes.
+TEST(AdifReader, WhatRealFilesHoldBesidesTheStandard) {
+    auto fields = [](const adif::Record& r) {
+        std::string s;
+        for (const adif::Field& f : r.fields) s += (s.empty() ? "" : " ") + f.name + "=" + f.value;
+        for (const std::string& name : r.unknown) s += " ?" + name;
+        for (const std::string& note : r.notes) s += " [" + note + "]";
+        return s;
+    };
+    const std::string long_value(adif::kMaxValueBytes + 1, 'x');
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> records;
+        std::size_t errors = 0;
+        bool file_note = false;
+    };
+    const Case cases[] = {
+        {"a value longer than any the log keeps",
+         "<CALL:4>W1AW <COMMENT:" + std::to_string(long_value.size()) + ">" + long_value + " <QTH:4>Roma <EOR>\n",
+         {"CALL=W1AW QTH=Roma [the field COMMENT is 16385 bytes long, more than the log can keep; left out]"}},
+        {"a long value past the end", "<CALL:4>W1AW <EOR><CALL:4>K1AB <COMMENT:20000>" + long_value.substr(0, 99),
+         {"CALL=W1AW"}, 1},
+        {"a field given twice", "<CALL:4>W1AW <QTH:2>AA <CALL:4>K1AB <QTH:2>BB <CALL:4>N1CD <EOR>",
+         {"CALL=W1AW QTH=AA [the field CALL is given more than once; its first value kept] [the field QTH is given "
+          "more than once; its first value kept]"}},
+        {"fields that are no ADIF field", "<CALL:4>W1AW <QSO_PTS:1>2 <USER2:1>u <QSO_PTS:1>3 <APP_X_Y:1>z <EOR>",
+         {"CALL=W1AW APP_X_Y=z ?QSO_PTS ?USER2"}},
+        {"a header of tags that are no header fields", "<ADIF_VERS:5>3.1.0 <Version_Date:4>2020 <EOH><CALL:4>W1AW <EOR>",
+         {"CALL=W1AW"}},
+        {"a header that holds a QSO", "<CALL:4>W1AW <QSO_DATE:8>19911221 <EOH>\n<CALL:4>K1AB <EOR>",
+         {"CALL=W1AW QSO_DATE=19911221 [the header holds a QSO's own fields (CALL and QSO_DATE): read as a QSO]",
+          "CALL=K1AB"}},
+        {"a header with a call but no date", "<CALL:4>W1AW <EOH>\n<CALL:4>K1AB <EOR>", {"CALL=K1AB"}},
+        {"end-of-file trailers", "<CALL:4>W1AW <EOR>\n<APP_LoTW_EOF>\n<EOF>\n", {"CALL=W1AW"}},
+        {"a lengthless tag that begins a record is still a fault", "<CALL:4>W1AW <EOR><EOF><CALL:4>K1AB <EOR>",
+         {"CALL=W1AW"}, 1},
+        {"lengths counting characters", "<QTH:6>Kraków <NAME:4>Łódź <COMMENT:2>ab<EOR>\n",
+         {"QTH=Kraków NAME=Łódź COMMENT=ab"}, 0, true},
+        {"a length ending inside a character", "<QTH:3>Łód<EOR>\n", {"QTH=Łód"}, 0, true},
+        {"UTF-8 lengths in bytes", "<QTH:7>Kraków <NAME:7>Łódź <EOR>\n", {"QTH=Kraków NAME=Łódź"}},
+        {"Latin-1 lengths in bytes", "<QTH:6>Krak\xF3w <NAME:3>J\xE9r<EOR>\n", {"QTH=Krak\xF3w NAME=J\xE9r"}},
+    };
+    for (const Case& c : cases) {
+        Reader reader(c.text);
+        const Outcome o = read_all(reader);
+        std::vector<std::string> got;
+        for (const adif::Record& r : o.records) got.push_back(fields(r));
+        EXPECT_EQ(got, c.records) << c.name;
+        EXPECT_EQ(o.errors.size(), c.errors) << c.name;
+        std::string note;
+        EXPECT_EQ(reader.take_file_note(note), c.file_note) << c.name << ": " << note;
+        read_all(std::string_view(c.text));  // streamed, to the same outcome
+    }
+}
 
+}  // namespace

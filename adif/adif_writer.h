@@ -7,7 +7,7 @@
 
 namespace adif {
 
-inline constexpr const char* kAdifVersion = "3.1.4";
+inline constexpr const char* kAdifVersion = "3.1.7";
 inline constexpr const char* kProgramId = "karven";
 inline constexpr const char* kProgramVersion = "1.0.0";  // the project's version
 

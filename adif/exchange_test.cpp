@@ -8,6 +8,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "adif/adif_readers_test_support.h"
 #include "adif/adif_test_support.h"
 #include "log/log_test_support.h"
 
@@ -33,6 +34,7 @@ TEST(AdifExchange, RoundTripThroughAnEmptyLogGivesTheSameAdif) {
     sb.write_file("log3", kTypedLog);
     const adif_test::Result first = karven(sb, {"adif-export", "--output", "first.adi"});
     ASSERT_EQ(first.status, 0) << first.err;
+    adif_test::expect_readers_take(sb.path("first.adi"), 5, {2, 4});  // no call; neither date nor ADIF mode
 
     const adif_test::Result imported = karven(sb, {"adif-import", "first.adi", "--log", "copy"});
     ASSERT_EQ(imported.status, 0) << imported.err;
@@ -62,12 +64,14 @@ TEST(AdifExchange, ExportWritesTheHeaderAndOneRecordPerQso) {
     sb.write_file("log3", kTypedLog);
     const adif_test::Result r = karven(sb, {"adif-export"});
     ASSERT_EQ(r.status, 0);
+    sb.write_file("out.adi", r.out);
+    adif_test::expect_readers_take(sb.path("out.adi"), 5, {2, 4});
     std::istringstream lines(r.out);
     std::vector<std::string> got;
     for (std::string line; std::getline(lines, line);) got.push_back(line);
     const std::vector<std::string> want = {
         "KAR-VEN station log (log3) as ADIF",
-        "<ADIF_VER:5>3.1.4 <PROGRAMID:6>karven <PROGRAMVERSION:5>1.0.0 <CREATED_TIMESTAMP:15>19911221 104000 <EOH>",
+        "<ADIF_VER:5>3.1.7 <PROGRAMID:6>karven <PROGRAMVERSION:5>1.0.0 <CREATED_TIMESTAMP:15>19911221 104000 <EOH>",
         "<CALL:6>IK2ABC <QSO_DATE:8>19911221 <TIME_ON:4>1040 <FREQ:4>7.05 <BAND:3>40m <MODE:3>SSB <SUBMODE:3>USB "
         "<RST_SENT:2>59 <QTH:4>Roma <COMMENT:5>prova <EOR>",
         "<NAME:4>ALFA <QSO_DATE:8>20050201 <TIME_ON:4>1040 <FREQ:5>14.35 <BAND:3>20m <MODE:2>CW <RST_SENT:3>599 "
@@ -86,6 +90,7 @@ TEST(AdifExchange, ExportListsWhatItCannotConvertAndStillSucceeds) {
     sb.write_file("log3", kTypedLog + record_line("Q1 21/12/91 10:40 sette SSB 59 Roma prova") + "\r\n Z9ZZ 21/12/91");
     const adif_test::Result r = karven(sb, {"adif-export", "--output", "out.adi"});
     EXPECT_EQ(r.status, 0);
+    adif_test::expect_readers_take(sb.path("out.adi"), 7, {2, 4, 6, 7});
     const std::string rec4 = "record 4 (4X1AB 30/02/91 dieci 27.125000 fonia 57 Haifa -): ";
     for (const std::string& line :
          {std::string("record 2 (ALFA 1/2/05 1040 14.350000 CW 599 San_Marino Nicolò): no call sign"),
@@ -150,7 +155,7 @@ TEST(AdifExchange, QsosAlreadyInTheLogAreSkippedAndCounted) {
     const adif_test::Result r = karven(sb, {"adif-import", "in.adi"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(has(r.out, "2 QSOs appended to log3, 2 duplicates skipped")) << r.out;
-    const std::string after = log + record_line("W1AW 21/12/91 10:41 14.000000 CW - - -") +
+    const std::string after = log + record_line("W1AW 21/12/91 10:41 14.000 CW - - -") +
                               record_line("IK2ABC 21/12/91 10:40 7.010000 CW 599 Roma second_op");
     EXPECT_EQ(sb.read_file("log3"), after);
 
@@ -169,7 +174,9 @@ TEST(AdifExchange, MalformedRecordsAreNamedAndNotAppended) {
     const std::string body = head + good1 + unknown + good2 + bad_date;
     const std::string past_end = "<CALL:5>I0ABC <COMMENT:99>short\n";
     const std::string no_eor = "<CALL:5>I0ABC <QSO_DATE:8>19911221\n";
+    // A field that is no ADIF field is left out, and the QSO stored.
     const std::string appended = record_line("W1AW 21/12/91 10:40 7.050000 SSB - - -") +
+                                 record_line("4X1AB - - 0.000000 - - - -") +
                                  record_line("9A1AA 22/12/91 08:00 3.700000 LSB - - -");
     for (const std::string& last : {past_end, no_eor}) {
         Sandbox sb;
@@ -180,11 +187,11 @@ TEST(AdifExchange, MalformedRecordsAreNamedAndNotAppended) {
         auto at = [&](const std::string& part) { return std::to_string(text.find(part)); };
         const std::string fault5 = last == past_end ? "record 5 (byte " + at("<COMMENT:99>") + "): the field COMMENT"
                                                     : "record 5 (byte " + at(last) + "): the file ends before";
-        for (const std::string& line : {"record 2 (byte " + at("<QSO_DAY") + "): the field QSO_DAY is not an ADIF field",
+        for (const std::string& line : {std::string("1 records had the field QSO_DAY, which the log has no room for"),
                                         "record 4 (byte " + at("<QSO_DATE:8>19913221") + "): QSO_DATE \"19913221\"",
                                         fault5})
             EXPECT_TRUE(has(r.err, line)) << line << "\n---\n" << r.err;
-        EXPECT_TRUE(has(r.out, "2 QSOs appended to log3, 0 duplicates skipped, 3 records not imported")) << r.out;
+        EXPECT_TRUE(has(r.out, "3 QSOs appended to log3, 0 duplicates skipped, 2 records not imported")) << r.out;
         EXPECT_EQ(sb.read_file("log3"), appended);
     }
 }
@@ -226,6 +233,7 @@ TEST(AdifExchange, TheLogsOwnExportImportsBackAsDuplicatesOnly) {
     sb.write_file("log3", log);
     const adif_test::Result out = karven(sb, {"adif-export", "--output", "own.adi"});
     ASSERT_EQ(out.status, 0) << out.err;
+    adif_test::expect_readers_take(sb.path("own.adi"), 13, {2, 4, 6, 7, 8, 9, 10, 11, 13});
     const adif_test::Result in = karven(sb, {"adif-import", "own.adi"});
     EXPECT_EQ(in.status, 0) << in.err;
     EXPECT_TRUE(has(in.out, "0 QSOs appended to log3, 13 duplicates skipped, 0 records not imported")) << in.out;
@@ -275,6 +283,7 @@ TEST(AdifExchange, ImportedRecordsCrossNoPageBoundaryAndTheBlanksBeforeThemAreHa
     EXPECT_TRUE(has(check.out, "log3: " + std::to_string(kQsos + 5) + " QSOs, 0 problems\n")) << check.out;
     const adif_test::Result out = karven(sb, {"adif-export", "--output", "out.adi"});
     ASSERT_EQ(out.status, 0) << out.err;
+    adif_test::expect_readers_take(sb.path("out.adi"), kQsos + 5, {2, 4});
     std::size_t eors = 0;
     const std::string exported = sb.read_file("out.adi");
     for (std::size_t p = 0; (p = exported.find("<EOR>", p)) != std::string::npos; ++p) ++eors;
@@ -308,6 +317,7 @@ TEST(AdifExchange, FreqIsTheTypedDecimalAndReadsBackToTheSameLog) {
         got += out.out.substr(at, out.out.find(' ', at) + 1 - at);
     EXPECT_EQ(got, want);
     sb.write_file("own.adi", out.out);
+    adif_test::expect_readers_take(sb.path("own.adi"), std::size(typed));
     const adif_test::Result in = karven(sb, {"adif-import", "own.adi", "--log", "copy"});
     ASSERT_EQ(in.status, 0) << in.err;
     EXPECT_EQ(sb.read_file("copy"), log);
@@ -328,7 +338,7 @@ TEST(AdifExchange, ImportWarnsOfWhatARecordLacksAndCountsIt) {
     };
     for (const std::string& says : {at(2, "<NAME") + "no CALL; NAME written as the station name",
                                     at(2, "<NAME") + "no QSO_DATE; the date written as -",
-                                    at(2, "<NAME") + "no FREQ; 21.000000 MHz, in BAND 15m, written in its place",
+                                    at(2, "<NAME") + "no FREQ; 21.000 MHz, in BAND 15m, written in its place",
                                     at(3, "<CALL:5>") + "no TIME_ON; the time written as -",
                                     at(3, "<CALL:5>") + "neither FREQ nor BAND; the frequency written as 0.000000",
                                     at(3, "<CALL:5>") + "no MODE; the mode written as -",
@@ -340,7 +350,7 @@ TEST(AdifExchange, ImportWarnsOfWhatARecordLacksAndCountsIt) {
                            "1 without FREQ (BAND used), 2 without FREQ and BAND, 2 without MODE\n"))
         << r.out;
     EXPECT_EQ(sb.read_file("log3"), record_line("W1AW 21/12/91 12:34 7.050000 CW - - -") +
-                                        record_line("Nino - 12:40 21.000000 CW - - -") +
+                                        record_line("Nino - 12:40 21.000 CW - - -") +
                                         record_line("4X1AB 21/12/91 - 0.000000 - - - -") +
                                         record_line("- - - 0.000000 - - - solo"));
 }
@@ -392,7 +402,7 @@ TEST(AdifExchange, MessagesGiveTheRealReasonAndEscapeControlCharacters) {
     sb.write_file("in.adi", std::string("<CALL:4>W1AW <X\x1B[2J:1>a <EOR>\n<CALL:4>W1AW <FREQ:5>\x9B" "31m7 <EOR>\n"));
     const adif_test::Result in = karven(sb, {"adif-import", "in.adi", "--log", "new"});
     EXPECT_EQ(in.status, 1);
-    EXPECT_TRUE(has(in.err, "the field X\\x1B[2J is not an ADIF field")) << in.err;
+    EXPECT_TRUE(has(in.err, "1 records had the field X\\x1B[2J, which the log")) << in.err;
     EXPECT_TRUE(has(in.err, "FREQ \"\\x9B31m7\" is not a frequency")) << in.err;
     EXPECT_FALSE(has(in.err, "\x1B") || has(in.err, "\x9B")) << in.err;
 }

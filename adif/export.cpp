@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "adif/adif_writer.h"
+#include "adif/call_sign.h"
 #include "adif/qso_fields.h"
 #include "adif/text_fold.h"
 #include "platform/cp437.h"
@@ -36,7 +37,7 @@ void text_field(std::string& out, std::vector<std::string>& problems, const char
 
 void name_field(std::string& out, std::vector<std::string>& problems, const QsoWords& qso) {
     const std::string_view nome = qso.rec.nome;
-    if (looks_like_call(nome)) {
+    if (is_call_sign(nome)) {
         append_field(out, "CALL", upper_ascii(nome));
         return;
     }
@@ -56,14 +57,26 @@ void frequency_fields(std::string& out, std::vector<std::string>& problems, cons
         problems.push_back("FREQ: " + quoted(qso.freq_word) + " MHz is no frequency");
         return;
     }
-    append_field(out, "FREQ", freq_text(qso.rec.freq));
-    if (const char* band = band_for(*hz)) append_field(out, "BAND", band);
+    const char* band = band_for(*hz);
+    // A QSO an import took from a record with BAND alone: its frequency is
+    // the band's edge, no measurement.
+    if (!band || !is_band_edge_word(qso.freq_word)) append_field(out, "FREQ", freq_text(qso.rec.freq));
+    if (band) append_field(out, "BAND", band);
 }
 
-void mode_fields(std::string& out, std::vector<std::string>& problems, std::string_view modo) {
+void mode_fields(std::string& out, std::vector<std::string>& problems, std::string_view modo,
+                 const ExportChoices& choices) {
     if (const std::optional<AdifMode> mode = adif_mode(modo)) {
         append_field(out, "MODE", mode->mode);
         if (mode->submode) append_field(out, "SUBMODE", mode->submode);
+        return;
+    }
+    if (const std::optional<AdifMode> rig = rig_mode(modo)) {
+        // The rig's word: written as the ADIF mode it stands for, and kept.
+        const AdifMode mode = rig->mode ? *rig : choices.data_mode;
+        append_field(out, "MODE", mode.mode);
+        if (mode.submode) append_field(out, "SUBMODE", mode.submode);
+        text_field(out, problems, kUnknownModeField, modo, Blanks::Keep);
         return;
     }
     problems.push_back("MODE: " + quoted(modo) + " has no ADIF name; kept in " + kUnknownModeField);
@@ -94,7 +107,8 @@ private:
 
 }  // namespace
 
-void qso_to_adif(const QsoWords& qso, std::string& out, std::vector<std::string>& problems) {
+void qso_to_adif(const QsoWords& qso, std::string& out, std::vector<std::string>& problems,
+                 const ExportChoices& choices) {
     const station_log::qso_record& rec = qso.rec;
     const std::string_view time = qso.time;
     if (qso.words < station_log::kQsoWords)
@@ -113,7 +127,7 @@ void qso_to_adif(const QsoWords& qso, std::string& out, std::vector<std::string>
             problems.push_back("TIME_ON: " + quoted(time) + " is not a time of the form hh:mm");
     }
     frequency_fields(out, problems, qso);
-    if (has_value(qso, kModo, rec.modo)) mode_fields(out, problems, rec.modo);
+    if (has_value(qso, kModo, rec.modo)) mode_fields(out, problems, rec.modo, choices);
     if (has_value(qso, kNum, rec.num)) text_field(out, problems, "RST_SENT", rec.num, Blanks::Keep);
     if (has_value(qso, kAa, rec.aa)) text_field(out, problems, "QTH", rec.aa, Blanks::FromUnderscore);
     if (has_value(qso, kBb, rec.bb)) text_field(out, problems, "COMMENT", rec.bb, Blanks::FromUnderscore);
@@ -175,7 +189,7 @@ int run_export(const ExportOptions& options) {
         const QsoWords qso{rec, time, freq_word, words};
         adif_record.clear();
         problems.clear();
-        qso_to_adif(qso, adif_record, problems);
+        qso_to_adif(qso, adif_record, problems, options.choices);
         out.put(adif_record);
         if (problems.empty()) continue;
         const std::string shown = terminal_safe(record_words(qso));

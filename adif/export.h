@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "adif/qso_fields.h"
 #include "records/qso_record.h"
 
 namespace adif {
@@ -19,10 +20,19 @@ struct QsoWords {
     std::size_t words = station_log::kQsoWords;
 };
 
+// What the user chooses about an export.
+struct ExportChoices {
+    // What the rig's data modes (PKTUSB, FM-D, ...) are written as: the log
+    // does not say which data mode the computer ran. Their word is kept in
+    // APP_KARVEN_MODE as well.
+    AdifMode data_mode{"FT8", nullptr};
+};
+
 // Appends the QSO as an ADIF record to `out`; what could not be converted
 // goes to `problems`, one text per field, and the rest is written all the
 // same.
-void qso_to_adif(const QsoWords& qso, std::string& out, std::vector<std::string>& problems);
+void qso_to_adif(const QsoWords& qso, std::string& out, std::vector<std::string>& problems,
+                 const ExportChoices& choices = {});
 
 // The record's words as the log holds them (UTF-8, for messages).
 std::string record_words(const QsoWords& qso);
@@ -30,6 +40,7 @@ std::string record_words(const QsoWords& qso);
 struct ExportOptions {
     std::string log_path = station_log::kLogFile;
     std::string output_path;  // empty: standard output
+    ExportChoices choices;
 };
 // Status 0 when the file was written (warnings or not), 1 when the log
 // could not be read or the output not written.

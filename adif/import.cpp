@@ -1,13 +1,14 @@
 #include "adif/import.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <functional>
 #include <map>
 #include <memory>
@@ -69,38 +70,92 @@ std::string mode_word(const Record& record) {
     return !sub.empty() ? sub : mode;
 }
 
-// A frequency that lies in the band: its lower edge, or just above it
-// where single precision cannot hold the edge itself.
-float frequency_in_band(std::int64_t lower_hz, const char* band) {
-    float mhz = static_cast<float>(static_cast<double>(lower_hz) / 1e6);
-    for (int i = 0; i < 64; ++i) {
-        const std::optional<std::int64_t> hz = frequency_hz(mhz);
-        if (hz && band_for(*hz) && std::strcmp(band_for(*hz), band) == 0) break;
-        mhz = std::nextafter(mhz, INFINITY);
+// A decimal number, the whole text (no locale, no exponent games).
+std::optional<double> decimal(std::string_view text) {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// The FREQ value in MHz, as the file means it. A frequency in MHz that
+// lies in the record's BAND (in a band, when it gives none) is taken as it
+// stands; else a reading with a decimal comma, or in kHz or Hz, that puts
+// it there, with a note. Failing those a frequency in MHz is still taken
+// as the file gives it, with a note when it contradicts BAND.
+struct FreqReading {
+    float mhz = 0.0f;
+    std::string note;  // empty: read as it stands
+};
+std::optional<FreqReading> read_freq(const std::string& text, const char* band) {
+    auto usable = [](double mhz) { return frequency_hz(static_cast<float>(mhz)).has_value(); };
+    auto fits = [&](double mhz) {
+        const std::optional<std::int64_t> hz = frequency_hz(static_cast<float>(mhz));
+        const char* in = hz ? band_for(*hz) : nullptr;
+        return in && (!band || std::strcmp(in, band) == 0);
+    };
+    const std::optional<double> plain = decimal(text);
+    if (plain && usable(*plain) && fits(*plain)) return FreqReading{static_cast<float>(*plain), {}};
+    std::string comma = text;
+    std::replace(comma.begin(), comma.end(), ',', '.');
+    const std::optional<double> pointed = comma != text ? decimal(comma) : std::nullopt;
+    struct Try {
+        std::optional<double> value;
+        double scale;
+        const char* why;
+    };
+    const Try tries[] = {
+        {pointed, 1.0, "with a decimal comma"},
+        {plain, 1e-3, "in kHz"},
+        {pointed, 1e-3, "in kHz, with a decimal comma"},
+        {plain, 1e-6, "in Hz"},
+    };
+    for (const Try& t : tries) {
+        if (!t.value || !usable(*t.value * t.scale) || !fits(*t.value * t.scale)) continue;
+        const float mhz = static_cast<float>(*t.value * t.scale);
+        return FreqReading{mhz, "FREQ \"" + echoed(text) + "\" read as " + freq_text(mhz) +
+                                    " MHz, the file giving it " + t.why +
+                                    (band ? std::string(" (BAND ") + band + ")" : std::string())};
     }
-    return mhz;
+    if (plain && usable(*plain)) {
+        FreqReading r{static_cast<float>(*plain), {}};
+        if (band) {
+            const char* in = band_for(*frequency_hz(r.mhz));
+            r.note = "FREQ " + freq_text(r.mhz) + " MHz " +
+                     (in ? std::string("is in ") + in + ", not in" : "is outside") + " BAND " + band +
+                     "; stored as the file gives it";
+        }
+        return r;
+    }
+    return std::nullopt;
 }
 
 std::optional<EntryError> set_frequency(const Record& record, LogEntry& e) {
     station_log::qso_record& rec = e.rec;
     rec.freq = 0.0f;
-    if (const Field* f = present(record, "FREQ")) {
+    const Field* f = present(record, "FREQ");
+    const Field* b = present(record, "BAND");
+    const char* band = b ? band_name(trim(b->value)) : nullptr;
+    std::string unread;  // a FREQ that could not be read, BAND used in its place
+    if (f) {
         const std::string text = trim(f->value);
-        char* end = nullptr;
-        const float mhz = std::strtof(text.c_str(), &end);
-        if (end != text.c_str() + text.size() || !frequency_hz(mhz))
-            return EntryError{f->offset, "FREQ \"" + text + "\" is not a frequency in MHz"};
-        rec.freq = mhz;
-    } else if (const Field* b = present(record, "BAND")) {
-        const std::string text = trim(b->value);
-        const std::optional<std::int64_t> lower = band_lower_edge_hz(text);
-        if (!lower) return EntryError{b->offset, "BAND \"" + text + "\" is not an ADIF band"};
-        rec.freq = frequency_in_band(*lower, band_name(text));
+        if (const std::optional<FreqReading> r = read_freq(text, band)) {
+            rec.freq = r->mhz;
+            if (!r->note.empty()) e.notes.push_back(r->note);
+            return std::nullopt;
+        }
+        if (!band) return EntryError{f->offset, "FREQ \"" + echoed(text) + "\" is not a frequency in MHz"};
+        unread = "FREQ \"" + echoed(text) + "\" is not a frequency; ";
+    }
+    if (band) {
+        // Marked as no measurement: the export writes BAND alone for it.
+        e.band_edge = band_edge_word(band);
+        rec.freq = std::strtof(e.band_edge.c_str(), nullptr);
         e.lacking.push_back(kLackedFreq);
-        char note[96];
-        std::snprintf(note, sizeof note, "no FREQ; %f MHz, in BAND %s, written in its place",
-                      static_cast<double>(rec.freq), band_name(text));
-        e.notes.push_back(note);
+        e.notes.push_back((unread.empty() ? std::string("no FREQ; ") : unread) + e.band_edge + " MHz, in BAND " + band +
+                          ", written in its place");
+    } else if (b) {
+        return EntryError{b->offset, "BAND \"" + echoed(trim(b->value)) + "\" is not an ADIF band"};
     } else {
         e.lacking.push_back(kLackedFreqAndBand);
         e.notes.push_back("neither FREQ nor BAND; the frequency written as 0.000000");
@@ -126,6 +181,7 @@ std::string folded(std::string_view cp437, Blanks blanks, std::size_t width) {
 
 std::variant<LogEntry, EntryError> to_log_entry(const Record& record) {
     LogEntry e;
+    e.notes = record.notes;
     station_log::qso_record& rec = e.rec;
     const Field* call = present(record, "CALL");
     const Field* name = call ? call : present(record, "NAME");
@@ -135,7 +191,9 @@ std::variant<LogEntry, EntryError> to_log_entry(const Record& record) {
     std::string date(kNoValue);
     if (const Field* f = present(record, "QSO_DATE")) {
         const std::optional<std::string> d = log_date(trim(f->value));
-        if (!d) return EntryError{f->offset, "QSO_DATE \"" + trim(f->value) + "\" is not a date of the form YYYYMMDD"};
+        if (!d)
+            return EntryError{f->offset,
+                              "QSO_DATE \"" + echoed(trim(f->value)) + "\" is not a date of the form YYYYMMDD"};
         date = *d;
     } else {
         lacks(e, "QSO_DATE", "the date written as -");
@@ -145,7 +203,9 @@ std::variant<LogEntry, EntryError> to_log_entry(const Record& record) {
     e.time = kNoValue;
     if (const Field* f = present(record, "TIME_ON")) {
         const std::optional<std::string> t = log_time(trim(f->value));
-        if (!t) return EntryError{f->offset, "TIME_ON \"" + trim(f->value) + "\" is not a time of the form HHMM or HHMMSS"};
+        if (!t)
+            return EntryError{f->offset,
+                              "TIME_ON \"" + echoed(trim(f->value)) + "\" is not a time of the form HHMM or HHMMSS"};
         e.time = *t;
     } else {
         lacks(e, "TIME_ON", "the time written as -");
@@ -296,6 +356,47 @@ private:
     std::size_t first_number_ = 0;
 };
 
+// The fields no ADIF field that records had: told once a name at the end,
+// with how many records had it (at most kMaxNames names, then a count).
+class UnknownFields {
+public:
+    void count(const Record& record) {
+        bool other = false;
+        for (const std::string& name : record.unknown) {
+            const auto it = records_.find(name);
+            if (it != records_.end())
+                ++it->second;
+            else if (records_.size() < kMaxNames)
+                records_.emplace(name, 1);
+            else
+                other = true;
+        }
+        if (other) ++other_;
+    }
+    void tell() const {
+        for (const auto& [name, records] : records_)
+            std::fprintf(stderr, "karven adif-import: %zu records had the field %s, which the log has no room for\n",
+                         records, terminal_safe(name).c_str());
+        if (other_ > 0)
+            std::fprintf(stderr, "karven adif-import: %zu records had other fields the log has no room for\n", other_);
+    }
+
+private:
+    static constexpr std::size_t kMaxNames = 256;
+    std::map<std::string, std::size_t> records_;
+    std::size_t other_ = 0;
+};
+
+// Writes `word` in place of the frequency, the fourth word of a record line
+// (words hold no blanks: "\r\n W1 D T F ...").
+void put_frequency_word(std::string& line, std::string_view word) {
+    std::size_t at = 3;  // after "\r\n "
+    for (int i = 0; i < 3 && at != std::string::npos; ++i) at = line.find(' ', at) + 1;
+    const std::size_t end = line.find(' ', at);
+    if (at == 0 || end == std::string::npos) return;
+    line.replace(at, end - at, word);
+}
+
 // The ADIF file open for reading, or -1 with a message.
 int open_adif(const std::string& path) {
     int fd;
@@ -370,9 +471,13 @@ int run_import(const ImportOptions& options) {
         write_failed = true;
         return false;
     };
+    UnknownFields unknown;
     Record record;
     RecordError error;
     for (Reader::Next next; (next = reader.next(record, error)) != Reader::Next::End;) {
+        for (std::string note; reader.take_file_note(note);)
+            std::fprintf(stderr, "karven adif-import: %s\n", terminal_safe(note).c_str());
+        if (next == Reader::Next::Record) unknown.count(record);
         if (next == Reader::Next::Error) {
             std::fprintf(stderr, "karven adif-import: record %zu (byte %zu): %s; not imported\n", error.number,
                          error.offset, terminal_safe(error.message).c_str());
@@ -401,11 +506,13 @@ int run_import(const ImportOptions& options) {
         }
         station_log::qso_time time;
         std::snprintf(time, sizeof time, "%s", entry.time.c_str());
-        const std::string line = station_log::qso_line(entry.rec, time);
+        std::string line = station_log::qso_line(entry.rec, time);
+        if (!entry.band_edge.empty()) put_frequency_word(line, entry.band_edge);
         if (!batch.has_room_for(line) && !flush()) break;
         batch.add(line, record.number);
     }
     if (!write_failed) flush();
+    unknown.tell();
     const bool read_ok = !reader.failed();
     if (!read_ok) read_failed();
 

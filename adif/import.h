@@ -24,6 +24,9 @@ struct LogEntry {
     std::string time;                // the time word of the record
     std::vector<std::string> notes;  // what was changed to fit (cut, '?'), what was missing
     std::vector<const char*> lacking;  // CALL, QSO_DATE, TIME_ON, MODE, kLackedFreq, kLackedFreqAndBand
+    // For a record that gave BAND alone: the frequency word to write
+    // (band_edge_word), which marks the frequency as no measurement.
+    std::string band_edge;
 };
 struct EntryError {
     std::size_t offset = 0;

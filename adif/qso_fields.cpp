@@ -4,6 +4,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
 
 #include "platform/ascii.h"
 
@@ -12,7 +15,6 @@ namespace adif {
 namespace {
 
 using pc::ascii::is_digit;
-bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 
 bool all_digits(std::string_view s) {
     if (s.empty()) return false;
@@ -119,51 +121,126 @@ const Band* find_band(std::string_view name) {
 }
 
 struct ModeName {
-    const char* typed;  // upper case
+    std::string_view name;  // upper case
     AdifMode adif;
 };
 
-// Typed modes and their ADIF names. The ADIF names map to themselves, so a
-// mode read back from ADIF exports the same; the old emission designators
-// (A1A, J3E, ...) are taken too.
-constexpr ModeName kModes[] = {
-    {"SSB", {"SSB", nullptr}},      {"USB", {"SSB", "USB"}},       {"LSB", {"SSB", "LSB"}},
-    {"J3E", {"SSB", nullptr}},      {"A3J", {"SSB", nullptr}},     {"CW", {"CW", nullptr}},
-    {"A1A", {"CW", nullptr}},       {"A1", {"CW", nullptr}},       {"FM", {"FM", nullptr}},
-    {"NFM", {"FM", nullptr}},       {"F3E", {"FM", nullptr}},      {"AM", {"AM", nullptr}},
-    {"A3E", {"AM", nullptr}},       {"A3", {"AM", nullptr}},       {"RTTY", {"RTTY", nullptr}},
-    {"F1B", {"RTTY", nullptr}},     {"FT8", {"FT8", nullptr}},     {"FT4", {"MFSK", "FT4"}},
-    {"JS8", {"MFSK", "JS8"}},       {"Q65", {"MFSK", "Q65"}},      {"MFSK16", {"MFSK", "MFSK16"}},
-    {"MFSK", {"MFSK", nullptr}},    {"PSK", {"PSK", nullptr}},     {"PSK31", {"PSK", "PSK31"}},
-    {"BPSK31", {"PSK", "BPSK31"}},  {"QPSK31", {"PSK", "QPSK31"}}, {"PSK63", {"PSK", "PSK63"}},
-    {"PSK125", {"PSK", "PSK125"}},  {"JT65", {"JT65", nullptr}},   {"JT9", {"JT9", nullptr}},
-    {"JT4", {"JT4", nullptr}},      {"FSK441", {"FSK441", nullptr}}, {"MSK144", {"MSK144", nullptr}},
-    {"WSPR", {"WSPR", nullptr}},    {"OLIVIA", {"OLIVIA", nullptr}}, {"CONTESTI", {"CONTESTI", nullptr}},
-    {"CONTESTIA", {"CONTESTI", nullptr}}, {"MT63", {"MT63", nullptr}}, {"THOR", {"THOR", nullptr}},
-    {"HELL", {"HELL", nullptr}},    {"SSTV", {"SSTV", nullptr}},   {"ATV", {"ATV", nullptr}},
-    {"FAX", {"FAX", nullptr}},      {"PKT", {"PKT", nullptr}},     {"PACKET", {"PKT", nullptr}},
-    {"PAC", {"PAC", nullptr}},      {"PACTOR", {"PAC", nullptr}},  {"TOR", {"TOR", nullptr}},
-    {"AMTOR", {"TOR", nullptr}},    {"DIGITALVOICE", {"DIGITALVOICE", nullptr}},
-    {"DSTAR", {"DIGITALVOICE", "DSTAR"}}, {"DMR", {"DIGITALVOICE", "DMR"}},
-    {"C4FM", {"DIGITALVOICE", "C4FM"}}, {"FREEDV", {"DIGITALVOICE", "FREEDV"}},
+constexpr bool by_name(const ModeName& a, const ModeName& b) { return a.name < b.name; }
+
+// The ADIF 3.1.7 Mode and Submode enumerations, every name once: each
+// mode as itself, each submode with its mode. The import-only modes
+// (PSK31, JT65A, ...) are each a submode now, so they are read as that.
+constexpr ModeName kAdifModes[] = {
+    {"8PSK1000", {"PSK", "8PSK1000"}}, {"8PSK1000F", {"PSK", "8PSK1000F"}}, {"8PSK1200F", {"PSK", "8PSK1200F"}},
+    {"8PSK125", {"PSK", "8PSK125"}}, {"8PSK125F", {"PSK", "8PSK125F"}}, {"8PSK125FL", {"PSK", "8PSK125FL"}},
+    {"8PSK250", {"PSK", "8PSK250"}}, {"8PSK250F", {"PSK", "8PSK250F"}}, {"8PSK250FL", {"PSK", "8PSK250FL"}},
+    {"8PSK500", {"PSK", "8PSK500"}}, {"8PSK500F", {"PSK", "8PSK500F"}}, {"AM", {"AM", nullptr}},
+    {"AMTORFEC", {"TOR", "AMTORFEC"}}, {"ARDOP", {"ARDOP", nullptr}}, {"ASCI", {"RTTY", "ASCI"}},
+    {"ATV", {"ATV", nullptr}}, {"C4FM", {"DIGITALVOICE", "C4FM"}}, {"CHIP", {"CHIP", nullptr}},
+    {"CHIP128", {"CHIP", "CHIP128"}}, {"CHIP64", {"CHIP", "CHIP64"}}, {"CLO", {"CLO", nullptr}},
+    {"CONTESTI", {"CONTESTI", nullptr}}, {"CW", {"CW", nullptr}}, {"DIGITALVOICE", {"DIGITALVOICE", nullptr}},
+    {"DMR", {"DIGITALVOICE", "DMR"}}, {"DOM-M", {"DOMINO", "DOM-M"}}, {"DOM11", {"DOMINO", "DOM11"}},
+    {"DOM16", {"DOMINO", "DOM16"}}, {"DOM22", {"DOMINO", "DOM22"}}, {"DOM4", {"DOMINO", "DOM4"}},
+    {"DOM44", {"DOMINO", "DOM44"}}, {"DOM5", {"DOMINO", "DOM5"}}, {"DOM8", {"DOMINO", "DOM8"}},
+    {"DOM88", {"DOMINO", "DOM88"}}, {"DOMINO", {"DOMINO", nullptr}}, {"DOMINOEX", {"DOMINO", "DOMINOEX"}},
+    {"DOMINOF", {"DOMINO", "DOMINOF"}}, {"DSTAR", {"DIGITALVOICE", "DSTAR"}}, {"DYNAMIC", {"DYNAMIC", nullptr}},
+    {"FAX", {"FAX", nullptr}}, {"FM", {"FM", nullptr}}, {"FMHELL", {"HELL", "FMHELL"}},
+    {"FREEDATA", {"DYNAMIC", "FREEDATA"}}, {"FREEDV", {"DIGITALVOICE", "FREEDV"}}, {"FSK", {"FSK", nullptr}},
+    {"FSK31", {"PSK", "FSK31"}}, {"FSK441", {"FSK441", nullptr}}, {"FSKH105", {"HELL", "FSKH105"}},
+    {"FSKH245", {"HELL", "FSKH245"}}, {"FSKHELL", {"HELL", "FSKHELL"}}, {"FSQCALL", {"MFSK", "FSQCALL"}},
+    {"FST4", {"MFSK", "FST4"}}, {"FST4W", {"MFSK", "FST4W"}}, {"FT2", {"MFSK", "FT2"}}, {"FT4", {"MFSK", "FT4"}},
+    {"FT8", {"FT8", nullptr}}, {"GTOR", {"TOR", "GTOR"}}, {"HELL", {"HELL", nullptr}}, {"HELL80", {"HELL", "HELL80"}},
+    {"HELLX5", {"HELL", "HELLX5"}}, {"HELLX9", {"HELL", "HELLX9"}}, {"HFSK", {"HELL", "HFSK"}},
+    {"ISCAT", {"ISCAT", nullptr}}, {"ISCAT-A", {"ISCAT", "ISCAT-A"}}, {"ISCAT-B", {"ISCAT", "ISCAT-B"}},
+    {"JS8", {"MFSK", "JS8"}}, {"JT4", {"JT4", nullptr}}, {"JT44", {"JT44", nullptr}}, {"JT4A", {"JT4", "JT4A"}},
+    {"JT4B", {"JT4", "JT4B"}}, {"JT4C", {"JT4", "JT4C"}}, {"JT4D", {"JT4", "JT4D"}}, {"JT4E", {"JT4", "JT4E"}},
+    {"JT4F", {"JT4", "JT4F"}}, {"JT4G", {"JT4", "JT4G"}}, {"JT65", {"JT65", nullptr}}, {"JT65A", {"JT65", "JT65A"}},
+    {"JT65B", {"JT65", "JT65B"}}, {"JT65B2", {"JT65", "JT65B2"}}, {"JT65C", {"JT65", "JT65C"}},
+    {"JT65C2", {"JT65", "JT65C2"}}, {"JT6M", {"JT6M", nullptr}}, {"JT9", {"JT9", nullptr}},
+    {"JT9-1", {"JT9", "JT9-1"}}, {"JT9-10", {"JT9", "JT9-10"}}, {"JT9-2", {"JT9", "JT9-2"}},
+    {"JT9-30", {"JT9", "JT9-30"}}, {"JT9-5", {"JT9", "JT9-5"}}, {"JT9A", {"JT9", "JT9A"}}, {"JT9B", {"JT9", "JT9B"}},
+    {"JT9C", {"JT9", "JT9C"}}, {"JT9D", {"JT9", "JT9D"}}, {"JT9E", {"JT9", "JT9E"}},
+    {"JT9E FAST", {"JT9", "JT9E FAST"}}, {"JT9F", {"JT9", "JT9F"}}, {"JT9F FAST", {"JT9", "JT9F FAST"}},
+    {"JT9G", {"JT9", "JT9G"}}, {"JT9G FAST", {"JT9", "JT9G FAST"}}, {"JT9H", {"JT9", "JT9H"}},
+    {"JT9H FAST", {"JT9", "JT9H FAST"}}, {"JTMS", {"MFSK", "JTMS"}}, {"LSB", {"SSB", "LSB"}},
+    {"M17", {"DIGITALVOICE", "M17"}}, {"MFSK", {"MFSK", nullptr}}, {"MFSK11", {"MFSK", "MFSK11"}},
+    {"MFSK128", {"MFSK", "MFSK128"}}, {"MFSK128L", {"MFSK", "MFSK128L"}}, {"MFSK16", {"MFSK", "MFSK16"}},
+    {"MFSK22", {"MFSK", "MFSK22"}}, {"MFSK31", {"MFSK", "MFSK31"}}, {"MFSK32", {"MFSK", "MFSK32"}},
+    {"MFSK4", {"MFSK", "MFSK4"}}, {"MFSK64", {"MFSK", "MFSK64"}}, {"MFSK64L", {"MFSK", "MFSK64L"}},
+    {"MFSK8", {"MFSK", "MFSK8"}}, {"MSK144", {"MSK144", nullptr}}, {"MT63", {"MT63", nullptr}},
+    {"MTONE", {"MTONE", nullptr}}, {"NAVTEX", {"TOR", "NAVTEX"}}, {"OFDM", {"OFDM", nullptr}},
+    {"OLIVIA", {"OLIVIA", nullptr}}, {"OLIVIA 16/1000", {"OLIVIA", "OLIVIA 16/1000"}},
+    {"OLIVIA 16/500", {"OLIVIA", "OLIVIA 16/500"}}, {"OLIVIA 32/1000", {"OLIVIA", "OLIVIA 32/1000"}},
+    {"OLIVIA 4/125", {"OLIVIA", "OLIVIA 4/125"}}, {"OLIVIA 4/250", {"OLIVIA", "OLIVIA 4/250"}},
+    {"OLIVIA 8/250", {"OLIVIA", "OLIVIA 8/250"}}, {"OLIVIA 8/500", {"OLIVIA", "OLIVIA 8/500"}},
+    {"OPERA", {"OPERA", nullptr}}, {"OPERA-BEACON", {"OPERA", "OPERA-BEACON"}}, {"OPERA-QSO", {"OPERA", "OPERA-QSO"}},
+    {"PAC", {"PAC", nullptr}}, {"PAC2", {"PAC", "PAC2"}}, {"PAC3", {"PAC", "PAC3"}}, {"PAC4", {"PAC", "PAC4"}},
+    {"PAX", {"PAX", nullptr}}, {"PAX2", {"PAX", "PAX2"}}, {"PCW", {"CW", "PCW"}}, {"PKT", {"PKT", nullptr}},
+    {"PSK", {"PSK", nullptr}}, {"PSK10", {"PSK", "PSK10"}}, {"PSK1000", {"PSK", "PSK1000"}},
+    {"PSK1000RC2", {"PSK", "PSK1000RC2"}}, {"PSK125", {"PSK", "PSK125"}}, {"PSK125RC10", {"PSK", "PSK125RC10"}},
+    {"PSK125RC12", {"PSK", "PSK125RC12"}}, {"PSK125RC16", {"PSK", "PSK125RC16"}}, {"PSK125RC4", {"PSK", "PSK125RC4"}},
+    {"PSK125RC5", {"PSK", "PSK125RC5"}}, {"PSK250", {"PSK", "PSK250"}}, {"PSK250RC2", {"PSK", "PSK250RC2"}},
+    {"PSK250RC3", {"PSK", "PSK250RC3"}}, {"PSK250RC5", {"PSK", "PSK250RC5"}}, {"PSK250RC6", {"PSK", "PSK250RC6"}},
+    {"PSK250RC7", {"PSK", "PSK250RC7"}}, {"PSK2K", {"PSK2K", nullptr}}, {"PSK31", {"PSK", "PSK31"}},
+    {"PSK500", {"PSK", "PSK500"}}, {"PSK500RC2", {"PSK", "PSK500RC2"}}, {"PSK500RC3", {"PSK", "PSK500RC3"}},
+    {"PSK500RC4", {"PSK", "PSK500RC4"}}, {"PSK63", {"PSK", "PSK63"}}, {"PSK63F", {"PSK", "PSK63F"}},
+    {"PSK63RC10", {"PSK", "PSK63RC10"}}, {"PSK63RC20", {"PSK", "PSK63RC20"}}, {"PSK63RC32", {"PSK", "PSK63RC32"}},
+    {"PSK63RC4", {"PSK", "PSK63RC4"}}, {"PSK63RC5", {"PSK", "PSK63RC5"}}, {"PSK800RC2", {"PSK", "PSK800RC2"}},
+    {"PSKAM10", {"PSK", "PSKAM10"}}, {"PSKAM31", {"PSK", "PSKAM31"}}, {"PSKAM50", {"PSK", "PSKAM50"}},
+    {"PSKFEC31", {"PSK", "PSKFEC31"}}, {"PSKHELL", {"HELL", "PSKHELL"}}, {"Q15", {"Q15", nullptr}},
+    {"Q65", {"MFSK", "Q65"}}, {"QPSK125", {"PSK", "QPSK125"}}, {"QPSK250", {"PSK", "QPSK250"}},
+    {"QPSK31", {"PSK", "QPSK31"}}, {"QPSK500", {"PSK", "QPSK500"}}, {"QPSK63", {"PSK", "QPSK63"}},
+    {"QRA64", {"QRA64", nullptr}}, {"QRA64A", {"QRA64", "QRA64A"}}, {"QRA64B", {"QRA64", "QRA64B"}},
+    {"QRA64C", {"QRA64", "QRA64C"}}, {"QRA64D", {"QRA64", "QRA64D"}}, {"QRA64E", {"QRA64", "QRA64E"}},
+    {"RIBBIT_PIX", {"OFDM", "RIBBIT_PIX"}}, {"RIBBIT_SMS", {"OFDM", "RIBBIT_SMS"}}, {"ROS", {"ROS", nullptr}},
+    {"ROS-EME", {"ROS", "ROS-EME"}}, {"ROS-HF", {"ROS", "ROS-HF"}}, {"ROS-MF", {"ROS", "ROS-MF"}},
+    {"RTTY", {"RTTY", nullptr}}, {"RTTYM", {"RTTYM", nullptr}}, {"SCAMP_FAST", {"FSK", "SCAMP_FAST"}},
+    {"SCAMP_OO", {"MTONE", "SCAMP_OO"}}, {"SCAMP_OO_SLW", {"MTONE", "SCAMP_OO_SLW"}},
+    {"SCAMP_SLOW", {"FSK", "SCAMP_SLOW"}}, {"SCAMP_VSLOW", {"FSK", "SCAMP_VSLOW"}}, {"SIM31", {"PSK", "SIM31"}},
+    {"SITORB", {"TOR", "SITORB"}}, {"SLOWHELL", {"HELL", "SLOWHELL"}}, {"SSB", {"SSB", nullptr}},
+    {"SSTV", {"SSTV", nullptr}}, {"T10", {"T10", nullptr}}, {"THOR", {"THOR", nullptr}},
+    {"THOR-M", {"THOR", "THOR-M"}}, {"THOR100", {"THOR", "THOR100"}}, {"THOR11", {"THOR", "THOR11"}},
+    {"THOR16", {"THOR", "THOR16"}}, {"THOR22", {"THOR", "THOR22"}}, {"THOR25X4", {"THOR", "THOR25X4"}},
+    {"THOR4", {"THOR", "THOR4"}}, {"THOR5", {"THOR", "THOR5"}}, {"THOR50X1", {"THOR", "THOR50X1"}},
+    {"THOR50X2", {"THOR", "THOR50X2"}}, {"THOR8", {"THOR", "THOR8"}}, {"THRB", {"THRB", nullptr}},
+    {"THRBX", {"THRB", "THRBX"}}, {"THRBX1", {"THRB", "THRBX1"}}, {"THRBX2", {"THRB", "THRBX2"}},
+    {"THRBX4", {"THRB", "THRBX4"}}, {"THROB1", {"THRB", "THROB1"}}, {"THROB2", {"THRB", "THROB2"}},
+    {"THROB4", {"THRB", "THROB4"}}, {"TOR", {"TOR", nullptr}}, {"USB", {"SSB", "USB"}}, {"V4", {"V4", nullptr}},
+    {"VARA FM 1200", {"DYNAMIC", "VARA FM 1200"}}, {"VARA FM 9600", {"DYNAMIC", "VARA FM 9600"}},
+    {"VARA HF", {"DYNAMIC", "VARA HF"}}, {"VARA SATELLITE", {"DYNAMIC", "VARA SATELLITE"}}, {"VOI", {"VOI", nullptr}},
+    {"WINMOR", {"WINMOR", nullptr}}, {"WSPR", {"WSPR", nullptr}},
+};
+static_assert(std::is_sorted(std::begin(kAdifModes), std::end(kAdifModes), by_name));
+static_assert(std::adjacent_find(std::begin(kAdifModes), std::end(kAdifModes),
+                                 [](const ModeName& a, const ModeName& b) { return a.name == b.name; }) ==
+              std::end(kAdifModes));
+
+// Typed words ADIF has no name for, and the ADIF mode they stand for: the
+// old emission designators and long names.
+constexpr ModeName kTypedModes[] = {
+    {"A1", {"CW", nullptr}},         {"A1A", {"CW", nullptr}},      {"A3", {"AM", nullptr}},
+    {"A3E", {"AM", nullptr}},        {"A3J", {"SSB", nullptr}},     {"AMTOR", {"TOR", nullptr}},
+    {"CONTESTIA", {"CONTESTI", nullptr}}, {"F1B", {"RTTY", nullptr}}, {"F3E", {"FM", nullptr}},
+    {"J3E", {"SSB", nullptr}},       {"NFM", {"FM", nullptr}},      {"PACKET", {"PKT", nullptr}},
+    {"PACTOR", {"PAC", nullptr}},
 };
 
-// One part of a call sign around the '/': the base call P D S.
-bool base_call(std::string_view s) {
-    std::size_t end = s.size();
-    std::size_t i = end;
-    while (i > 0 && is_upper(s[i - 1])) --i;
-    const std::size_t suffix = end - i;
-    if (suffix < 1 || suffix > 4) return false;
-    end = i;
-    while (i > 0 && is_digit(s[i - 1])) --i;
-    const std::size_t digits = end - i;
-    if (digits < 1 || digits > 3) return false;
-    if (i < 1 || i > 3) return false;  // the prefix before the digits
-    for (std::size_t k = 0; k < i; ++k)
-        if (!is_upper(s[k]) && !is_digit(s[k])) return false;
-    return true;
-}
+// hamlib's names of the rig's modes (what the entry stores from the rig),
+// with the ADIF mode they are written as; a null mode is a data mode
+// (audio from a computer on a voice channel), written as the export's
+// data mode.
+constexpr ModeName kRigModes[] = {
+    {"AM-D", {nullptr, nullptr}},   {"AMN", {"AM", nullptr}},       {"AMS", {"AM", nullptr}},
+    {"CWN", {"CW", nullptr}},       {"CWR", {"CW", nullptr}},       {"D-STAR", {"DIGITALVOICE", "DSTAR"}},
+    {"ECSSLSB", {"SSB", "LSB"}},    {"ECSSUSB", {"SSB", "USB"}},    {"FM-D", {nullptr, nullptr}},
+    {"FMN", {"FM", nullptr}},       {"LSB-D", {nullptr, nullptr}},  {"PKTAM", {nullptr, nullptr}},
+    {"PKTFM", {nullptr, nullptr}},  {"PKTFMN", {nullptr, nullptr}}, {"PKTLSB", {nullptr, nullptr}},
+    {"PKTUSB", {nullptr, nullptr}}, {"PSKR", {"PSK", nullptr}},     {"RTTYR", {"RTTY", nullptr}},
+    {"SAH", {"AM", nullptr}},       {"SAL", {"AM", nullptr}},       {"SAM", {"AM", nullptr}},
+    {"USB-D", {nullptr, nullptr}},  {"WFM", {"FM", nullptr}},
+};
+static_assert(std::is_sorted(std::begin(kTypedModes), std::end(kTypedModes), by_name));
+static_assert(std::is_sorted(std::begin(kRigModes), std::end(kRigModes), by_name));
 
 }  // namespace
 
@@ -172,6 +249,25 @@ std::string upper_ascii(std::string_view text) {
     for (char& c : out) c = upper(c);
     return out;
 }
+
+namespace {
+
+// The entry of the sorted `table` for the word (case ignored; a '_' also
+// stands for the blank of a name such as "JT9H FAST", which the log keeps so).
+template <std::size_t N>
+const ModeName* find_mode(const ModeName (&table)[N], std::string_view typed) {
+    if (typed.empty() || typed.size() > 32) return nullptr;
+    std::string word = upper_ascii(typed);
+    for (int pass = 0; pass < 2; ++pass) {
+        const ModeName* m = std::lower_bound(std::begin(table), std::end(table), ModeName{word, {}}, by_name);
+        if (m != std::end(table) && m->name == word) return m;
+        if (word.find('_') == std::string::npos) break;
+        std::replace(word.begin(), word.end(), '_', ' ');
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 std::optional<std::string> adif_date(std::string_view typed) {
     std::array<std::string_view, 3> p;
@@ -271,39 +367,41 @@ const char* band_for(std::int64_t freq_hz) {
     return nullptr;
 }
 
-std::optional<std::int64_t> band_lower_edge_hz(std::string_view band) {
-    const Band* b = find_band(band);
-    if (!b) return std::nullopt;
-    return b->lower_hz;
-}
-
 const char* band_name(std::string_view band) {
     const Band* b = find_band(band);
     return b ? b->name : nullptr;
 }
 
 std::optional<AdifMode> adif_mode(std::string_view typed) {
-    for (const ModeName& m : kModes)
-        if (equal_ignoring_case(typed, m.typed)) return m.adif;
+    const ModeName* m = find_mode(kAdifModes, typed);
+    if (!m) m = find_mode(kTypedModes, typed);
+    if (!m) return std::nullopt;
+    return m->adif;
+}
+
+std::optional<AdifMode> rig_mode(std::string_view word) {
+    if (const ModeName* m = find_mode(kRigModes, word)) return m->adif;
     return std::nullopt;
 }
 
-bool looks_like_call(std::string_view word) {
-    const std::string call = upper_ascii(word);
-    bool has_base = false;
-    std::size_t parts = 0, start = 0;
-    for (;;) {
-        const std::size_t end = std::min(call.find('/', start), call.size());
-        const std::string_view part = std::string_view(call).substr(start, end - start);
-        if (part.empty()) return false;
-        for (const char c : part)
-            if (!is_upper(c) && !is_digit(c)) return false;
-        if (base_call(part)) has_base = true;
-        if (++parts > 3) return false;
-        if (end == call.size()) break;
-        start = end + 1;
-    }
-    return has_base;
+std::string band_edge_word(std::string_view band) {
+    const Band* b = find_band(band);
+    if (!b) return {};
+    const std::int64_t khz = (b->lower_hz + 999) / 1000;  // the first whole kilohertz in the band
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld.%03lld", static_cast<long long>(khz / 1000),
+                  static_cast<long long>(khz % 1000));
+    return text;
+}
+
+bool is_band_edge_word(std::string_view word) {
+    const std::size_t point = word.find('.');
+    if (point == std::string_view::npos || point == 0 || word.size() - point != 4) return false;
+    if (!all_digits(word.substr(0, point)) || !all_digits(word.substr(point + 1))) return false;
+    const float mhz = std::strtof(std::string(word).c_str(), nullptr);
+    const std::optional<std::int64_t> hz = frequency_hz(mhz);
+    const char* band = hz ? band_for(*hz) : nullptr;
+    return band && band_edge_word(band) == word;
 }
 
 }  // namespace adif

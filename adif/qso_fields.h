@@ -1,6 +1,6 @@
 #pragma once
 // The log's typed words and ADIF's field values, each way: dates, times,
-// frequencies and bands, modes, and what passes for a call sign.
+// frequencies and bands, modes. (Call signs: adif/call_sign.h.)
 
 #include <cstdint>
 #include <optional>
@@ -45,27 +45,31 @@ std::optional<std::int64_t> frequency_hz(float freq_mhz);
 std::string freq_text(float freq_mhz);
 // The ADIF band a frequency lies in (edges included), or nullptr.
 const char* band_for(std::int64_t freq_hz);
-// A band's lower edge in hertz (case ignored); nullopt for no ADIF band.
-std::optional<std::int64_t> band_lower_edge_hz(std::string_view band);
 // The name as ADIF spells it ("40m", "70cm"), or nullptr for no band.
 const char* band_name(std::string_view band);
+// The frequency word an import writes for a QSO that gave its BAND alone:
+// the band's first whole kilohertz with three decimals ("14.000",
+// "54.001" for 5m), where a frequency typed or read from a rig has six.
+// The program reads it as any frequency; the export writes BAND alone for
+// it. Empty for no band.
+std::string band_edge_word(std::string_view band);
+bool is_band_edge_word(std::string_view word);
 
 // ---- modes ----
 struct AdifMode {
     const char* mode;
     const char* submode;  // nullptr: none
 };
-// The ADIF mode of a typed mode (case ignored): "usb" is SSB with USB.
+// The ADIF mode of a typed mode (case ignored): every name of ADIF's mode
+// and submode enumerations (3.1.7), so "usb" is SSB with USB and
+// "JT9H_FAST" JT9 with "JT9H FAST", and the old designators (A1A, J3E).
 std::optional<AdifMode> adif_mode(std::string_view typed);
+// The ADIF mode of one of hamlib's rig modes that ADIF has no name for
+// (CWR is CW); a null `mode` for the data modes (PKTUSB, FM-D, ...), which
+// stand for whatever data mode the computer ran.
+std::optional<AdifMode> rig_mode(std::string_view word);
 // The application field that keeps a mode ADIF has no name for.
 inline constexpr const char* kUnknownModeField = "APP_KARVEN_MODE";
-
-// ---- call signs ----
-// Whether a word, upper-cased, has the shape of a call sign: an optional
-// portable prefix and suffix around a base call of 1-3 characters of
-// prefix ending in a letter, 1-3 digits and a 1-4 letter suffix (IK2ABC,
-// W1AW, 4X1AB, 3DA0XX, IK2ABC/P, DL/IK2ABC).
-bool looks_like_call(std::string_view word);
 
 std::string upper_ascii(std::string_view text);
 

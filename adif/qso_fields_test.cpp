@@ -73,7 +73,14 @@ TEST(AdifFields, BandEdgesIncludedAndGapsWithoutBand) {
     for (const float none : {0.0f, -7.05f, 1e30f}) EXPECT_FALSE(adif::frequency_hz(none)) << none;
     EXPECT_EQ(adif::frequency_hz(29.7f).value_or(0), 29'700'000);  // the typed edge, not the float above it
     EXPECT_STREQ(adif::band_name("40M"), "40m");
-    EXPECT_EQ(adif::band_lower_edge_hz("5m").value_or(0), 54'000'001);
+    // The word an import writes for BAND alone: the band's first whole kHz.
+    EXPECT_EQ(adif::band_edge_word("20M"), "14.000");
+    EXPECT_EQ(adif::band_edge_word("5m"), "54.001");  // 54.000 is 6m's
+    EXPECT_EQ(adif::band_edge_word("2190m"), "0.136");
+    EXPECT_EQ(adif::band_edge_word("11m"), "");
+    for (const char* edge : {"14.000", "54.001", "0.136", "144.000"}) EXPECT_TRUE(adif::is_band_edge_word(edge)) << edge;
+    for (const char* typed : {"14.000000", "14.0", "14.001", "54.000", "27.125", "14.000x", ".000", "-"})
+        EXPECT_FALSE(adif::is_band_edge_word(typed)) << typed;
 }
 
 TEST(AdifFields, TypedModesAsModeAndSubmode) {
@@ -95,15 +102,6 @@ TEST(AdifFields, TypedModesAsModeAndSubmode) {
         EXPECT_STREQ(m->submode ? m->submode : "", c.submode ? c.submode : "") << c.typed;
     }
     for (const char* unknown : {"fonia", "VARA", "SSB2", ""}) EXPECT_FALSE(adif::adif_mode(unknown)) << unknown;
-}
-
-TEST(AdifFields, CallSignsToldFromNames) {
-    for (const char* call : {"IK2ABC", "ik2abc", "W1AW", "4X1AB", "3DA0XX", "2E0ABC", "9A1A", "E51ABC",
-                             "IK2ABC/P", "DL/IK2ABC", "DL/IK2ABC/QRP", "GB100ABC", "I0ABC"})
-        EXPECT_TRUE(adif::looks_like_call(call)) << call;
-    for (const char* name : {"ALFA", "Mario", "Nicol\x95", "R2D2", "123", "IK2ABC/", "/P", "IK2-ABC", "A/B/C/D",
-                             "12ABC", "IK2ABCDEF", "-"})
-        EXPECT_FALSE(adif::looks_like_call(name)) << name;
 }
 
 TEST(AdifFields, Cp437TextAsAsciiAndAdifTextAsCp437) {

@@ -155,4 +155,11 @@ std::string terminal_safe(std::string_view text) {
     return out;
 }
 
+std::string echoed(std::string_view text) {
+    if (text.size() <= kEchoedBytes) return std::string(text);
+    std::size_t cut = kEchoedBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(text.substr(0, cut)) + "…";
+}
+
 }  // namespace adif

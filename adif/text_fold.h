@@ -43,4 +43,10 @@ LogWord to_log_word(std::string_view value, std::size_t max_bytes);
 // UTF-8 as \xNN, so that what a file holds cannot drive the terminal.
 std::string terminal_safe(std::string_view text);
 
+// A name or value from a file as a message echoes it: at most
+// kEchoedBytes bytes of it (cut before a UTF-8 character that would cross
+// the limit), then "…" when it was longer.
+inline constexpr std::size_t kEchoedBytes = 64;
+std::string echoed(std::string_view text);
+
 }  // namespace adif

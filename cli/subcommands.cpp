@@ -1,6 +1,7 @@
 #include "cli/subcommands.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,10 +17,12 @@ namespace adif {
 namespace {
 
 constexpr const char* kExportUsage =
-    "usage: karven adif-export [--log FILE] [--output FILE]\n"
+    "usage: karven adif-export [--log FILE] [--output FILE] [--data-mode NAME]\n"
     "Writes the whole log (log3 in the current folder unless --log names\n"
     "another) as an ADIF 3.1 file, to standard output or to --output FILE.\n"
-    "Records that cannot be converted in full are listed on standard error.\n";
+    "Records that cannot be converted in full are listed on standard error.\n"
+    "  --data-mode NAME   the ADIF mode or submode the rig's data modes\n"
+    "                     (PKTUSB, USB-D, ...) are written as (default FT8)\n";
 constexpr const char* kImportUsage =
     "usage: karven adif-import FILE [--log FILE] [--dry-run]\n"
     "Appends the QSOs of the ADIF file FILE to the log (log3 in the current\n"
@@ -80,6 +83,13 @@ int export_command(Args args) {
     ExportOptions options;
     while (!args.done()) {
         if (is_help(args.peek())) return std::fputs(kExportUsage, stdout), 0;
+        std::string data_mode;
+        if (args.option_value("--data-mode", data_mode)) {
+            const std::optional<AdifMode> mode = adif_mode(data_mode);
+            if (!mode) return usage_error(kExportUsage, "adif-export: " + data_mode + " is no ADIF mode");
+            options.choices.data_mode = *mode;
+            continue;
+        }
         if (!args.option_value("--log", options.log_path) && !args.option_value("--output", options.output_path))
             return usage_error(kExportUsage, "adif-export: unknown argument " + std::string(args.peek()));
     }

@@ -148,6 +148,7 @@ void Reader::read_header() {
         }
         if (!header_allowed && !is_header_field(tag.name)) return;
         if (!tag.length_ok || !have(tag.data_at, tag.length)) return;
+        if (tag.name == "PROGRAMID") program_id_ = trim(bytes(tag.data_at, tag.length));
         if (tag.name.starts_with("USERDEF")) {
             const std::string_view value = bytes(tag.data_at, tag.length);
             user_fields.insert(upper_ascii(trim(value.substr(0, value.find(',')))));

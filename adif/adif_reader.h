@@ -60,6 +60,9 @@ public:
     // end of the file.
     Next next(Record& rec, RecordError& err);
 
+    // The header's PROGRAMID (trimmed); "" when there is none.
+    const std::string& program_id() const { return program_id_; }
+
     // The bytes the reader's scans have passed over so far: at most twice
     // the file's size whatever it holds (for the check of that).
     std::size_t bytes_scanned() const { return scanned_; }
@@ -101,6 +104,7 @@ private:
     std::size_t records_ = 0;
     std::size_t scanned_ = 0;
     std::set<std::string, std::less<>> user_fields_;  // named by USERDEFn
+    std::string program_id_;
 };
 
 }  // namespace adif

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dxcc/prefix_table.h"
 #include "records/qso_record.h"
 
 namespace adif {
@@ -17,6 +18,7 @@ struct QsoWords {
     std::string_view time;
     std::string_view freq_word;
     std::size_t words = station_log::kQsoWords;
+    const dxcc::PrefixTable* countries = nullptr;  // adif/dxcc_fields.h; none: left out
 };
 
 // Appends the QSO as an ADIF record to `out`; what could not be converted
@@ -30,6 +32,7 @@ std::string record_words(const QsoWords& qso);
 struct ExportOptions {
     std::string log_path = station_log::kLogFile;
     std::string output_path;  // empty: standard output
+    const dxcc::PrefixTable* countries = nullptr;  // the country file's fields, when there is one
 };
 // Status 0 when the file was written (warnings or not), 1 when the log
 // could not be read or the output not written.

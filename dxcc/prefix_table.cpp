@@ -125,9 +125,7 @@ private:
         return true;
     }
 
-    void add_entity(Entity e) {
-        t_.entities_.push_back(std::move(e));
-    }
+    void add_entity(Entity e) { t_.entities_.push_back(std::move(e)); }
 
     // One line's (or field's) aliases; a ';' ends the entity's list.
     void aliases(std::string_view text, char separator) {
@@ -158,7 +156,12 @@ private:
         std::string_view rest = token.substr(n);
         while (!rest.empty()) {
             const char open = rest.front();
-            const char close = open == '(' ? ')' : open == '[' ? ']' : open == '{' ? '}' : open == '<' ? '>' : open == '~' ? '~' : 0;
+            const char close = open == '('   ? ')'
+                               : open == '[' ? ']'
+                               : open == '{' ? '}'
+                               : open == '<' ? '>'
+                               : open == '~' ? '~'
+                                             : 0;
             if (close == 0) return false;
             const std::size_t end = rest.find(close, 1);
             if (end == std::string_view::npos) return false;
@@ -308,9 +311,14 @@ std::string in_area(std::string_view call, char area) {
 
 }  // namespace
 
-std::optional<Location> PrefixTable::resolve(std::string_view word) const {
+std::string_view strip_call(std::string_view word) {
     while (!word.empty() && (word.front() == '_' || word.front() == '-')) word.remove_prefix(1);
     while (!word.empty() && (word.back() == '_' || word.back() == '-')) word.remove_suffix(1);
+    return word;
+}
+
+std::optional<Location> PrefixTable::resolve(std::string_view word) const {
+    word = strip_call(word);
     if (word.empty() || word.size() > 32) return std::nullopt;
     char buffer[32];
     for (std::size_t i = 0; i < word.size(); ++i) {

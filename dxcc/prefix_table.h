@@ -105,6 +105,10 @@ private:
     friend class Reader;
 };
 
+// The word without the leading and trailing '_' and '-' a log may hold
+// around a call.
+std::string_view strip_call(std::string_view word);
+
 // The country file to read: `given` (--cty) when not empty, else
 // $KARVEN_CTY, else Debian's.
 std::string country_file_path(const std::string& given);

@@ -52,6 +52,50 @@ void appendf(std::string& out, const char* format, auto... args) {
     if (n > 0) out.append(line, std::min(static_cast<std::size_t>(n), sizeof line - 1));
 }
 
+// The totals, as the table ends with them.
+std::vector<std::string> totals_lines(const Tally& tally, By by) {
+    std::vector<std::string> lines{"Entities: " + std::to_string(tally.worked.size())};
+    if (by != By::Mode) lines.push_back("Entity-band slots: " + std::to_string(tally.band_slots()));
+    if (by != By::Band) lines.push_back("Entity-mode slots: " + std::to_string(tally.mode_slots()));
+    return lines;
+}
+
+std::string totals_text(const Tally& tally, By by) {
+    std::string out;
+    for (const std::string& line : totals_lines(tally, by)) out += line + '\n';
+    return out;
+}
+
+printer::WallChart wall_chart(const Tally& tally, const dxcc::PrefixTable& countries, const Options& options,
+                              std::pair<double, double> station, const std::string& locator) {
+    printer::WallChart chart;
+    chart.title = "DXCC - " + options.log_path;
+    char where[64];
+    std::snprintf(where, sizeof where, "%.2f%c %.2f%c", std::abs(station.first), station.first < 0 ? 'S' : 'N',
+                  std::abs(station.second), station.second < 0 ? 'W' : 'E');
+    chart.subtitle =
+        "Great-circle map centred on " + (locator.empty() ? "" : adif::terminal_safe(locator) + " ") + where;
+    chart.centre_lat = station.first;
+    chart.centre_lon = station.second;
+    for (const Worked& w : tally.worked) {
+        const dxcc::Entity& e = countries.entities()[w.entity];
+        chart.dots.push_back({e.lat, e.lon, std::popcount(w.bands), e.prefix});
+    }
+    if (!tally.per_year.empty())
+        for (int year = tally.per_year.begin()->first; year <= tally.per_year.rbegin()->first; ++year) {
+            const auto it = tally.per_year.find(year);
+            chart.years.push_back({std::to_string(year), it == tally.per_year.end() ? 0 : it->second});
+        }
+    for (std::size_t i = 0; i < kBands.size(); ++i) chart.bands.push_back({kBands[i], tally.per_band[i]});
+    for (std::size_t i = 0; i < kModeGroups.size(); ++i) chart.modes.push_back({kModeGroups[i], tally.per_mode[i]});
+    chart.totals = totals_lines(tally, options.by);
+    std::size_t qsos = 0;
+    for (const Worked& w : tally.worked) qsos += w.qsos;
+    chart.totals.push_back("QSOs counted: " + std::to_string(qsos) + " of " + std::to_string(tally.records));
+    chart.totals.push_back("Calls with no entity: " + std::to_string(tally.unresolved.size()));
+    return chart;
+}
+
 }  // namespace
 
 int mode_group(const char* typed) {
@@ -138,9 +182,8 @@ std::string table_text(const Tally& tally, const dxcc::PrefixTable& countries, B
             for (std::size_t i = 0; i < kModeGroups.size(); ++i) out += (w.modes >> i & 1) ? "   x" : "   .";
         out += '\n';
     }
-    appendf(out, "\nEntities: %zu\n", tally.worked.size());
-    if (bands) appendf(out, "Entity-band slots: %zu\n", tally.band_slots());
-    if (modes) appendf(out, "Entity-mode slots: %zu\n", tally.mode_slots());
+    out += '\n';
+    out += totals_text(tally, by);
     appendf(out, "Calls with no entity: %zu\n", tally.unresolved.size());
     for (const auto& [number, call] : tally.unresolved)
         appendf(out, "  record %zu: %s\n", number, adif::terminal_safe(call).c_str());
@@ -203,11 +246,12 @@ bool write_text(const std::string& path, const std::string& text, std::string& e
 int run_dxcc(const Options& options) {
     const bool picture = picture_name(options.output);
     std::optional<std::pair<double, double>> station;
+    std::string loc;  // the station's locator, when it is given so
     if (picture) {
         if (options.lat && options.lon) {
             station = std::make_pair(*options.lat, *options.lon);
         } else {
-            std::string loc = options.locator;
+            loc = options.locator;
             if (loc.empty())
                 if (const char* env = std::getenv("KARVEN_LOCATOR")) loc = env;
             station = locator_position(loc);
@@ -219,6 +263,16 @@ int run_dxcc(const Options& options) {
                                          : ("\"" + adif::terminal_safe(loc) + "\" is no locator").c_str());
                 return 2;
             }
+        }
+    }
+    // The picture's module first: a reason to stop before the log is read.
+    const printer::PdfModule* pdf = nullptr;
+    if (picture) {
+        std::string why;
+        pdf = pc::load_module<printer::PdfModule>(why);
+        if (!pdf) {
+            std::fprintf(stderr, "karven dxcc: %s\n", why.c_str());
+            return 1;
         }
     }
     const std::string cty = dxcc::country_file_path(options.cty);
@@ -251,8 +305,13 @@ int run_dxcc(const Options& options) {
         }
         return 0;
     }
-    std::fprintf(stderr, "karven dxcc: %s: this build draws no pictures\n", options.output.c_str());
-    return 1;
+    const printer::WallChart chart = wall_chart(tally, *countries, options, *station, loc);
+    std::string error_text;
+    if (!pdf->draw_wall_chart(chart, options.output, error_text)) {
+        std::fprintf(stderr, "karven dxcc: cannot write %s: %s\n", options.output.c_str(), error_text.c_str());
+        return 1;
+    }
+    return write_text({}, totals_text(tally, options.by), error) ? 0 : 1;
 }
 
 }  // namespace award

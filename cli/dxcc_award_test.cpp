@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -11,6 +13,8 @@
 #include "adif/adif_test_support.h"
 #include "cli/dxcc_award.h"
 #include "log/log_test_support.h"
+#include "platform/headless/png_io.h"
+#include "printer/wall_chart.h"
 
 namespace {
 
@@ -152,6 +156,91 @@ TEST(Dxcc, ExportAddsTheCountryFieldsAndImportKeepsThemOutOfTheLog) {
                              "KARVEN_CTY); DXCC, COUNTRY, CQZ, ITUZ and CONT left out\n";
     EXPECT_EQ(bare.err.find(said), 0u) << bare.err;
     EXPECT_EQ(bare.err.find("left out", said.size()), std::string::npos) << bare.err;
+}
+
+// Where an azimuthal equidistant map of radius `radius` about (lat0, lon0)
+// puts a place, north up (Snyder, Map Projections, 1987, p. 195).
+std::pair<double, double> on_map(double lat0, double lon0, double lat, double lon, double cx, double cy,
+                                 double radius) {
+    const double d = M_PI / 180, p0 = lat0 * d, p = lat * d, dl = (lon - lon0) * d;
+    const double c = std::acos(std::sin(p0) * std::sin(p) + std::cos(p0) * std::cos(p) * std::cos(dl));
+    const double k = c / std::sin(c);
+    const double x = k * std::cos(p) * std::sin(dl);
+    const double y = k * (std::cos(p0) * std::sin(p) - std::sin(p0) * std::cos(p) * std::cos(dl));
+    return {cx + radius / M_PI * x, cy - radius / M_PI * y};
+}
+
+std::string run_tool(const std::string& command) {
+    std::string out;
+    if (std::FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+TEST(Dxcc, ThePictureAsPdfAndPngWithTheDotsWhereTheMapPutsThem) {
+    Sandbox sb;
+    sb.write_file("log3", kSmallLog);
+    // From the station (JN45LL: 45.4792 N, 8.9583 E) the three entities'
+    // country-file positions: Italy (3 bands), United States and
+    // Guantanamo Bay (1 band each), and a place in the ocean with no dot.
+    const double lat0 = 45 + 11.5 / 24, lon0 = 8 + 11.5 / 12;
+    struct Probe {
+        double lat, lon;
+        printer::Rgb colour;
+    };
+    const Probe probes[] = {
+        {42.82, 12.58, printer::kBandColours[2]},
+        {37.60, -91.87, printer::kBandColours[0]},
+        {20.00, -75.00, printer::kBandColours[0]},
+        {-50.0, 100.0, printer::kOcean},
+    };
+    auto check = [&](const std::string& png, double scale) {
+        const std::optional<pc::RgbImage> image = pc::read_png(png);
+        ASSERT_TRUE(image) << png;
+        EXPECT_EQ(image->width, std::lround(printer::kPageWidth * scale));
+        EXPECT_EQ(image->height, std::lround(printer::kPageHeight * scale));
+        for (const Probe& p : probes) {
+            const auto [x, y] =
+                on_map(lat0, lon0, p.lat, p.lon, printer::kMapCentreX, printer::kMapCentreY, printer::kMapRadius);
+            // A pixel just off the centre, beside the station's cross for Italy.
+            const pc::Rgb got = image->at(static_cast<int>(std::lround((x + 2) * scale)),
+                                          static_cast<int>(std::lround((y + 2) * scale)));
+            EXPECT_NEAR(got.r, p.colour.r, 8) << png << " " << p.lat << "," << p.lon;
+            EXPECT_NEAR(got.g, p.colour.g, 8) << png << " " << p.lat << "," << p.lon;
+            EXPECT_NEAR(got.b, p.colour.b, 8) << png << " " << p.lat << "," << p.lon;
+        }
+    };
+
+    const adif_test::Result png = karven(sb, {"dxcc", "--output", "wall.png", "--locator", "jn45ll"}, kDebian);
+    ASSERT_EQ(png.status, 0) << png.err;
+    EXPECT_EQ(png.out, "Entities: 3\nEntity-band slots: 5\nEntity-mode slots: 4\n");
+    check(sb.path("wall.png"), printer::kPngScale);
+
+    const adif_test::Result pdf =
+        karven(sb, {"dxcc", "--output", "wall.pdf"}, {"KARVEN_CTY=", "KARVEN_LOCATOR=JN45LL"});
+    ASSERT_EQ(pdf.status, 0) << pdf.err;
+    const std::string file = adif_test::shell_quoted(sb.path("wall.pdf"));
+    const std::string info = run_tool("pdfinfo " + file);
+    EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page size:       842 x 595 pts (A4)"), std::string::npos) << info;
+    const std::string text = run_tool("pdftotext -layout " + file + " -");
+    for (const char* line : {"DXCC - log3", "Entities: 3", "Entity-band slots: 5", "Entity-mode slots: 4",
+                             "QSOs counted: 6 of 9", "Calls with no entity: 2", "QSOs per year", "JN45LL"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    // Poppler's own rendering of the page, two pixels to the point.
+    run_tool("pdftoppm -png -r 144 -singlefile " + file + " " + adif_test::shell_quoted(sb.path("page")));
+    check(sb.path("page.png"), 2);
+
+    // An SVG too, and no file left behind by one that cannot be written.
+    EXPECT_EQ(karven(sb, {"dxcc", "--output", "wall.svg", "--lat", "45", "--lon", "9"}, kDebian).status, 0);
+    EXPECT_NE(sb.read_file("wall.svg").find("<svg"), std::string::npos);
+    const adif_test::Result bad =
+        karven(sb, {"dxcc", "--output", "no/such/wall.pdf", "--lat", "45", "--lon", "9"}, kDebian);
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("karven dxcc: cannot write no/such/wall.pdf: "), std::string::npos) << bad.err;
 }
 
 TEST(Dxcc, AMillionQsosCountAsTheirCallsSay) {

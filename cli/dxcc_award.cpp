@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 
 #include "adif/dxcc_fields.h"
 #include "adif/qso_fields.h"
@@ -30,8 +31,32 @@ int group_of(const adif::AdifMode& m) {
     return 2;
 }
 
-int band_index(const station_log::qso_record& rec) {
-    if (!rec.has_freq) return -1;
+// The band of a frequency, remembered: a log holds few distinct frequencies
+// and modes, over and over, and each one is worked out once.
+class Remembered {
+public:
+    int band(const station_log::qso_record& rec) {
+        if (!rec.has_freq) return -1;
+        std::uint32_t bits;
+        static_assert(sizeof bits == sizeof rec.freq);
+        std::memcpy(&bits, &rec.freq, sizeof bits);
+        const auto [it, fresh] = bands_.try_emplace(bits, 0);
+        if (fresh) it->second = band_index(rec);
+        return it->second;
+    }
+    int mode(const char* typed) {
+        const auto [it, fresh] = modes_.try_emplace(typed, 0);
+        if (fresh) it->second = mode_group(typed);
+        return it->second;
+    }
+
+private:
+    static int band_index(const station_log::qso_record& rec);
+    std::unordered_map<std::uint32_t, int> bands_;
+    std::unordered_map<std::string, int> modes_;
+};
+
+int Remembered::band_index(const station_log::qso_record& rec) {
     const std::optional<std::int64_t> hz = adif::frequency_hz(rec.freq);
     if (!hz) return -1;
     const char* band = adif::band_for(*hz);
@@ -119,6 +144,7 @@ Tally count(const dxcc::PrefixTable& countries, pc::WordReader& log) {
     Tally tally;
     const std::vector<dxcc::Entity>& entities = countries.entities();
     std::vector<Worked> by_entity(entities.size());
+    Remembered remembered;
     station_log::qso_record rec;
     station_log::qso_time time;
     station_log::for_each_qso(log, rec, time, [&](const station_log::qso_record& r) {
@@ -141,11 +167,11 @@ Tally count(const dxcc::PrefixTable& countries, pc::WordReader& log) {
             if (w.first_date.empty() || *date < w.first_date) w.first_date = *date;
             ++tally.per_year[std::atoi(date->substr(0, 4).c_str())];
         }
-        if (const int band = band_index(r); band >= 0) {
+        if (const int band = remembered.band(r); band >= 0) {
             w.bands = static_cast<std::uint16_t>(w.bands | 1u << band);
             ++tally.per_band[static_cast<std::size_t>(band)];
         }
-        if (const int group = mode_group(r.modo); group >= 0) {
+        if (const int group = remembered.mode(r.modo); group >= 0) {
             w.modes = static_cast<std::uint8_t>(w.modes | 1u << group);
             ++tally.per_mode[static_cast<std::size_t>(group)];
         }

@@ -199,7 +199,10 @@ private:
             }
         }
         // The first listing of a call or prefix is the one that holds.
-        (whole_call ? t_.calls_ : t_.prefixes_).try_emplace(std::string(call), a);
+        if (whole_call)
+            t_.calls_.try_emplace(std::string(call), a);
+        else
+            t_.add_prefix(call, a);
         return true;
     }
 
@@ -225,7 +228,7 @@ std::optional<PrefixTable> PrefixTable::parse(std::string_view text, std::vector
         csv ? reader.csv_line(line) : reader.dat_line(line);
         start = end + 1;
     }
-    if (table.entities_.empty() || table.prefixes_.empty()) {
+    if (table.entities_.empty() || table.prefix_aliases_.empty()) {
         error = "it holds no entity of a country file";
         return std::nullopt;
     }
@@ -243,7 +246,6 @@ void PrefixTable::finish() {
         const auto main = e.wae_only && e.dxcc != 0 ? award_of.find(e.dxcc) : award_of.end();
         e.award = main != award_of.end() ? main->second : i;
     }
-    for (const auto& [prefix, alias] : prefixes_) longest_ = std::max(longest_, prefix.size());
 }
 
 std::optional<PrefixTable> PrefixTable::load(const std::string& path, std::vector<std::string>& problems,
@@ -267,12 +269,47 @@ const PrefixTable::Alias* PrefixTable::exact(std::string_view call) const {
     return it == calls_.end() ? nullptr : &it->second;
 }
 
-const PrefixTable::Alias* PrefixTable::longest_prefix(std::string_view call) const {
-    for (std::size_t n = std::min(call.size(), longest_); n > 0; --n) {
-        const auto it = prefixes_.find(call.substr(0, n));
-        if (it != prefixes_.end()) return &it->second;
+namespace {
+
+// A call's character as a step in the trie; -1 for none.
+int symbol(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= '0' && c <= '9') return 26 + (c - '0');
+    return c == '/' ? 36 : -1;
+}
+
+}  // namespace
+
+bool PrefixTable::add_prefix(std::string_view prefix, const Alias& alias) {
+    std::uint32_t node = 0;
+    for (const char c : prefix) {
+        const int s = symbol(c);
+        if (s < 0) return false;
+        std::uint32_t next = trie_[node].next[static_cast<std::size_t>(s)];
+        if (next == 0) {
+            next = static_cast<std::uint32_t>(trie_.size());
+            trie_.emplace_back();
+            trie_[node].next[static_cast<std::size_t>(s)] = next;
+        }
+        node = next;
     }
-    return nullptr;
+    if (trie_[node].alias != 0) return false;
+    prefix_aliases_.push_back(alias);
+    trie_[node].alias = static_cast<std::uint32_t>(prefix_aliases_.size());
+    return true;
+}
+
+const PrefixTable::Alias* PrefixTable::longest_prefix(std::string_view call) const {
+    const Alias* found = nullptr;
+    std::uint32_t node = 0;
+    for (const char c : call) {
+        const int s = symbol(c);
+        if (s < 0) break;
+        node = trie_[node].next[static_cast<std::size_t>(s)];
+        if (node == 0) break;
+        if (trie_[node].alias != 0) found = &prefix_aliases_[trie_[node].alias - 1];
+    }
+    return found;
 }
 
 Location PrefixTable::located(const Alias& a) const {

@@ -92,16 +92,25 @@ private:
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
-    using Map = std::unordered_map<std::string, Alias, Hash, std::equal_to<>>;
+    // The prefixes as a trie over A-Z, 0-9 and '/': the longest prefix of a
+    // call is one walk down it, a step per character.
+    static constexpr std::size_t kSymbols = 37;
+    struct Node {
+        std::array<std::uint32_t, kSymbols> next{};  // 0: none (the root is no one's child)
+        std::uint32_t alias = 0;                     // 1 + index in prefix_aliases_; 0: no prefix ends here
+    };
 
     const Alias* exact(std::string_view call) const;
     const Alias* longest_prefix(std::string_view call) const;
+    // False when the prefix was there already (the first listing holds).
+    bool add_prefix(std::string_view prefix, const Alias& alias);
     Location located(const Alias& alias) const;
     void finish();
 
     std::vector<Entity> entities_;
-    Map calls_, prefixes_;
-    std::size_t longest_ = 0;  // the longest prefix's length
+    std::unordered_map<std::string, Alias, Hash, std::equal_to<>> calls_;
+    std::vector<Node> trie_{1};
+    std::vector<Alias> prefix_aliases_;
     friend class Reader;
 };
 

@@ -291,6 +291,12 @@ int run_dxcc(const Options& options) {
             }
         }
     }
+    // Written over, the log would be lost.
+    if (!options.output.empty() && pc::same_file(options.log_path.c_str(), options.output.c_str())) {
+        std::fprintf(stderr, "karven dxcc: %s is the log itself; the log is never written over\n",
+                     options.output.c_str());
+        return 1;
+    }
     // The picture's module first: a reason to stop before the log is read.
     const printer::PdfModule* pdf = nullptr;
     if (picture) {

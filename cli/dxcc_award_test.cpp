@@ -96,6 +96,8 @@ TEST(Dxcc, BadCommandLinesAndNoCountryFile) {
          "karven dxcc: cannot read the country file missing.csv: No such file or directory (install the Debian "
          "package hamradio-files, or name a newer file with --cty FILE or KARVEN_CTY)\n"},
         {{"dxcc", "--log", "nolog"}, kDebian, 1, "karven dxcc: cannot read nolog: No such file or directory\n"},
+        {{"dxcc", "--output", "./log3"}, kDebian, 1,
+         "karven dxcc: ./log3 is the log itself; the log is never written over\n"},
     };
     for (const Case& c : cases) {
         const adif_test::Result r = karven(sb, c.args, c.env);
@@ -103,6 +105,7 @@ TEST(Dxcc, BadCommandLinesAndNoCountryFile) {
         EXPECT_EQ(r.err.substr(0, r.err.find("usage:")), c.err);
         EXPECT_EQ(r.out, "");
     }
+    EXPECT_EQ(sb.read_file("log3"), kSmallLog);
     // A damaged country file: its lines are named and skipped.
     sb.write_file("my.dat",
                   "Italy:                    15:  28:  EU:   42.82:   -12.58:    -1.0:  I:\n"

@@ -94,7 +94,7 @@ std::string totals_text(const Tally& tally, By by) {
 printer::WallChart wall_chart(const Tally& tally, const dxcc::PrefixTable& countries, const Options& options,
                               std::pair<double, double> station, const std::string& locator) {
     printer::WallChart chart;
-    chart.title = "DXCC - " + options.log_path;
+    chart.title = "DXCC - " + adif::terminal_safe(options.log_path);  // valid UTF-8 for cairo
     char where[64];
     std::snprintf(where, sizeof where, "%.2f%c %.2f%c", std::abs(station.first), station.first < 0 ? 'S' : 'N',
                   std::abs(station.second), station.second < 0 ? 'W' : 'E');

@@ -237,6 +237,13 @@ TEST(Dxcc, ThePictureAsPdfAndPngWithTheDotsWhereTheMapPutsThem) {
     run_tool("pdftoppm -png -r 144 -singlefile " + file + " " + adif_test::shell_quoted(sb.path("page")));
     check(sb.path("page.png"), 2);
 
+    // A log whose name is no UTF-8 still gets its picture (the title shows the byte as \xE9).
+    sb.write_file("l\xe9g", kSmallLog);
+    const adif_test::Result latin =
+        karven(sb, {"dxcc", "--log", "l\xe9g", "--output", "latin.png", "--lat", "0", "--lon", "0"}, kDebian);
+    EXPECT_EQ(latin.status, 0) << latin.err;
+    EXPECT_TRUE(pc::read_png(sb.path("latin.png")));
+
     // An SVG too, and no file left behind by one that cannot be written.
     EXPECT_EQ(karven(sb, {"dxcc", "--output", "wall.svg", "--lat", "45", "--lon", "9"}, kDebian).status, 0);
     EXPECT_NE(sb.read_file("wall.svg").find("<svg"), std::string::npos);

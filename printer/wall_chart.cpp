@@ -107,10 +107,9 @@ void draw_map(cairo_t* cr, const WallChart& chart) {
     std::stable_sort(dots.begin(), dots.end(), [](auto* a, auto* b) { return a->bands < b->bands; });
     for (const WallChart::Dot* d : dots) {
         const Point p = project(chart, d->lat, d->lon);
-        const std::size_t shade =
-            static_cast<std::size_t>(std::clamp(d->bands, 1, static_cast<int>(kBandColours.size())));
+        const int shade = std::min(d->bands, static_cast<int>(kBandColours.size()));
         cairo_arc(cr, p.x, p.y, 4, 0, 2 * kPi);
-        colour(cr, kBandColours[shade - 1]);
+        colour(cr, shade > 0 ? kBandColours[static_cast<std::size_t>(shade - 1)] : kNoBand);
         cairo_fill(cr);
         cairo_set_source_rgb(cr, 0.15, 0.15, 0.15);
         text(cr, p.x + 5, p.y - 3, 5, d->label);

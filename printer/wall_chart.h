@@ -24,7 +24,7 @@ struct WallChart {
     double centre_lat = 0, centre_lon = 0;  // degrees, north and east positive
     struct Dot {
         double lat, lon;
-        int bands;  // 1 and up
+        int bands;  // 0 (grey: on no band of the award) and up
         std::string label;
     };
     std::vector<Dot> dots;
@@ -54,6 +54,7 @@ inline constexpr std::array<Rgb, 6> kBandColours{{
     {0xf0, 0x70, 0x00},  // 5
     {0xd0, 0x10, 0x10},  // 6 and more
 }};
+inline constexpr Rgb kNoBand{0x90, 0x90, 0x90};  // worked on no band of the award
 inline constexpr Rgb kOcean{0xe8, 0xf2, 0xfb};
 
 // Writes the chart to `path`, as PDF, PNG or SVG by its ending. False with

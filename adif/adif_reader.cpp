@@ -139,6 +139,7 @@ bool Reader::take_file_note(std::string& note) {
 
 void Reader::take_header(const Record& header) {
     for (const Field& f : header.fields) {
+        if (f.name == "PROGRAMID") program_id_ = trim(std::string_view(f.value));
         if (!f.name.starts_with("USERDEF")) continue;
         const std::string_view value = f.value;
         user_fields_.insert(upper_ascii(trim(value.substr(0, value.find(',')))));

@@ -88,6 +88,9 @@ public:
     // end of the file.
     Next next(Record& rec, RecordError& err);
 
+    // The header's PROGRAMID (trimmed); "" when there is none.
+    const std::string& program_id() const { return program_id_; }
+
     // The bytes the reader's scans have passed over so far: at most twice
     // the file's size whatever it holds (for the check of that).
     std::size_t bytes_scanned() const { return scanned_; }
@@ -145,6 +148,7 @@ private:
     std::set<std::string, std::less<>> user_fields_;  // named by USERDEFn
     std::string file_note_;
     bool file_note_given_ = false;
+    std::string program_id_;
 };
 
 }  // namespace adif

@@ -25,10 +25,14 @@ inline std::string shell_quoted(const std::string& s) {
     return q + "'";
 }
 
-// `karven <args>` in the test's folder, its creation time fixed.
-inline Result karven(const karven_test::Sandbox& sb, const std::vector<std::string>& args) {
+// `karven <args>` in the test's folder, its creation time fixed; with no
+// country file unless `env` names one (KARVEN_CTY=...), so that the export
+// is the log's fields alone.
+inline Result karven(const karven_test::Sandbox& sb, const std::vector<std::string>& args,
+                     std::vector<std::string> env = {"KARVEN_CTY=/nonexistent/cty.csv"}) {
     Result r;
-    r.status = karven_test::run_karven(sb.dir(), args, {std::string("SOURCE_DATE_EPOCH=") + kCreated}).shell_status();
+    env.push_back(std::string("SOURCE_DATE_EPOCH=") + kCreated);
+    r.status = karven_test::run_karven(sb.dir(), args, env).shell_status();
     r.out = sb.read_file(".stdout");
     r.err = sb.read_file(".stderr");
     return r;

@@ -68,8 +68,9 @@ TEST(AdifBoundedMemory, HugeValuesRepeatedFieldsAndNamesCostNoMemory) {
     for (const Case& c : cases) {
         const long peak_kb = import_peak_kb(sb, c.file);
         const std::string err = sb.read_file(".stderr");
-        if (c.flat)
+        if (c.flat) {
             EXPECT_LT(peak_kb - baseline_kb, 16 * 1024) << c.file << ": the import's memory grows with the record";
+        }
         std::printf("[ bounded memory ] %-12s peak %6ld kB (%+ld kB over a one-record file)\n", c.file, peak_kb,
                     peak_kb - baseline_kb);
         EXPECT_TRUE(err.find(c.says) != std::string::npos) << c.file << "\n" << err;

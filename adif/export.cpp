@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "adif/adif_writer.h"
-#include "adif/call_sign.h"
+#include "adif/dxcc_fields.h"
 #include "adif/qso_fields.h"
 #include "adif/text_fold.h"
 #include "platform/cp437.h"
@@ -37,8 +37,9 @@ void text_field(std::string& out, std::vector<std::string>& problems, const char
 
 void name_field(std::string& out, std::vector<std::string>& problems, const QsoWords& qso) {
     const std::string_view nome = qso.rec.nome;
-    if (is_call_sign(nome)) {
-        append_field(out, "CALL", upper_ascii(nome));
+    if (const std::optional<std::string> call = call_sign(nome, qso.countries)) {
+        append_field(out, "CALL", *call);
+        if (qso.countries) append_dxcc_fields(*qso.countries, *call, out);
         return;
     }
     const bool named = has_value(qso, kNome, nome);
@@ -186,7 +187,7 @@ int run_export(const ExportOptions& options) {
         const std::size_t words = station_log::read_qso_words(log, rec, time, freq_word);
         if (station_log::decode_qso(rec, words, freq_word) == station_log::ReadResult::None) continue;
         ++records;
-        const QsoWords qso{rec, time, freq_word, words};
+        const QsoWords qso{rec, time, freq_word, words, options.countries};
         adif_record.clear();
         problems.clear();
         qso_to_adif(qso, adif_record, problems, options.choices);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "adif/qso_fields.h"
+#include "dxcc/prefix_table.h"
 #include "records/qso_record.h"
 
 namespace adif {
@@ -18,6 +19,7 @@ struct QsoWords {
     std::string_view time;
     std::string_view freq_word;
     std::size_t words = station_log::kQsoWords;
+    const dxcc::PrefixTable* countries = nullptr;  // adif/dxcc_fields.h; none: left out
 };
 
 // What the user chooses about an export.
@@ -41,6 +43,7 @@ struct ExportOptions {
     std::string log_path = station_log::kLogFile;
     std::string output_path;  // empty: standard output
     ExportChoices choices;
+    const dxcc::PrefixTable* countries = nullptr;  // the country file's fields, when there is one
 };
 // Status 0 when the file was written (warnings or not), 1 when the log
 // could not be read or the output not written.

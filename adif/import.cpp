@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "adif/adif_writer.h"
 #include "adif/qso_fields.h"
 #include "adif/text_fold.h"
 #include "platform/cp437.h"
@@ -179,7 +180,7 @@ std::string folded(std::string_view cp437, Blanks blanks, std::size_t width) {
 
 }  // namespace
 
-std::variant<LogEntry, EntryError> to_log_entry(const Record& record) {
+std::variant<LogEntry, EntryError> to_log_entry(const Record& record, bool country_is_place) {
     LogEntry e;
     e.notes = record.notes;
     station_log::qso_record& rec = e.rec;
@@ -219,7 +220,7 @@ std::variant<LogEntry, EntryError> to_log_entry(const Record& record) {
     store(rec.modo, "MODE", mode.empty() ? nullptr : &mode_value, e.notes);
     store(rec.num, "RST_SENT", present(record, "RST_SENT"), e.notes);
     const Field* qth = present(record, "QTH");
-    store(rec.aa, qth ? "QTH" : "COUNTRY", qth ? qth : present(record, "COUNTRY"), e.notes);
+    store(rec.aa, qth ? "QTH" : "COUNTRY", qth || !country_is_place ? qth : present(record, "COUNTRY"), e.notes);
     store(rec.bb, "COMMENT", present(record, "COMMENT"), e.notes);
     return e;
 }
@@ -484,7 +485,7 @@ int run_import(const ImportOptions& options) {
             ++bad;
             continue;
         }
-        std::variant<LogEntry, EntryError> converted = to_log_entry(record);
+        std::variant<LogEntry, EntryError> converted = to_log_entry(record, reader.program_id() != kProgramId);
         if (const EntryError* e = std::get_if<EntryError>(&converted)) {
             std::fprintf(stderr, "karven adif-import: record %zu (byte %zu): %s; not imported\n", record.number,
                          e->offset, terminal_safe(e->message).c_str());

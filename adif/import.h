@@ -32,7 +32,10 @@ struct EntryError {
     std::size_t offset = 0;
     std::string message;
 };
-std::variant<LogEntry, EntryError> to_log_entry(const Record& record);
+// COUNTRY stands for the place when the record has no QTH, unless
+// `country_is_place` is false: in this program's own files, whose COUNTRY
+// is the entity the country file gave the call (the place is always QTH).
+std::variant<LogEntry, EntryError> to_log_entry(const Record& record, bool country_is_place = true);
 
 // What makes two QSOs the same: call, date, time to the minute, band (or
 // the frequency, outside the bands) and ADIF mode.

@@ -1,14 +1,19 @@
 #include "cli/subcommands.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/data_check.h"
+#include "cli/dxcc_award.h"
+#include "adif/dxcc_fields.h"
 #include "adif/export.h"
 #include "adif/import.h"
+#include "adif/text_fold.h"
 #include "platform/module.h"
 #include "printer/pdf_module.h"
 
@@ -17,12 +22,24 @@ namespace adif {
 namespace {
 
 constexpr const char* kExportUsage =
-    "usage: karven adif-export [--log FILE] [--output FILE] [--data-mode NAME]\n"
+    "usage: karven adif-export [--log FILE] [--output FILE] [--data-mode NAME] [--cty FILE]\n"
     "Writes the whole log (log3 in the current folder unless --log names\n"
     "another) as an ADIF 3.1 file, to standard output or to --output FILE.\n"
     "Records that cannot be converted in full are listed on standard error.\n"
     "  --data-mode NAME   the ADIF mode or submode the rig's data modes\n"
-    "                     (PKTUSB, USB-D, ...) are written as (default FT8)\n";
+    "                     (PKTUSB, USB-D, ...) are written as (default FT8)\n"
+    "With the country file (--cty FILE, KARVEN_CTY, or Debian's hamradio-files)\n"
+    "each call also gets its DXCC, COUNTRY, CQZ, ITUZ and CONT.\n";
+constexpr const char* kDxccUsage =
+    "usage: karven dxcc [--log FILE] [--by band|mode|both] [--output FILE] [--cty FILE]\n"
+    "                   [--locator LOC | --lat DEG --lon DEG]\n"
+    "Reads the log (log3 in the current folder unless --log names another) and\n"
+    "prints the DXCC award table: the entities worked, their QSOs, first QSO,\n"
+    "bands and mode groups, the totals, and the calls that resolve to no entity.\n"
+    "--output FILE writes the table to FILE; a FILE ending in .pdf, .png or .svg\n"
+    "gets a one-page picture instead: a map centred on the station (--locator,\n"
+    "--lat/--lon, or KARVEN_LOCATOR) and charts of the QSOs. The country file is\n"
+    "--cty FILE, else KARVEN_CTY, else Debian's (package hamradio-files).\n";
 constexpr const char* kImportUsage =
     "usage: karven adif-import FILE [--log FILE] [--dry-run]\n"
     "Appends the QSOs of the ADIF file FILE to the log (log3 in the current\n"
@@ -81,6 +98,7 @@ bool is_help(std::string_view arg) { return arg == "--help" || arg == "-h"; }
 
 int export_command(Args args) {
     ExportOptions options;
+    std::string cty;
     while (!args.done()) {
         if (is_help(args.peek())) return std::fputs(kExportUsage, stdout), 0;
         std::string data_mode;
@@ -90,10 +108,51 @@ int export_command(Args args) {
             options.choices.data_mode = *mode;
             continue;
         }
-        if (!args.option_value("--log", options.log_path) && !args.option_value("--output", options.output_path))
+        if (!args.option_value("--log", options.log_path) && !args.option_value("--output", options.output_path) &&
+            !args.option_value("--cty", cty))
             return usage_error(kExportUsage, "adif-export: unknown argument " + std::string(args.peek()));
     }
+    // Without the country file the export is what it always was, and says so once.
+    const std::string path = dxcc::country_file_path(cty);
+    std::vector<std::string> problems;
+    std::string error;
+    const std::optional<dxcc::PrefixTable> countries = dxcc::PrefixTable::load(path, problems, error);
+    for (const std::string& p : problems)
+        std::fprintf(stderr, "karven adif-export: %s: %s (skipped)\n", path.c_str(), adif::terminal_safe(p).c_str());
+    if (countries)
+        options.countries = &*countries;
+    else
+        std::fprintf(stderr, "karven adif-export: %s; %s left out\n",
+                     dxcc::missing_file_message(path, error).c_str(), kDxccFieldNames);
     return run_export(options);
+}
+
+int dxcc_command(Args args) {
+    award::Options options;
+    while (!args.done()) {
+        if (is_help(args.peek())) return std::fputs(kDxccUsage, stdout), 0;
+        std::string by, degrees;
+        const bool lat = args.peek().starts_with("--lat");
+        if (args.option_value("--log", options.log_path) || args.option_value("--output", options.output) ||
+            args.option_value("--cty", options.cty) || args.option_value("--locator", options.locator)) {
+        } else if (args.option_value("--by", by)) {
+            if (by == "band") options.by = award::By::Band;
+            else if (by == "mode") options.by = award::By::Mode;
+            else if (by == "both") options.by = award::By::Both;
+            else return usage_error(kDxccUsage, "dxcc: --by is band, mode or both, not " + by);
+        } else if (args.option_value("--lat", degrees) || args.option_value("--lon", degrees)) {
+            char* end = nullptr;
+            const double value = std::strtod(degrees.c_str(), &end);
+            if (degrees.empty() || *end != '\0' || !(std::abs(value) <= (lat ? 90 : 180)))
+                return usage_error(kDxccUsage, "dxcc: " + std::string(lat ? "--lat" : "--lon") + " takes degrees, not " + degrees);
+            (lat ? options.lat : options.lon) = value;
+        } else {
+            return usage_error(kDxccUsage, "dxcc: unknown argument " + std::string(args.peek()));
+        }
+    }
+    if (options.lat.has_value() != options.lon.has_value())
+        return usage_error(kDxccUsage, "dxcc: --lat and --lon go together");
+    return award::run_dxcc(options);
 }
 
 int import_command(Args args) {
@@ -170,6 +229,7 @@ const char* subcommands_help() {
            "  adif-export         write the log as an ADIF file for other loggers\n"
            "  adif-import FILE    append the QSOs of an ADIF file to the log\n"
            "  check               report what is wrong in the data files\n"
+           "  dxcc                the DXCC award table (or a picture) from the log\n"
            "  print-pdf [INPUT]   turn a printer stream (prn) into PDF pages\n";
 }
 
@@ -179,6 +239,7 @@ std::optional<int> run_subcommand(int argc, char** argv) {
     if (name == "adif-export") return export_command(Args(argc, argv));
     if (name == "adif-import") return import_command(Args(argc, argv));
     if (name == "check") return check_command(Args(argc, argv));
+    if (name == "dxcc") return dxcc_command(Args(argc, argv));
     if (name == "print-pdf") return print_pdf_command(Args(argc, argv));
     return std::nullopt;
 }

@@ -8,6 +8,7 @@ extern "C" __attribute__((visibility("default"))) const printer::PdfModule* karv
         &printer::run_print_pdf,
         &printer::make_pdf_folder_sink,
         &printer::make_pdf_command_sink,
+        &printer::draw_wall_chart,
     };
     return &table;
 }

@@ -38,6 +38,7 @@ TEST(Modules, HeadlessRunsAndToolsLoadNoModuleNorTheLibrariesTheyBring) {
         {"headless run", {"--headless", "--keys", "keys"}, "LD_DEBUG=files"},
         {"check", {"check", "--log", "log3", "--phone", "telefon2", "--swl", "freq2"}, "LD_DEBUG=files"},
         {"adif-export", {"adif-export", "--log", "log3", "--output", "out.adi"}, "LD_DEBUG=files"},
+        {"dxcc", {"dxcc", "--log", "log3"}, "LD_DEBUG=files"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -96,6 +97,8 @@ TEST(Modules, WithoutTheirModulesPdfRigAndScreensSayWhy) {
         const char* file;
     } cases[] = {
         {"print-pdf", {"print-pdf", "prn"}, 1, "karven: print-pdf: cannot load karven-pdf.so: ", "karven-pdf.so"},
+        {"a dxcc picture", {"dxcc", "--output", "wall.png", "--lat", "45", "--lon", "9"}, 1,
+         "karven dxcc: cannot load karven-pdf.so: ", "karven-pdf.so"},
         {"a PDF folder", {"--headless", "--keys", "keys", "--printer", "pdf:out"}, 2,
          "karven: the printer target pdf:out needs the PDF renderer: cannot load karven-pdf.so: ", "karven-pdf.so"},
         {"a PDF command", {"--headless", "--keys", "keys", "--printer", "pdf|cat"}, 2,

@@ -40,12 +40,14 @@ LAYERS = {
     "calc": [PLATFORM, "records", "kit"],
     "cw": [PLATFORM, "records", "kit"],
     # Subsystems the command-line tools use: never a screen or the kit.
-    "adif": [PLATFORM, "records"],
+    # The country file's prefix table: its own data file only.
+    "dxcc": [],
+    "adif": [PLATFORM, "records", "dxcc"],
     "printer": [PLATFORM],
     "rig": [PLATFORM],
-    "cli": [PLATFORM, "records", "adif", "printer"],
+    "cli": [PLATFORM, "records", "dxcc", "adif", "printer"],
     # The program: anything but the tests.
-    "shell": [PLATFORM, *FRONT_ENDS, "records", "kit", *SCREENS, "adif", "printer", "rig", "cli"],
+    "shell": [PLATFORM, *FRONT_ENDS, "records", "kit", *SCREENS, "dxcc", "adif", "printer", "rig", "cli"],
     # Tests, benchmarks, fuzz targets: anything.
     "tests": ANYTHING,
     "bench": ANYTHING,

@@ -1,0 +1,350 @@
+#include "cli/dxcc_award.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
+#include "adif/call_sign.h"
+#include "adif/dxcc_fields.h"
+#include "adif/qso_fields.h"
+#include "adif/text_fold.h"
+#include "platform/cp437.h"
+#include "platform/module.h"
+#include "printer/pdf_module.h"
+
+namespace award {
+
+namespace {
+
+// The award's groups of ADIF modes: CW; phone (voice, and the image modes
+// the award counts with it); every other mode ADIF names is data.
+int group_of(const adif::AdifMode& m) {
+    const std::string_view mode = m.mode;
+    if (mode == "CW") return 0;
+    for (const std::string_view phone : {"SSB", "AM", "FM", "DIGITALVOICE", "SSTV", "ATV", "FAX"})
+        if (mode == phone) return 1;
+    return 2;
+}
+
+// The band of a frequency, remembered: a log holds few distinct frequencies
+// and modes, over and over, and each one is worked out once.
+class Remembered {
+public:
+    int band(const station_log::qso_record& rec) {
+        if (!rec.has_freq) return -1;
+        std::uint32_t bits;
+        static_assert(sizeof bits == sizeof rec.freq);
+        std::memcpy(&bits, &rec.freq, sizeof bits);
+        const auto [it, fresh] = bands_.try_emplace(bits, 0);
+        if (fresh) it->second = band_index(rec);
+        return it->second;
+    }
+    int mode(const char* typed) {
+        const auto [it, fresh] = modes_.try_emplace(typed, 0);
+        if (fresh) it->second = mode_group(typed);
+        return it->second;
+    }
+
+private:
+    static int band_index(const station_log::qso_record& rec);
+    std::unordered_map<std::uint32_t, int> bands_;
+    std::unordered_map<std::string, int> modes_;
+};
+
+int Remembered::band_index(const station_log::qso_record& rec) {
+    const std::optional<std::int64_t> hz = adif::frequency_hz(rec.freq);
+    if (!hz) return -1;
+    const char* band = adif::band_for(*hz);
+    if (!band) return -1;
+    for (std::size_t i = 0; i < kBands.size(); ++i)
+        if (std::strcmp(kBands[i], band) == 0) return static_cast<int>(i);
+    return -1;
+}
+
+std::string shown_date(const std::string& yyyymmdd) {
+    if (yyyymmdd.size() != 8) return "-";
+    return yyyymmdd.substr(0, 4) + "-" + yyyymmdd.substr(4, 2) + "-" + yyyymmdd.substr(6, 2);
+}
+
+void appendf(std::string& out, const char* format, auto... args) {
+    char line[256];
+    const int n = std::snprintf(line, sizeof line, format, args...);
+    if (n > 0) out.append(line, std::min(static_cast<std::size_t>(n), sizeof line - 1));
+}
+
+// The totals, as the table ends with them.
+std::vector<std::string> totals_lines(const Tally& tally, By by) {
+    std::vector<std::string> lines{"Entities: " + std::to_string(tally.worked.size())};
+    if (by != By::Mode) lines.push_back("Entity-band slots: " + std::to_string(tally.band_slots()));
+    if (by != By::Band) lines.push_back("Entity-mode slots: " + std::to_string(tally.mode_slots()));
+    return lines;
+}
+
+std::string totals_text(const Tally& tally, By by) {
+    std::string out;
+    for (const std::string& line : totals_lines(tally, by)) out += line + '\n';
+    return out;
+}
+
+printer::WallChart wall_chart(const Tally& tally, const dxcc::PrefixTable& countries, const Options& options,
+                              std::pair<double, double> station, const std::string& locator) {
+    printer::WallChart chart;
+    chart.title = "DXCC - " + adif::terminal_safe(options.log_path);  // valid UTF-8 for cairo
+    char where[64];
+    std::snprintf(where, sizeof where, "%.2f%c %.2f%c", std::abs(station.first), station.first < 0 ? 'S' : 'N',
+                  std::abs(station.second), station.second < 0 ? 'W' : 'E');
+    chart.subtitle =
+        "Great-circle map centred on " + (locator.empty() ? "" : adif::terminal_safe(locator) + " ") + where;
+    chart.centre_lat = station.first;
+    chart.centre_lon = station.second;
+    for (const Worked& w : tally.worked) {
+        const dxcc::Entity& e = countries.entities()[w.entity];
+        chart.dots.push_back({e.lat, e.lon, std::popcount(w.bands), e.prefix});
+    }
+    if (!tally.per_year.empty())
+        for (int year = tally.per_year.begin()->first; year <= tally.per_year.rbegin()->first; ++year) {
+            const auto it = tally.per_year.find(year);
+            chart.years.push_back({std::to_string(year), it == tally.per_year.end() ? 0 : it->second});
+        }
+    for (std::size_t i = 0; i < kBands.size(); ++i) chart.bands.push_back({kBands[i], tally.per_band[i]});
+    for (std::size_t i = 0; i < kModeGroups.size(); ++i) chart.modes.push_back({kModeGroups[i], tally.per_mode[i]});
+    chart.totals = totals_lines(tally, options.by);
+    std::size_t qsos = 0;
+    for (const Worked& w : tally.worked) qsos += w.qsos;
+    chart.totals.push_back("QSOs counted: " + std::to_string(qsos) + " of " + std::to_string(tally.records));
+    chart.totals.push_back("Calls with no entity: " + std::to_string(tally.unresolved.size()));
+    return chart;
+}
+
+}  // namespace
+
+int mode_group(const char* typed) {
+    const std::optional<adif::AdifMode> mode = adif::adif_mode(typed);
+    return mode ? group_of(*mode) : -1;
+}
+
+std::size_t Tally::band_slots() const {
+    std::size_t n = 0;
+    for (const Worked& w : worked) n += static_cast<std::size_t>(std::popcount(w.bands));
+    return n;
+}
+
+std::size_t Tally::mode_slots() const {
+    std::size_t n = 0;
+    for (const Worked& w : worked) n += static_cast<std::size_t>(std::popcount(w.modes));
+    return n;
+}
+
+Tally count(const dxcc::PrefixTable& countries, pc::WordReader& log) {
+    Tally tally;
+    const std::vector<dxcc::Entity>& entities = countries.entities();
+    std::vector<Worked> by_entity(entities.size());
+    Remembered remembered;
+    station_log::qso_record rec;
+    station_log::qso_time time;
+    station_log::for_each_qso(log, rec, time, [&](const station_log::qso_record& r) {
+        const std::size_t number = ++tally.records;
+        const std::string_view call = dxcc::strip_call(r.nome);
+        if (!adif::is_call_sign(call)) {
+            ++tally.names;
+            return;
+        }
+        const std::optional<dxcc::Location> at = countries.resolve(call);
+        if (!at) {
+            tally.unresolved.emplace_back(number, pc::cp437::to_utf8(r.nome));
+            return;
+        }
+        const std::size_t index = static_cast<std::size_t>(at->award - entities.data());
+        Worked& w = by_entity[index];
+        w.entity = index;
+        ++w.qsos;
+        if (const std::optional<std::string> date = adif::adif_date(r.a_code)) {
+            if (w.first_date.empty() || *date < w.first_date) w.first_date = *date;
+            ++tally.per_year[std::atoi(date->substr(0, 4).c_str())];
+        }
+        if (const int band = remembered.band(r); band >= 0) {
+            w.bands = static_cast<std::uint16_t>(w.bands | 1u << band);
+            ++tally.per_band[static_cast<std::size_t>(band)];
+        }
+        if (const int group = remembered.mode(r.modo); group >= 0) {
+            w.modes = static_cast<std::uint8_t>(w.modes | 1u << group);
+            ++tally.per_mode[static_cast<std::size_t>(group)];
+        }
+    });
+    for (const Worked& w : by_entity)
+        if (w.qsos > 0) tally.worked.push_back(w);
+    std::sort(tally.worked.begin(), tally.worked.end(),
+              [&](const Worked& a, const Worked& b) { return entities[a.entity].prefix < entities[b.entity].prefix; });
+    return tally;
+}
+
+std::string table_text(const Tally& tally, const dxcc::PrefixTable& countries, By by, const std::string& log_name) {
+    const bool bands = by != By::Mode, modes = by != By::Band;
+    std::string out;
+    appendf(out, "DXCC from %s: %zu records, %zu entities worked\n\n", adif::terminal_safe(log_name).c_str(),
+            tally.records, tally.worked.size());
+    // The names as wide as the longest shown.
+    int width = 6;
+    for (const Worked& w : tally.worked)
+        width = std::max(width, static_cast<int>(countries.entities()[w.entity].name.size()));
+    appendf(out, "%-7s %-*s %-4s %6s  %-10s", "Prefix", width, "Entity", "Cont", "QSOs", "First QSO");
+    if (bands)
+        for (const char* band : kBands) appendf(out, " %4s", band);
+    if (modes)
+        for (const char* group : kModeGroups) appendf(out, " %3s", group);
+    out += '\n';
+    for (const Worked& w : tally.worked) {
+        const dxcc::Entity& e = countries.entities()[w.entity];
+        appendf(out, "%-7s %-*s %-4s %6zu  %-10s", e.prefix.c_str(), width, e.name.c_str(), e.continent.data(), w.qsos,
+                shown_date(w.first_date).c_str());
+        if (bands)
+            for (std::size_t i = 0; i < kBands.size(); ++i) out += (w.bands >> i & 1) ? "    x" : "    .";
+        if (modes)
+            for (std::size_t i = 0; i < kModeGroups.size(); ++i) out += (w.modes >> i & 1) ? "   x" : "   .";
+        out += '\n';
+    }
+    out += '\n';
+    out += totals_text(tally, by);
+    appendf(out, "Calls with no entity: %zu\n", tally.unresolved.size());
+    for (const auto& [number, call] : tally.unresolved)
+        appendf(out, "  record %zu: %s\n", number, adif::terminal_safe(call).c_str());
+    appendf(out, "Records whose first word is no call sign: %zu\n", tally.names);
+    return out;
+}
+
+std::optional<std::pair<double, double>> locator_position(std::string_view loc) {
+    if (loc.size() != 4 && loc.size() != 6) return std::nullopt;
+    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    const char f0 = up(loc[0]), f1 = up(loc[1]);
+    if (f0 < 'A' || f0 > 'R' || f1 < 'A' || f1 > 'R' || loc[2] < '0' || loc[2] > '9' || loc[3] < '0' || loc[3] > '9')
+        return std::nullopt;
+    double lon = (f0 - 'A') * 20.0 - 180 + (loc[2] - '0') * 2.0;
+    double lat = (f1 - 'A') * 10.0 - 90 + (loc[3] - '0') * 1.0;
+    if (loc.size() == 6) {
+        const char s0 = up(loc[4]), s1 = up(loc[5]);
+        if (s0 < 'A' || s0 > 'X' || s1 < 'A' || s1 > 'X') return std::nullopt;
+        lon += (s0 - 'A') * (2.0 / 24) + 1.0 / 24;
+        lat += (s1 - 'A') * (1.0 / 24) + 0.5 / 24;
+    } else {
+        lon += 1.0;
+        lat += 0.5;
+    }
+    return std::make_pair(lat, lon);
+}
+
+namespace {
+
+bool picture_name(const std::string& path) {
+    for (const char* ext : {".pdf", ".png", ".svg"})
+        if (path.size() > 4 && path.compare(path.size() - 4, 4, ext) == 0) return true;
+    return false;
+}
+
+bool write_text(const std::string& path, const std::string& text, std::string& error) {
+    if (path.empty()) {
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    const int saved = errno;
+    if (std::fclose(f) != 0 || !ok) {
+        error = std::strerror(ok ? errno : saved);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int run_dxcc(const Options& options) {
+    const bool picture = picture_name(options.output);
+    std::optional<std::pair<double, double>> station;
+    std::string loc;  // the station's locator, when it is given so
+    if (picture) {
+        if (options.lat && options.lon) {
+            station = std::make_pair(*options.lat, *options.lon);
+        } else {
+            loc = options.locator;
+            if (loc.empty())
+                if (const char* env = std::getenv("KARVEN_LOCATOR")) loc = env;
+            station = locator_position(loc);
+            if (!station) {
+                std::fprintf(stderr,
+                             "karven dxcc: %s; the map is centred on the station: give --locator, "
+                             "--lat and --lon, or KARVEN_LOCATOR\n",
+                             loc.empty() ? "no station position"
+                                         : ("\"" + adif::terminal_safe(loc) + "\" is no locator").c_str());
+                return 2;
+            }
+        }
+    }
+    // Written over, the log would be lost.
+    if (!options.output.empty() && pc::same_file(options.log_path.c_str(), options.output.c_str())) {
+        std::fprintf(stderr, "karven dxcc: %s is the log itself; the log is never written over\n",
+                     options.output.c_str());
+        return 1;
+    }
+    // The picture's module first: a reason to stop before the log is read.
+    const printer::PdfModule* pdf = nullptr;
+    if (picture) {
+        std::string why;
+        pdf = pc::load_module<printer::PdfModule>(why);
+        if (!pdf) {
+            std::fprintf(stderr, "karven dxcc: %s\n", why.c_str());
+            return 1;
+        }
+    }
+    const std::string cty = dxcc::country_file_path(options.cty);
+    std::vector<std::string> problems;
+    std::string error;
+    const std::optional<dxcc::PrefixTable> countries = dxcc::PrefixTable::load(cty, problems, error);
+    if (!countries) {
+        std::fprintf(stderr, "karven dxcc: %s\n", dxcc::missing_file_message(cty, error).c_str());
+        return 2;
+    }
+    for (const std::string& p : problems)
+        std::fprintf(stderr, "karven dxcc: %s: %s (skipped)\n", cty.c_str(), adif::terminal_safe(p).c_str());
+
+    pc::WordReader log;
+    if (!log.open(options.log_path.c_str())) {
+        std::fprintf(stderr, "karven dxcc: cannot read %s: %s\n", options.log_path.c_str(), std::strerror(errno));
+        return 1;
+    }
+    const Tally tally = count(*countries, log);
+    if (log.failed()) {
+        std::fprintf(stderr, "karven dxcc: cannot read %s: %s\n", options.log_path.c_str(), std::strerror(log.error()));
+        return 1;
+    }
+    const std::string text = table_text(tally, *countries, options.by, options.log_path);
+    if (!picture) {
+        if (!write_text(options.output, text, error)) {
+            std::fprintf(stderr, "karven dxcc: cannot write %s: %s\n",
+                         options.output.empty() ? "standard output" : options.output.c_str(), error.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    const printer::WallChart chart = wall_chart(tally, *countries, options, *station, loc);
+    std::string error_text;
+    if (!pdf->draw_wall_chart(chart, options.output, error_text)) {
+        std::fprintf(stderr, "karven dxcc: cannot write %s: %s\n", options.output.c_str(), error_text.c_str());
+        return 1;
+    }
+    return write_text({}, totals_text(tally, options.by), error) ? 0 : 1;
+}
+
+}  // namespace award

@@ -1,0 +1,79 @@
+#pragma once
+// karven dxcc: the DXCC award from the log. Each QSO's call (the first
+// word, when it is a call: adif/dxcc_fields.h is_call) is resolved in the
+// country file; the entities worked are counted with their QSOs, first
+// date, and the bands (160 m to 70 cm) and mode groups (CW, phone, data)
+// they were worked on. The log is read once, front to back; memory grows
+// with the entities (a few hundred) and the calls that resolve to none.
+//
+// Output: the award table as text (standard output, or --output FILE), or
+// with --output FILE.pdf/.png/.svg a one-page picture drawn by the PDF
+// module (printer/wall_chart.h), with the table's totals still printed.
+// Status 0 when done; 1 when the log cannot be read or the output not
+// written; 2 for a bad command line or no country file.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dxcc/prefix_table.h"
+#include "platform/data_file.h"
+#include "records/qso_record.h"
+
+namespace award {
+
+// The award's bands in ADIF's spelling, and their column labels.
+inline constexpr std::array<const char*, 13> kBands{"160m", "80m", "60m", "40m", "30m", "20m", "17m",
+                                                    "15m",  "12m", "10m", "6m",  "2m",  "70cm"};
+inline constexpr std::array<const char*, 3> kModeGroups{"CW", "PH", "DG"};
+enum class By { Band, Mode, Both };
+
+struct Worked {
+    std::size_t entity = 0;  // index in the prefix table's entities
+    std::size_t qsos = 0;
+    std::string first_date;   // YYYYMMDD, "" when no QSO had a date
+    std::uint16_t bands = 0;  // bit i: kBands[i]
+    std::uint8_t modes = 0;   // bit i: kModeGroups[i]
+};
+
+struct Tally {
+    std::size_t records = 0;
+    std::vector<Worked> worked;                                   // by primary prefix
+    std::vector<std::pair<std::size_t, std::string>> unresolved;  // record number, the call (UTF-8)
+    std::size_t names = 0;                                        // records whose first word is no call sign
+    std::map<int, std::size_t> per_year;
+    std::array<std::size_t, kBands.size()> per_band{};
+    std::array<std::size_t, kModeGroups.size()> per_mode{};
+    std::size_t band_slots() const;
+    std::size_t mode_slots() const;
+};
+
+// Reads the whole log; `log.failed()` tells whether it was read to its end.
+Tally count(const dxcc::PrefixTable& countries, pc::WordReader& log);
+
+// The award table as the command prints it.
+std::string table_text(const Tally& tally, const dxcc::PrefixTable& countries, By by, const std::string& log_name);
+
+// The mode group of a typed mode (-1: none), as the award counts it.
+int mode_group(const char* typed);
+
+// The centre of a Maidenhead locator (JN45, JN45LL), north and east
+// positive; nullopt for no locator.
+std::optional<std::pair<double, double>> locator_position(std::string_view locator);
+
+struct Options {
+    std::string log_path = station_log::kLogFile;
+    By by = By::Both;
+    std::string output;   // empty: standard output
+    std::string cty;      // --cty
+    std::string locator;  // --locator (else KARVEN_LOCATOR)
+    std::optional<double> lat, lon;
+};
+int run_dxcc(const Options& options);
+
+}  // namespace award

@@ -25,7 +25,14 @@ Machine::Machine(FrontEnd& front_end, MachineOptions options)
 }
 
 Machine::~Machine() {
+    graphics_.listen(nullptr);
     if (g_current == this) g_current = nullptr;
+}
+
+void Machine::record_drawing() {
+    if (drawing_) return;
+    drawing_ = std::make_unique<DrawingRecorder>();
+    graphics_.listen(drawing_.get());
 }
 
 Machine& Machine::current() { return *g_current; }
@@ -37,6 +44,7 @@ void Machine::initgraph() {
             display_failed_ = true;
             return;
         }
+        if (front_end_.wants_drawing_records()) record_drawing();
     }
     if (display_failed_) return;
     graphics_open_ = true;
@@ -62,12 +70,12 @@ Graphics& Machine::check_display() {
 }
 
 void Machine::notify_key_read() {
-    if (observer_) observer_->about_to_take_key(graphics_.screen(), console_);
+    if (observer_) observer_->about_to_take_key(frame_view());
 }
 
 int Machine::getch() {
     notify_key_read();
-    if (keys_.empty()) front_end_.wait_for_key(waiting_screen(), keys_);
+    if (keys_.empty()) front_end_.wait_for_key(frame_view(), keys_);
     return *keys_.take_code();
 }
 
@@ -79,7 +87,7 @@ int Machine::getche() {
 }
 
 bool Machine::kbhit() {
-    if (keys_.empty()) front_end_.poll(waiting_screen(), keys_, FrontEnd::Polling::InLoop);
+    if (keys_.empty()) front_end_.poll(frame_view(), keys_, FrontEnd::Polling::InLoop);
     return !keys_.empty();
 }
 
@@ -87,7 +95,7 @@ std::string Machine::type_line() {
     notify_key_read();
     std::string line;
     for (;;) {
-        if (keys_.empty()) front_end_.wait_for_key(waiting_screen(), keys_);
+        if (keys_.empty()) front_end_.wait_for_key(frame_view(), keys_);
         const KeyPress k = *keys_.take_press();
         if (k.ch == 0) continue;  // keys without a character do nothing here
         if (k.ch == key::Enter) {
@@ -152,13 +160,7 @@ void Machine::nosound() {
     front_end_.set_tone(0);
 }
 
-// What the front end's waits are given: the frame with the held-back writes
-// made only when the front end looks at it.
-const Screen& Machine::waiting_screen() const {
-    return front_end_.looks_at_screen() ? graphics_.screen() : graphics_.screen_as_held();
-}
-
-void Machine::delay(unsigned delay_ms) { front_end_.wait(waiting_screen(), delay_ms, keys_); }
+void Machine::delay(unsigned delay_ms) { front_end_.wait(frame_view(), delay_ms, keys_); }
 
 std::string Machine::clock_text() const { return asctime_text(local_time()); }
 
@@ -178,7 +180,7 @@ void Machine::finish(int status) {
     }
     printer_.finish();
     notify_key_read();
-    front_end_.finish(graphics_.screen(), status);
+    front_end_.finish(frame_view(), status);
 }
 
 }  // namespace pc

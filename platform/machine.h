@@ -13,6 +13,8 @@
 #include "platform/answer_filler.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/drawing_record.h"
+#include "platform/frame_view.h"
 #include "platform/front_end.h"
 #include "platform/graphics.h"
 #include "platform/input_stream.h"
@@ -26,7 +28,7 @@ namespace pc {
 class KeyReadObserver {
 public:
     virtual ~KeyReadObserver() = default;
-    virtual void about_to_take_key(const Screen& screen, const Console& console) = 0;
+    virtual void about_to_take_key(const FrameView& frame) = 0;
 };
 
 struct MachineOptions {
@@ -60,6 +62,11 @@ public:
     Console& console() { return console_; }
     const Screen& screen() const { return graphics_.screen(); }
     Graphics& graphics() { return graphics_; }
+    // The frame as the front end is given it.
+    FrameView frame_view() const { return FrameView(graphics_, console_, drawing_.get()); }
+    // From now on the drawing verbs are recorded for the frame view (done
+    // by initgraph() when the front end wants the records).
+    void record_drawing();
 
     // keyboard
     int getch();
@@ -94,11 +101,11 @@ private:
     std::string type_line();
     std::string filled_answer();
     void notify_key_read();
-    const Screen& waiting_screen() const;
 
     FrontEnd& front_end_;
     Graphics graphics_;
     Console console_;
+    std::unique_ptr<DrawingRecorder> drawing_;  // only for a front end that wants it
     KeyQueue keys_;
     InputStream input_;
     Clock clock_;  // before the printer, whose last job may ask the time

@@ -154,27 +154,27 @@ TEST(Machine, ConsoleWrapsAtColumnEightyAndScrollsPastTheLastRow) {
     EXPECT_EQ(getpixel(0, 479), 0);
 }
 
-// The headless front end is given the frame with the console's scrolls
-// still held back at its waits; a front end that looks makes them at every
-// wait. The frames seen at the key reads are the same either way.
+// The headless front end never asks its frame views for the pixels, so the
+// console's scrolls stay held back at its waits; a front end that looks
+// makes them at every wait. The frames seen at the key reads are the same
+// either way.
 struct LookingFrontEnd final : FrontEnd {
     HeadlessFrontEnd inner;
     bool looks;
     std::vector<Frame> seen;  // at every wait, when it looks
     LookingFrontEnd(const char* keys, bool looks_) : inner(parse_key_script(keys), {}), looks(looks_) {}
     bool open_display() override { return true; }
-    void wait_for_key(const Screen& s, KeyQueue& k) override { see(s); inner.wait_for_key(s, k); }
-    void wait(const Screen& s, std::uint32_t ms, KeyQueue& k) override { see(s); inner.wait(s, ms, k); }
-    void poll(const Screen& s, KeyQueue& k, Polling p) override { see(s); inner.poll(s, k, p); }
-    bool looks_at_screen() const override { return looks; }
+    void wait_for_key(const FrameView& s, KeyQueue& k) override { see(s); inner.wait_for_key(s, k); }
+    void wait(const FrameView& s, std::uint32_t ms, KeyQueue& k) override { see(s); inner.wait(s, ms, k); }
+    void poll(const FrameView& s, KeyQueue& k, Polling p) override { see(s); inner.poll(s, k, p); }
     std::uint64_t now_ms() const override { return inner.now_ms(); }
     void set_tone(std::uint32_t hz) override { inner.set_tone(hz); }
-    void see(const Screen& s) { if (looks) seen.push_back(s.frame); }
+    void see(const FrameView& s) { if (looks) seen.push_back(s.screen().frame); }
 };
 
 struct FrameLog final : KeyReadObserver {
     std::vector<Frame> frames;
-    void about_to_take_key(const Screen& s, const Console&) override { frames.push_back(s.frame); }
+    void about_to_take_key(const FrameView& s) override { frames.push_back(s.screen().frame); }
 };
 
 TEST(Machine, FramesAtKeyReadsAreTheSameWhetherTheFrontEndLooksWhileWaitingOrNot) {

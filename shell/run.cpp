@@ -54,7 +54,7 @@ bool read_key_script(const std::string& path, std::string& text, std::string& wh
 
 }  // namespace
 
-int run_program(pc::FrontEnd& front_end, const Options& options, const std::function<void(pc::Machine&)>& wire) {
+int run_program(pc::FrontEnd& front_end, const Options& options) {
     if (!options.screens_dir.empty()) {
         if (const std::string why = prepare_screens_dir(options.screens_dir); !why.empty()) {
             std::fprintf(stderr, "karven: cannot write screens to %s: %s\n", options.screens_dir.c_str(), why.c_str());
@@ -77,7 +77,6 @@ int run_program(pc::FrontEnd& front_end, const Options& options, const std::func
     pc::Machine machine(front_end, mo);
     running = &machine;
     machine.make_current();
-    if (wire) wire(machine);
     std::unique_ptr<pc::ScreenRecorder> recorder;
     if (!options.screens_dir.empty()) {
         recorder = std::make_unique<pc::ScreenRecorder>(options.screens_dir);
@@ -157,12 +156,11 @@ namespace {
 class NoDisplay final : public pc::FrontEnd {
 public:
     bool open_display() override { return false; }
-    void wait_for_key(const pc::Screen&, pc::KeyQueue&) override { throw pc::ProgramExit{255}; }
-    void wait(const pc::Screen&, std::uint32_t delay_ms, pc::KeyQueue&) override { now_ms_ += delay_ms; }
-    void poll(const pc::Screen&, pc::KeyQueue&, Polling polling) override {
+    void wait_for_key(const pc::FrameView&, pc::KeyQueue&) override { throw pc::ProgramExit{255}; }
+    void wait(const pc::FrameView&, std::uint32_t delay_ms, pc::KeyQueue&) override { now_ms_ += delay_ms; }
+    void poll(const pc::FrameView&, pc::KeyQueue&, Polling polling) override {
         if (polling == Polling::InLoop) throw pc::ProgramExit{255};
     }
-    bool looks_at_screen() const override { return false; }
     std::uint64_t now_ms() const override { return now_ms_; }
     void set_tone(std::uint32_t) override {}
 

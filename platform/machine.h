@@ -36,6 +36,9 @@ struct MachineOptions {
     std::optional<CivilTime> clock_start;
     // Where print jobs go; none: appended to the path printer_target.
     std::shared_ptr<PrintJobSink> printer_sink = {};
+    // In line for a scripted run; in the background where a person waits
+    // for the screens (platform/printer.h).
+    PrintDelivery print_delivery = {};
 };
 
 class Machine {
@@ -86,6 +89,7 @@ public:
     std::uint64_t now_ms() const { return front_end_.now_ms(); }
 
     Printer& printer() { return printer_; }
+    const Printer& printer() const { return printer_; }
     // The calendar clock at the program's clock now.
     CivilTime local_time() const { return clock_.local_time(front_end_.now_ms()); }
     std::string clock_text() const;

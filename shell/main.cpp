@@ -40,7 +40,7 @@ int run_in_terminal(const shell::Options& options) {
     to.scale = options.scale;
     to.speaker = speaker.get();
     auto front_end = pc::term::make_terminal_front_end(to);
-    return shell::run_program(*front_end, options);
+    return shell::run_program(*front_end, options, shell::kPrintInBackground);
 }
 
 }  // namespace

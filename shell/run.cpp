@@ -54,7 +54,7 @@ bool read_key_script(const std::string& path, std::string& text, std::string& wh
 
 }  // namespace
 
-int run_program(pc::FrontEnd& front_end, const Options& options) {
+int run_program(pc::FrontEnd& front_end, const Options& options, pc::PrintDelivery print_delivery) {
     if (!options.screens_dir.empty()) {
         if (const std::string why = prepare_screens_dir(options.screens_dir); !why.empty()) {
             std::fprintf(stderr, "karven: cannot write screens to %s: %s\n", options.screens_dir.c_str(), why.c_str());
@@ -64,12 +64,13 @@ int run_program(pc::FrontEnd& front_end, const Options& options) {
     pc::MachineOptions mo;
     mo.printer_target = options.printer_target.empty() ? pc::kPrinterFallback : options.printer_target;
     mo.clock_start = options.clock_start;
+    mo.print_delivery = print_delivery;
     std::string refused;
-    // PDF pages are named from the machine's clock; jobs are delivered
-    // only while the machine runs.
+    // PDF pages are named from the machine's clock when the job was cut;
+    // jobs are delivered only while the machine runs.
     const pc::Machine* running = nullptr;
     mo.printer_sink = make_print_job_sink(
-        mo.printer_target, [&running] { return running->local_time(); }, refused);
+        mo.printer_target, [&running] { return running->printer().job_time(); }, refused);
     if (!mo.printer_sink) {
         std::fprintf(stderr, "karven: %s\n", refused.c_str());
         return 2;
@@ -176,10 +177,10 @@ int run_window(const Options& options) {
     if (!window) {
         std::fprintf(stderr, "karven: %s\n", error.c_str());
         NoDisplay none;
-        return run_program(none, options);
+        return run_program(none, options, kPrintInBackground);
     }
     const auto front_end = window->make_window_front_end({options.scale, options.fullscreen, options.mute});
-    return run_program(*front_end, options);
+    return run_program(*front_end, options, kPrintInBackground);
 }
 
 }  // namespace shell

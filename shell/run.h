@@ -12,7 +12,10 @@ namespace shell {
 // 255 say more and stay.
 inline constexpr int kOutputFailed = 4;
 
-int run_program(pc::FrontEnd& front_end, const Options& options);
+// Print jobs go in line for the headless front end (a script in virtual
+// time), in the background where a person waits for the screens.
+inline constexpr pc::PrintDelivery kPrintInBackground{.in_background = true};
+int run_program(pc::FrontEnd& front_end, const Options& options, pc::PrintDelivery print_delivery = {});
 // The headless front end, its key script read from --keys or standard input.
 int run_headless(const Options& options);
 // The window front end, opened from its module. When the module cannot be

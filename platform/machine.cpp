@@ -1,6 +1,7 @@
 #include "platform/machine.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/cp437.h"
 #include "platform/print_sinks.h"
@@ -37,7 +38,16 @@ void Machine::record_drawing() {
     graphics_.listen(drawing_.get());
 }
 
-Machine& Machine::current() { return *g_current; }
+Machine& Machine::current() {
+    // A screen function called where no program runs (a tool, a test
+    // without a machine) is a fault of the caller: said, and stopped here
+    // rather than run on through a null machine.
+    if (!g_current) {
+        std::fputs("karven: internal error: the PC was used with no machine running\n", stderr);
+        std::abort();
+    }
+    return *g_current;
+}
 void Machine::make_current() { g_current = this; }
 
 void Machine::initgraph() {
@@ -134,7 +144,7 @@ std::string Machine::type_line() {
 // The filler's text for an empty line, echoed as if typed; "" when there
 // is none. Only printable bytes of one word are taken, cut to a line.
 std::string Machine::filled_answer() {
-    if (!filler_ || fill_prompt_ == Fill::None) return {};
+    if (!filler_ || fill_prompt_ == kNoFill) return {};
     const std::optional<std::string> text = filler_->fill(fill_prompt_);
     if (!text) return {};
     std::string line;

@@ -48,7 +48,8 @@ public:
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
-    // The machine the free functions of pc.h act on.
+    // The machine the free functions of pc.h act on; with none made current
+    // (or the current one gone) the program stops with an internal error.
     static Machine& current();
     void make_current();
 
@@ -77,9 +78,9 @@ public:
     bool kbhit();
     InputStream& input() { return input_; }
     // Who fills in empty answers (nullptr: nobody), and the prompt the next
-    // typed line answers (Fill::None: an ordinary one).
+    // typed line answers (kNoFill: an ordinary one).
     void set_answer_filler(AnswerFiller* filler) { filler_ = filler; }
-    void set_fill_prompt(Fill prompt) { fill_prompt_ = prompt; }
+    void set_fill_prompt(FillTag prompt) { fill_prompt_ = prompt; }
     KeyQueue& keys() { return keys_; }
 
     // speaker and time
@@ -116,7 +117,7 @@ private:
     Printer printer_;
     KeyReadObserver* observer_ = nullptr;
     AnswerFiller* filler_ = nullptr;
-    Fill fill_prompt_ = Fill::None;
+    FillTag fill_prompt_ = kNoFill;
     bool graphics_open_ = false;
     bool display_failed_ = false;
     bool finished_ = false;

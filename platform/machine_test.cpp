@@ -19,6 +19,16 @@ struct Rig {
     }
 };
 
+// pc.h with no machine running (a tool, or one that is gone) stops at
+// once with an internal error instead of going through a null machine.
+TEST(MachineDeathTest, ThePcWithNoMachineRunningStops) {
+    EXPECT_DEATH(getch(), "the PC was used with no machine running");
+    {
+        Rig r("");
+    }
+    EXPECT_DEATH(kbhit(), "the PC was used with no machine running");
+}
+
 TEST(Machine, KeysWithoutACharacterGiveZeroThenTheScanCode) {
     Rig r("a{Up}{F5}\x1b");
     const int expected[] = {'a', 0, 72, 0, 63, 27};
@@ -49,13 +59,16 @@ TEST(Machine, TypedLinesAreEchoedAndEditable) {
     EXPECT_EQ(c.column(), 0);
 }
 
+// Three marked prompts, as the screens above the PC number theirs.
+constexpr FillTag kFrequency{1}, kMode{2}, kDate{3};
+
 // Answers by prompt, and the prompts it was asked for.
 struct FixedAnswers final : AnswerFiller {
-    std::vector<Fill> asked;
-    std::optional<std::string> fill(Fill prompt) override {
+    std::vector<FillTag> asked;
+    std::optional<std::string> fill(FillTag prompt) override {
         asked.push_back(prompt);
-        if (prompt == Fill::Frequency) return "14.074000";
-        if (prompt == Fill::Mode) return std::string("PKT USB\x01\n");
+        if (prompt == kFrequency) return "14.074000";
+        if (prompt == kMode) return std::string("PKT USB\x01\n");
         return std::nullopt;
     }
 };
@@ -71,17 +84,17 @@ TEST(Machine, EmptyAnswersAtMarkedPromptsAreFilledAsIfTyped) {
     float f = 0;
     scan_word(w, sizeof w);
     EXPECT_STREQ(w, "ALFA");
-    ASSERT_TRUE(scan_float(f, Fill::Frequency));
+    ASSERT_TRUE(scan_float(f, kFrequency));
     EXPECT_EQ(f, 7.05f);
-    scan_word(w, sizeof w, Fill::Mode);
+    scan_word(w, sizeof w, kMode);
     EXPECT_STREQ(w, "CW");
-    ASSERT_TRUE(scan_float(f, Fill::Frequency));
+    ASSERT_TRUE(scan_float(f, kFrequency));
     EXPECT_EQ(f, 14.074f);
-    scan_word(w, sizeof w, Fill::Mode);
+    scan_word(w, sizeof w, kMode);
     EXPECT_STREQ(w, "PKTUSB");  // one word of printable bytes
-    scan_word(w, sizeof w, Fill::Date);
+    scan_word(w, sizeof w, kDate);
     EXPECT_STREQ(w, "21/12/91");
-    EXPECT_EQ(answers.asked, (std::vector<Fill>{Fill::Frequency, Fill::Mode, Fill::Date, Fill::Date}));
+    EXPECT_EQ(answers.asked, (std::vector<FillTag>{kFrequency, kMode, kDate, kDate}));
     // Echoed on the line the Enter ended, like typed text.
     const Console& c = r.m.console();
     std::string rows;

@@ -2,12 +2,4 @@
 
 #include "printer/pdf_sinks.h"
 
-extern "C" __attribute__((visibility("default"))) const printer::PdfModule* karven_pdf_module() {
-    static constexpr printer::PdfModule table{
-        printer::PdfModule::kVersion,
-        &printer::run_print_pdf,
-        &printer::make_pdf_folder_sink,
-        &printer::make_pdf_command_sink,
-    };
-    return &table;
-}
+KARVEN_MODULE_ENTRY(pdf, printer::PdfModule, &printer::run_print_pdf, &printer::make_pdf_folder_sink, &printer::make_pdf_command_sink)

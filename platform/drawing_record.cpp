@@ -17,7 +17,8 @@ void keep_bounded(std::vector<T>& v) {
 void DrawingRecorder::line_drawn(const DrawnLine& l) {
     // The same line drawn again (a frame redrawn in another colour) takes
     // the new colour.
-    std::erase_if(lines_, [&](const DrawnLine& o) { return o.x1 == l.x1 && o.y1 == l.y1 && o.x2 == l.x2 && o.y2 == l.y2; });
+    std::erase_if(lines_,
+                  [&](const DrawnLine& o) { return o.x1 == l.x1 && o.y1 == l.y1 && o.x2 == l.x2 && o.y2 == l.y2; });
     lines_.push_back(l);
     keep_bounded(lines_);
 }

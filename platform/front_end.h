@@ -58,7 +58,10 @@ public:
     virtual void printer_state(bool ok, std::string_view failure) { (void)ok; (void)failure; }
 
     // The program is ending with `status`; flush what must be kept.
-    virtual void finish(const FrameView& frame, int status) { (void)frame; (void)status; }
+    virtual void finish(const FrameView& frame, int status) {
+        (void)frame;
+        (void)status;
+    }
 };
 
 // Thrown to end the program with an exit status from anywhere inside it;

@@ -77,7 +77,10 @@ public:
 
     // The screen and its pixels, with every held-back write made.
     Screen& screen() { write_held_back(); return screen_; }
-    const Screen& screen() const { write_held_back(); return screen_; }
+    const Screen& screen() const {
+        write_held_back();
+        return screen_;
+    }
     Frame& frame() { return pixels(); }
     const Frame& frame() const { return pixels(); }
 
@@ -151,7 +154,10 @@ private:
     }
     // The one way to the pixels inside: every verb goes through here.
     Frame& pixels() { write_held_back(); return screen_.frame; }
-    const Frame& pixels() const { write_held_back(); return screen_.frame; }
+    const Frame& pixels() const {
+        write_held_back();
+        return screen_.frame;
+    }
     void note_line(int x1, int y1, int x2, int y2);
 
     Screen screen_{};

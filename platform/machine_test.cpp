@@ -23,9 +23,7 @@ struct Rig {
 // once with an internal error instead of going through a null machine.
 TEST(MachineDeathTest, ThePcWithNoMachineRunningStops) {
     EXPECT_DEATH(getch(), "the PC was used with no machine running");
-    {
-        Rig r("");
-    }
+    { Rig r(""); }
     EXPECT_DEATH(kbhit(), "the PC was used with no machine running");
 }
 
@@ -177,12 +175,23 @@ struct LookingFrontEnd final : FrontEnd {
     std::vector<Frame> seen;  // at every wait, when it looks
     LookingFrontEnd(const char* keys, bool looks_) : inner(parse_key_script(keys), {}), looks(looks_) {}
     bool open_display() override { return true; }
-    void wait_for_key(const FrameView& s, KeyQueue& k) override { see(s); inner.wait_for_key(s, k); }
-    void wait(const FrameView& s, std::uint32_t ms, KeyQueue& k) override { see(s); inner.wait(s, ms, k); }
-    void poll(const FrameView& s, KeyQueue& k, Polling p) override { see(s); inner.poll(s, k, p); }
+    void wait_for_key(const FrameView& s, KeyQueue& k) override {
+        see(s);
+        inner.wait_for_key(s, k);
+    }
+    void wait(const FrameView& s, std::uint32_t ms, KeyQueue& k) override {
+        see(s);
+        inner.wait(s, ms, k);
+    }
+    void poll(const FrameView& s, KeyQueue& k, Polling p) override {
+        see(s);
+        inner.poll(s, k, p);
+    }
     std::uint64_t now_ms() const override { return inner.now_ms(); }
     void set_tone(std::uint32_t hz) override { inner.set_tone(hz); }
-    void see(const FrameView& s) { if (looks) seen.push_back(s.screen().frame); }
+    void see(const FrameView& s) {
+        if (looks) seen.push_back(s.screen().frame);
+    }
 };
 
 struct FrameLog final : KeyReadObserver {

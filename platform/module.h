@@ -59,19 +59,19 @@ constexpr ModuleHeader module_header() {
     return ModuleHeader{Table::kVersion, static_cast<std::uint32_t>(sizeof(Table)), kModuleCompiler};
 }
 
-#define KARVEN_MODULE_TABLE(name, version_number)                                            \
-    static constexpr const char* kFile = "karven-" #name ".so";                              \
-    static constexpr const char* kEntry = "karven_" #name "_module";                        \
-    static constexpr std::uint32_t kVersion = version_number;                                \
+#define KARVEN_MODULE_TABLE(name, version_number)                    \
+    static constexpr const char* kFile = "karven-" #name ".so";      \
+    static constexpr const char* kEntry = "karven_" #name "_module"; \
+    static constexpr std::uint32_t kVersion = version_number;        \
     ::pc::ModuleHeader header
 
 // The module's entry, karven_<name>_module, returning its constant table.
-#define KARVEN_MODULE_ENTRY(name, Table, ...)                                                \
-    static_assert(std::string_view(Table::kEntry) == "karven_" #name "_module");            \
-    static_assert(offsetof(Table, header) == 0, "the header opens the table");              \
+#define KARVEN_MODULE_ENTRY(name, Table, ...)                                                 \
+    static_assert(std::string_view(Table::kEntry) == "karven_" #name "_module");              \
+    static_assert(offsetof(Table, header) == 0, "the header opens the table");                \
     extern "C" __attribute__((visibility("default"))) const Table* karven_##name##_module() { \
-        static constexpr Table table{::pc::module_header<Table>(), __VA_ARGS__};             \
-        return &table;                                                                       \
+        static constexpr Table table{::pc::module_header<Table>(), __VA_ARGS__};              \
+        return &table;                                                                        \
     }
 
 namespace detail {

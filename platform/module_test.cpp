@@ -23,7 +23,9 @@ TEST(ModuleHeader, ATableFromAnotherBuildIsRefusedWithTheReason) {
         const char* said;  // part of the message; "" when the table is taken
     } cases[] = {
         {"the same build", ours, ""},
-        {"an older interface", {3, ours.table_size, kModuleCompiler}, "it is interface version 3, this program needs version 4"},
+        {"an older interface",
+         {3, ours.table_size, kModuleCompiler},
+         "it is interface version 3, this program needs version 4"},
         {"a table of another size", {4, ours.table_size + 8, kModuleCompiler}, "it is from another build"},
         {"another compiler", {4, ours.table_size, "gcc 1.0"}, "it was built with gcc 1.0, this program with "},
         {"no compiler named", {4, ours.table_size, nullptr}, "an unknown compiler"},

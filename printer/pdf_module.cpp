@@ -2,4 +2,5 @@
 
 #include "printer/pdf_sinks.h"
 
-KARVEN_MODULE_ENTRY(pdf, printer::PdfModule, &printer::run_print_pdf, &printer::make_pdf_folder_sink, &printer::make_pdf_command_sink)
+KARVEN_MODULE_ENTRY(pdf, printer::PdfModule, &printer::run_print_pdf, &printer::make_pdf_folder_sink,
+                    &printer::make_pdf_command_sink)

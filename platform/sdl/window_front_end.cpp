@@ -17,7 +17,6 @@ namespace pc::sdl {
 
 namespace {
 
-
 bool is_enter(SDL_Keycode sym) { return sym == SDLK_RETURN || sym == SDLK_KP_ENTER || sym == SDLK_RETURN2; }
 
 // Time, waits and pacing: platform/real_time_front_end.h; the tones are

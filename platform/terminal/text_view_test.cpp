@@ -16,7 +16,9 @@ struct Rig {
         g.reset();
     }
     FrameView view() const { return FrameView(g, c, &drawing); }
-    Cell at(int row, int col) const { return compose_text_view(view())[static_cast<std::size_t>(row * kConsoleColumns + col)]; }
+    Cell at(int row, int col) const {
+        return compose_text_view(view())[static_cast<std::size_t>(row * kConsoleColumns + col)];
+    }
     std::string row_text(int row, int from, int n) const {
         const CellGrid grid = compose_text_view(view());
         std::string out;

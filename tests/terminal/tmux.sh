@@ -47,6 +47,15 @@ wait_for() {
     done
     fail "the pane $pane never showed \"$text\""
 }
+# Waits until the pane shows something else than `before`.
+wait_change() {
+    local pane=$1 before=$2
+    for _ in $(seq 1 100); do
+        [ "$(screen "$pane")" != "$before" ] && return 0
+        sleep 0.1
+    done
+    fail "the pane $pane did not change"
+}
 wait_file() {
     for _ in $(seq 1 100); do
         [ -s "$1" ] && return 0
@@ -96,12 +105,18 @@ printf '\r\n ALFA 21/12/91 10:40 7.050000 SSB 59 Citt\x85 prova \r\n' | cmp -s -
 
 step "the search finds it"
 tm send-keys -t run r
-sleep 0.5
+wait_for run "Nome?"
 type_line run ALFA
 wait_for run "7.050000"
 wait_for run "Citt"
 screen run | grep -q "Città" || fail "the accented letter does not show as typed"
-for _ in 1 2 3; do tm send-keys -t run x; sleep 0.3; done
+# A key for the find, and one for each further screen, until the menu.
+for _ in 1 2 3; do
+    screen run | grep -qF "(F)andoria:" && break
+    before=$(screen run)
+    tm send-keys -t run x
+    wait_change run "$before"
+done
 wait_for run "(F)andoria:"
 
 step "the farewell"

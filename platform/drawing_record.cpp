@@ -20,6 +20,7 @@ void DrawingRecorder::line_drawn(const DrawnLine& l) {
     std::erase_if(lines_,
                   [&](const DrawnLine& o) { return o.x1 == l.x1 && o.y1 == l.y1 && o.x2 == l.x2 && o.y2 == l.y2; });
     lines_.push_back(l);
+    lines_.back().order = next_order();
     keep_bounded(lines_);
 }
 
@@ -32,7 +33,30 @@ void DrawingRecorder::text_drawn(const DrawnText& t) {
         return w > 0 && h > 0 && 2 * w * h > o.width * o.height;
     });
     texts_.push_back(t);
+    texts_.back().order = next_order();
     keep_bounded(texts_);
+}
+
+void DrawingRecorder::cleared() {
+    texts_.clear();
+    lines_.clear();
+    for (auto& row : cells_) row.fill(0);
+}
+
+void DrawingRecorder::cells_written(int row, int col, int count) {
+    if (row < 0 || row >= kRows) return;
+    const int from = std::max(col, 0), to = std::min(col + count, kColumns);
+    for (int c = from; c < to; ++c) cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)] = drawn_ + 1;
+}
+
+void DrawingRecorder::console_scrolled() {
+    std::move(cells_.begin() + 1, cells_.end(), cells_.begin());
+    cells_.back().fill(0);
+}
+
+std::uint64_t DrawingRecorder::cell_place(int row, int col) const {
+    if (row < 0 || row >= kRows || col < 0 || col >= kColumns) return 0;
+    return cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
 }
 
 void DrawingRecorder::moved_up(int dy) {

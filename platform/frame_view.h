@@ -18,8 +18,11 @@
 //              with them). Null unless the front end asked for records
 //              (FrontEnd::wants_drawing_records): only then is there a
 //              recorder, and only then do the verbs do the work of telling
-//              it. Records and cells together say what console text lies
-//              over a drawing and where a drawing has no text.
+//              it. Each record has its place in the drawing order and the
+//              recorder the place of each console cell's last write, so
+//              records and cells together say which console text was
+//              written over a drawing (DrawingRecorder::over_record) and
+//              where a drawing has no text (cell_place 0 under a record).
 
 #include "platform/console.h"
 #include "platform/drawing_record.h"

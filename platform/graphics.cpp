@@ -50,7 +50,7 @@ void Graphics::note_line(int x1, int y1, int x2, int y2) {
     if (!listener_ || drawing_text_ || (x1 != x2 && y1 != y2)) return;
     // Told where it lands in the frame as it is after the held writes.
     write_held_back();
-    listener_->line_drawn({std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), colour_});
+    listener_->line_drawn({std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), colour_, 0});
 }
 
 namespace {
@@ -243,7 +243,7 @@ void Graphics::outtextxy(int x, int y, std::string_view cp437_text) {
     drawing_text_ = false;
     if (!listener_ || cp437_text.empty()) return;
     listener_->text_drawn({x, y, stroke_text_width(text_size_, cp437_text), stroke_text_height(text_size_), text_size_,
-                           colour_, std::string(cp437_text)});
+                           colour_, std::string(cp437_text), 0});
 }
 
 std::size_t Graphics::imagesize(int l, int t, int r, int b) {

@@ -131,8 +131,10 @@ public:
     void getimage(int l, int t, int r, int b, void* buffer) const;
     void putimage(int x, int y, const void* buffer, DrawMode op);
 
-    // Who is told of the drawing calls (nullptr: nobody).
+    // Who is told of the drawing calls (nullptr: nobody); the console tells
+    // the same listener of its cells.
     void listen(DrawingListener* listener) { listener_ = listener; }
+    DrawingListener* listener() const { return listener_; }
     // The whole frame moved up by dy pixels (the console's scrolls, as they
     // are written): the listener is told.
     void drawing_scrolled_up(int dy) {

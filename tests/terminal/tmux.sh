@@ -31,7 +31,7 @@ step() { echo "-- $*"; }
 screen() { tm capture-pane -p -t "$1"; }
 fail() {
     echo "terminal test FAILED: $*" >&2
-    for pane in run hup; do
+    for pane in run hup prn; do
         tm has-session -t "$pane" 2>/dev/null || continue
         echo "   what the pane $pane shows:" >&2
         screen "$pane" | sed 's/^/   | /' >&2
@@ -153,5 +153,37 @@ wait_file "$work/hup.stty"
 cmp -s "$work/stty.before" "$work/hup.stty" || fail "after SIGHUP the terminal settings were not given back"
 screen hup | grep -q "Nome Stazione" && fail "after SIGHUP the main screen was not given back"
 cmp -s "$work/log3" "$work/log3.kept" || fail "SIGHUP changed log3"
+
+step "a printer that holds the job does not hold the screens"
+# The printer command takes the job, then waits at the FIFO gate until the
+# test opens it. The program is back at the menu while the command waits:
+# opening the gate for writing then finds the command still reading.
+mkfifo "$work/gate"
+tm new-session -d -s prn -x 100 -y 34 \
+    "KARVEN_PRINTER='|cat >\"$work/job.prn\"; read go <\"$work/gate\"' bash $work/session.sh prn" ||
+    fail "tmux did not start the printing session"
+wait_for prn "('LOG'di stazione computerizzato. By Veko)"
+tm send-keys -t prn x
+wait_for prn "(I)ntrodurre:"
+tm send-keys -t prn i
+wait_for prn "Nome Stazione:"
+for answer in CHARLIE 22/12/91 11:00 14.2 CW 599 Roma stampa; do type_line prn "$answer"; done
+wait_for prn "Vuoi memorizzare i dati sopra digitati ? (s/n):"
+tm send-keys -t prn s
+wait_for prn "Vuoi stampare"
+tm send-keys -t prn s
+wait_for prn "Press any key to continue"
+tm send-keys -t prn x
+wait_for prn "Premi un tasto"
+timeout 2 sh -c "echo go >'$work/gate'" || fail "the card showed only once the printer had given up"
+tm send-keys -t prn x
+wait_for prn "(F)andoria:"
+tm send-keys -t prn u
+wait_for prn "Premi un tasto"
+tm send-keys -t prn x
+wait_file "$work/prn.status"
+[ "$(cat "$work/prn.status")" = 0 ] || fail "the printing run ended with status $(cat "$work/prn.status"), not 0"
+grep -q "CHARLIE" "$work/job.prn" || fail "the printer did not get the QSO"
+[ ! -e "$work/prn" ] || fail "the job went to prn: $(cat "$work/prn")"
 
 echo "terminal test passed"

@@ -1,8 +1,11 @@
 # The two set-up commands: `make run` and `make test`. Both install what is
 # missing on a Debian machine (as root; otherwise they print the apt-get
 # line to run), configure, build, and then run the program or the tests.
+# `make run` needs only the program's own packages and builds it alone, in
+# a build folder of its own configured without the tests and benchmarks.
 
 BUILD ?= build
+RUN_BUILD ?= $(BUILD)-program
 DATA  ?= data
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS  ?=
@@ -15,23 +18,29 @@ FUZZ_BUILD   ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 60
 SAN_REPORTS   = $(abspath $(SAN_BUILD))/sanitizer-reports
 
-# npm: a nodejs built by others (NodeSource's) brings its own npm and
-# conflicts with Debian's; its npm command is taken as the package.
-PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev \
-            hershey-fonts-data console-data libgtest-dev libbenchmark-dev \
-            xvfb xdotool openbox libx11-dev python3 time clang libclang-rt-14-dev \
-            libhamlib-dev libhamlib-utils tzdata \
-            libcairo2-dev libfontconfig-dev fonts-dejavu-core poppler-utils \
-            libchafa-dev tmux xterm imagemagick nodejs npm hamradio-files
+# What the program needs to build and run, and what only the tests,
+# benchmarks, fuzz targets and CI's format check add.
+PROGRAM_PACKAGES := cmake make g++ pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev \
+            hershey-fonts-data console-data libhamlib-dev tzdata \
+            libcairo2-dev libfontconfig-dev fonts-dejavu-core libchafa-dev hamradio-files
+TEST_PACKAGES := libgtest-dev libbenchmark-dev xvfb xdotool openbox python3 time \
+            clang libclang-rt-14-dev libhamlib-utils poppler-utils tmux xterm imagemagick \
+            nodejs npm clang-format git
+PACKAGES := $(PROGRAM_PACKAGES) $(TEST_PACKAGES)
 
-.PHONY: run test test-sanitized build build-program bootstrap configure bench fuzz clean
+.PHONY: run test test-sanitized build build-program bootstrap bootstrap-program configure configure-program \
+        bench fuzz clean
 
-bootstrap:
+# A package counts as there when it is installed or another installed
+# package provides it (a nodejs that brings its own npm).
+bootstrap-program: PACKAGES := $(PROGRAM_PACKAGES)
+bootstrap bootstrap-program:
 	@missing=""; \
+	provided="$$(dpkg-query -W -f='$${Status} $${Provides}\n' 2>/dev/null | grep '^install ok installed' | \
+	  sed 's/^install ok installed//; s/([^)]*)//g; s/,/ /g')"; \
 	for p in $(PACKAGES); do \
-	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" && continue; \
-	  [ $$p = npm ] && command -v npm >/dev/null 2>&1 && continue; \
-	  missing="$$missing $$p"; \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || \
+	  printf '%s\n' $$provided | grep -qx "$$p" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
@@ -51,13 +60,17 @@ configure: bootstrap
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The program alone (and what it links), without the tests and benchmarks.
-build-program: configure
-	cmake --build $(BUILD) -j $(JOBS) --target karven
+configure-program: bootstrap-program
+	@test -f $(RUN_BUILD)/CMakeCache.txt || cmake -S . -B $(RUN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DKARVEN_TESTS=OFF -DKARVEN_BENCH=OFF
+
+# The program alone (and its modules), without the tests and benchmarks.
+build-program: configure-program
+	cmake --build $(RUN_BUILD) -j $(JOBS) --target karven
 
 run: build-program
 	@mkdir -p $(DATA)
-	cd $(DATA) && $(abspath $(BUILD))/karven $(ARGS)
+	cd $(DATA) && $(abspath $(RUN_BUILD))/karven $(ARGS)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -97,4 +110,4 @@ bench: build
 	cmake --build $(BUILD) --target bench
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(RUN_BUILD) $(SAN_BUILD) $(FUZZ_BUILD)

@@ -62,3 +62,27 @@ BENCHMARK(BM_OpenGraphics)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+// A busy screen redrawn in part, headless and without --screens: a grid of
+// 300 lines and 100 texts, then each step two frames and a text drawn again
+// over them (as the searches redraw their frame after each find). Nothing
+// in such a run looks at what was drawn, so the verbs keep no records of it.
+void BM_RedrawOverABusyScreen(benchmark::State& state) {
+    Rig rig;
+    kit::open_graphics();
+    pc::setcolor(7);
+    for (int i = 0; i < 150; ++i) {
+        pc::line(10 + 4 * i, 20, 10 + 4 * i, 460);
+        pc::line(10, 20 + 3 * i, 630, 20 + 3 * i);
+    }
+    pc::settextstyle(1, 0, 1);
+    for (int i = 0; i < 100; ++i) pc::outtextxy(20 + 6 * (i % 10), 30 + 40 * (i / 10), "testo");
+    for (auto _ : state) {
+        pc::setcolor(14);
+        pc::rectangle(4, 4, 635, 475);
+        pc::rectangle(0, 0, 639, 479);
+        pc::outtextxy(150, 95, "Trovato:");
+        benchmark::DoNotOptimize(rig.m.screen().frame.row(0));
+    }
+}
+BENCHMARK(BM_RedrawOverABusyScreen)->Unit(benchmark::kMicrosecond);

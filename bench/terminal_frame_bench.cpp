@@ -17,6 +17,7 @@ struct MenuRig {
     pc::Machine m{fe, pc::MachineOptions{}};
     MenuRig() {
         m.make_current();
+        m.record_drawing();  // as a terminal showing text asks
         shell::draw_menu();
     }
 };
@@ -44,7 +45,7 @@ void BM_MenuTextView(benchmark::State& state) {
     MenuRig rig;
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const pc::term::CellGrid cells = pc::term::compose_text_view(rig.m.graphics(), rig.m.console());
+        const pc::term::CellGrid cells = pc::term::compose_text_view(rig.m.frame_view());
         const std::string out = pc::term::cell_changes(nullptr, cells, 80, 30);
         bytes = out.size();
         benchmark::DoNotOptimize(out.data());

@@ -189,9 +189,9 @@ class ToneWatcher final : public pc::FrontEnd {
 public:
     explicit ToneWatcher(const char* keys) : inner_(pc::parse_key_script(keys), {}) {}
     bool open_display() override { return inner_.open_display(); }
-    void wait_for_key(const pc::Screen& s, pc::KeyQueue& k) override { inner_.wait_for_key(s, k); }
-    void wait(const pc::Screen& s, std::uint32_t ms, pc::KeyQueue& k) override { inner_.wait(s, ms, k); }
-    void poll(const pc::Screen& s, pc::KeyQueue& k, Polling p) override { inner_.poll(s, k, p); }
+    void wait_for_key(const pc::FrameView& s, pc::KeyQueue& k) override { inner_.wait_for_key(s, k); }
+    void wait(const pc::FrameView& s, std::uint32_t ms, pc::KeyQueue& k) override { inner_.wait(s, ms, k); }
+    void poll(const pc::FrameView& s, pc::KeyQueue& k, Polling p) override { inner_.poll(s, k, p); }
     std::uint64_t now_ms() const override { return inner_.now_ms(); }
     void set_tone(std::uint32_t freq_hz) override {
         if (freq_hz != 0) text_at_tone_start.push_back(pc::Machine::current().console().text_utf8());

@@ -5,6 +5,7 @@
 
 #include "log/qsl.h"
 #include "log/qso_display.h"
+#include "log/qso_prompts.h"
 #include "records/qso_record.h"
 #include "log/station_log.h"
 #include "platform/data_file.h"
@@ -37,15 +38,15 @@ void read_answers(qso_record& rec) {
     ask("\n Nome Stazione: ");
     pc::scan_word(rec.nome, sizeof rec.nome);
     ask(" Data QSO: ");
-    pc::scan_word(rec.a_code, sizeof rec.a_code, pc::Fill::Date);
+    pc::scan_word(rec.a_code, sizeof rec.a_code, fill_tag(QsoPrompt::Date));
     ask(" Ora  QSO: ");
-    pc::scan_word(hor, sizeof hor, pc::Fill::Time);
+    pc::scan_word(hor, sizeof hor, fill_tag(QsoPrompt::Time));
     ask(" Frequenza: ");
     // Not a number: 0 is stored and the word answers the mode. A number out
     // of the float's range is stored as 0 too, so the file always reads back.
-    if (!pc::scan_float(rec.freq, pc::Fill::Frequency) || !std::isfinite(rec.freq)) rec.freq = 0.0f;
+    if (!pc::scan_float(rec.freq, fill_tag(QsoPrompt::Frequency)) || !std::isfinite(rec.freq)) rec.freq = 0.0f;
     ask(" Modo: ");
-    pc::scan_word(rec.modo, sizeof rec.modo, pc::Fill::Mode);
+    pc::scan_word(rec.modo, sizeof rec.modo, fill_tag(QsoPrompt::Mode));
     ask(" Rapporto R/S: ");
     pc::scan_word(rec.num, sizeof rec.num);
     ask(" Country/Città: ");

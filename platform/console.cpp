@@ -17,6 +17,8 @@ namespace {
 
 static_assert(kConsoleRows * kCellHeight == kScreenHeight && kConsoleColumns * kCellWidth == kScreenWidth,
               "the console grid covers the screen exactly");
+static_assert(DrawingRecorder::kRows == kConsoleRows && DrawingRecorder::kColumns == kConsoleColumns,
+              "the recorder keeps a place for every console cell");
 
 // The cells [col, col + n) of console row `row`, holding `chars`: each glyph
 // row is one 8-byte store, of the eight pixels of its font byte (bit 7 the
@@ -106,6 +108,7 @@ void Console::clear_grid() {
 
 void Console::draw_cell(int row, int col, std::uint8_t ch) {
     grid_row(row)[static_cast<std::size_t>(col)] = ch;
+    if (DrawingListener* heard = g_.listener()) heard->cells_written(row, col, 1);
     // A row that scrolled in since the frame last moved is drawn when it moves.
     if (row >= kConsoleRows - held_scrolls_) return;
     draw_glyphs(g_.frame(), row, col, &ch, 1);
@@ -118,6 +121,7 @@ void Console::put_glyphs(std::string_view cp437) {
         const int n = static_cast<int>(std::min(cp437.size(), static_cast<std::size_t>(kConsoleColumns - col_)));
         std::uint8_t* cells = grid_row(row_).data() + col_;
         std::memcpy(cells, cp437.data(), static_cast<std::size_t>(n));
+        if (DrawingListener* heard = g_.listener()) heard->cells_written(row_, col_, n);
         if (row_ < kConsoleRows - held_scrolls_) draw_glyphs(g_.frame(), row_, col_, cells, n);
         col_ += n;
         cp437.remove_prefix(n);
@@ -130,6 +134,7 @@ void Console::scroll_up() {
     // as index 0, as the row would have been cleared.
     grid_row(0).fill(' ');
     grid_top_ = grid_top_ + 1 < kConsoleRows ? grid_top_ + 1 : 0;
+    if (DrawingListener* heard = g_.listener()) heard->console_scrolled();
     // Past a screenful the pixels are all new rows, but the drawn records
     // still move by every row.
     if (held_scrolls_ < kMaxHeldScrolls) ++held_scrolls_;

@@ -14,11 +14,14 @@
 #include <vector>
 
 #include "platform/console_font.h"
+#include "platform/frame_view.h"
 #include "platform/graphics.h"
 
 namespace {
 
 using pc::Console;
+using pc::DrawingRecorder;
+using pc::FrameView;
 using pc::Graphics;
 using pc::kCellHeight;
 using pc::kCellWidth;
@@ -92,11 +95,15 @@ private:
 // runs, every drawing verb and every way of reading the screen in between.
 struct Pair {
     Graphics held_g, plain_g;
+    DrawingRecorder held_drawing, plain_drawing;
     Console held{held_g};
     PlainConsole plain{plain_g};
     std::mt19937 rng;
 
-    explicit Pair(unsigned seed) : rng(seed) {}
+    explicit Pair(unsigned seed) : rng(seed) {
+        held_g.listen(&held_drawing);
+        plain_g.listen(&plain_drawing);
+    }
 
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
@@ -176,10 +183,9 @@ struct Pair {
     }
 
     void same_screen() {
-        const Graphics& held_view = held_g;  // the frame taken as a front end takes it
+        const FrameView held_view(held_g, held, &held_drawing);  // the frame taken as a front end takes it
         ASSERT_TRUE(held_view.screen().frame == plain_g.screen().frame);
-        ASSERT_TRUE(held_view.drawn_texts() == plain_g.drawn_texts());
-        ASSERT_TRUE(held_view.drawn_lines() == plain_g.drawn_lines());
+        ASSERT_TRUE(*held_view.drawing() == plain_drawing);
         ASSERT_EQ(held.row(), plain.row());
         ASSERT_EQ(held.column(), plain.column());
         for (int r = 0; r < kConsoleRows; ++r)

@@ -1,7 +1,9 @@
 #pragma once
 // The seam between the program and whatever shows it. The program core calls
-// a FrontEnd whenever it waits; the front end shows the finished frame,
-// lets time pass and pushes the keys that arrived meanwhile into the queue.
+// a FrontEnd whenever it waits; the front end shows the finished frame (the
+// FrameView of platform/frame_view.h: the pixels, the console's cells and,
+// when asked for, the drawing records), lets time pass and pushes the keys
+// that arrived meanwhile into the queue.
 // Time passes only through this seam (wait_for_key, wait), so a scripted
 // front end can run a whole session in virtual time, exactly and repeatably.
 //
@@ -12,7 +14,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/frame.h"
+#include "platform/frame_view.h"
 #include "platform/keyboard.h"
 
 namespace pc {
@@ -27,35 +29,39 @@ public:
     // closegraph(): the display may go.
     virtual void close_display() {}
 
-    // Wait until at least one key is in `keys`, showing `screen` meanwhile.
+    // Whether the front end wants the drawing records in its FrameView (a
+    // text terminal's view). Asked once, when the display has been opened;
+    // without them the drawing verbs keep no records at all.
+    virtual bool wants_drawing_records() const { return false; }
+
+    // Wait until at least one key is in `keys`, showing `frame` meanwhile.
     // A front end that can never deliver another key (a script at its end)
     // ends the program instead (ProgramExit).
-    virtual void wait_for_key(const Screen& screen, KeyQueue& keys) = 0;
-    // Let delay_ms pass, showing `screen`; keys that arrive go into `keys`.
-    virtual void wait(const Screen& screen, std::uint32_t delay_ms, KeyQueue& keys) = 0;
+    virtual void wait_for_key(const FrameView& frame, KeyQueue& keys) = 0;
+    // Let delay_ms pass, showing `frame`; keys that arrive go into `keys`.
+    virtual void wait(const FrameView& frame, std::uint32_t delay_ms, KeyQueue& keys) = 0;
     // Take the keys that have arrived by now, without letting time pass.
     // `polling` InLoop says the program is polling in a loop for a key
     // (kbhit): a front end that will never deliver another key may end the
     // program.
     enum class Polling { Once, InLoop };
-    virtual void poll(const Screen& screen, KeyQueue& keys, Polling polling) = 0;
-    // False for a front end that never looks at the pixels of the screen it
-    // is given in wait_for_key(), wait() and poll(): it is then given the
-    // screen with the console's held-back writes (platform/graphics.h)
-    // still unmade, which saves making them at every wait. A front end that
-    // shows the frame keeps the default.
-    virtual bool looks_at_screen() const { return true; }
+    virtual void poll(const FrameView& frame, KeyQueue& keys, Polling polling) = 0;
 
     virtual std::uint64_t now_ms() const = 0;
     virtual void set_tone(std::uint32_t freq_hz) = 0;
 
     // The printer's state after each print job: ok, or why the job did not
     // reach the printer (said for the user, kept where). The 640x480 screen
-    // never shows it; a front end may show it beside the screen.
+    // never shows it; a front end may show it beside the screen. Called on
+    // the thread that delivers the jobs, which need not be the program's
+    // (platform/printer.h): a front end takes the state over to its own.
     virtual void printer_state(bool ok, std::string_view failure) { (void)ok; (void)failure; }
 
     // The program is ending with `status`; flush what must be kept.
-    virtual void finish(const Screen& screen, int status) { (void)screen; (void)status; }
+    virtual void finish(const FrameView& frame, int status) {
+        (void)frame;
+        (void)status;
+    }
 };
 
 // Thrown to end the program with an exit status from anywhere inside it;

@@ -1,7 +1,6 @@
 #include "platform/graphics.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +20,7 @@ void Graphics::hold_back(HeldBackWrites& writes) {
 void Graphics::reset() {
     drop_held_back();
     pixels().fill(0);
-    forget_drawing();
+    if (listener_) listener_->cleared();
     screen_.bkcolor = 0;
     colour_ = 15;
     fill_colour_ = 15;
@@ -47,39 +46,11 @@ int Graphics::getpixel(int x, int y) const {
     return Frame::contains(x, y) ? pixels().at(x, y) : 0;
 }
 
-namespace {
-// Enough for any screen; a screen that draws more without clearing loses
-// its oldest records.
-constexpr std::size_t kMaxRecords = 2048;
-template <class T>
-void keep_bounded(std::vector<T>& v) {
-    if (v.size() > kMaxRecords) v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() - kMaxRecords));
-}
-}  // namespace
-
 void Graphics::note_line(int x1, int y1, int x2, int y2) {
-    if (drawing_text_ || (x1 != x2 && y1 != y2)) return;
-    // Recorded where it lands in the frame as it is after the held writes.
+    if (!listener_ || drawing_text_ || (x1 != x2 && y1 != y2)) return;
+    // Told where it lands in the frame as it is after the held writes.
     write_held_back();
-    const DrawnLine l{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), colour_};
-    // The same line drawn again (a frame redrawn in another colour) takes
-    // the new colour.
-    std::erase_if(lines_, [&](const DrawnLine& o) { return o.x1 == l.x1 && o.y1 == l.y1 && o.x2 == l.x2 && o.y2 == l.y2; });
-    lines_.push_back(l);
-    keep_bounded(lines_);
-}
-
-void Graphics::drawing_scrolled_up(int dy) {
-    // What goes above the top is dropped; the rest moves (the coordinates
-    // are the callers' own, so in 64 bits until known to fit).
-    std::erase_if(texts_, [dy](const DrawnText& t) { return std::int64_t{t.y} + t.height <= dy; });
-    std::erase_if(lines_, [dy](const DrawnLine& l) { return l.y2 < dy; });
-    auto up = [dy](int& y) { y = static_cast<int>(std::max<std::int64_t>(std::int64_t{y} - dy, INT_MIN)); };
-    for (auto& t : texts_) up(t.y);
-    for (auto& l : lines_) {
-        up(l.y1);
-        up(l.y2);
-    }
+    listener_->line_drawn({std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), colour_, 0});
 }
 
 namespace {
@@ -263,24 +234,16 @@ void Graphics::floodfill(int x, int y, int border) {
 }
 
 void Graphics::outtextxy(int x, int y, std::string_view cp437_text) {
-    // Held writes first, so the record is not moved by a scroll made before
-    // it (a text of blanks sets no pixel that would make them).
-    write_held_back();
+    // Held writes first, so the listener is not told of a place a scroll
+    // made before it would move (a text of blanks sets no pixel that would
+    // make them).
+    if (listener_) write_held_back();
     drawing_text_ = true;
     stroke_text(*this, x, y, text_size_, cp437_text);
     drawing_text_ = false;
-    if (cp437_text.empty()) return;
-    DrawnText t{x, y, stroke_text_width(text_size_, cp437_text), stroke_text_height(text_size_), text_size_, colour_,
-                std::string(cp437_text)};
-    // A text drawn over most of another takes its place (neighbours whose
-    // boxes merely touch, as lines of a menu, stay).
-    std::erase_if(texts_, [&](const DrawnText& o) {
-        const int w = std::min(o.x + o.width, t.x + t.width) - std::max(o.x, t.x);
-        const int h = std::min(o.y + o.height, t.y + t.height) - std::max(o.y, t.y);
-        return w > 0 && h > 0 && 2 * w * h > o.width * o.height;
-    });
-    texts_.push_back(std::move(t));
-    keep_bounded(texts_);
+    if (!listener_ || cp437_text.empty()) return;
+    listener_->text_drawn({x, y, stroke_text_width(text_size_, cp437_text), stroke_text_height(text_size_), text_size_,
+                           colour_, std::string(cp437_text), 0});
 }
 
 std::size_t Graphics::imagesize(int l, int t, int r, int b) {

@@ -11,8 +11,12 @@
 // Writes to the frame may be held back (the console's scrolls, so that the
 // rows a run of line ends brings in are drawn once, when the frame is next
 // used, and rows that scroll away unseen never are): every way to the pixels,
-// reading or writing, and to the drawn texts and lines makes them first, so
-// nothing ever sees a frame or a drawing they are missing from.
+// reading or writing, makes them first, so nothing ever sees a frame they
+// are missing from.
+//
+// Graphics is the bitmap and its painter, nothing more. Whoever wants to
+// know what was drawn (platform/drawing_record.h) listens; with no listener
+// the verbs do no work beyond their pixels.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/drawing_record.h"
 #include "platform/frame.h"
 
 namespace pc {
@@ -64,23 +69,6 @@ struct ViewPort {
     bool clip = true;
 };
 
-// What the drawing verbs left on the screen as text and straight lines, for
-// a front end that cannot show the pixels (a text terminal). A clear drops
-// everything; a text drops the texts it is drawn over.
-struct DrawnText {
-    int x, y;          // top-left corner of its box
-    int width, height;  // the box, in pixels
-    int size;
-    int colour;
-    std::string cp437_text;
-    bool operator==(const DrawnText&) const = default;
-};
-struct DrawnLine {  // a row or a column, x1 <= x2, y1 <= y2
-    int x1, y1, x2, y2;
-    int colour;
-    bool operator==(const DrawnLine&) const = default;
-};
-
 class Graphics {
 public:
     // Fresh screen: every pixel 0, colour 15, background 0, fill solid 15,
@@ -89,15 +77,15 @@ public:
 
     // The screen and its pixels, with every held-back write made.
     Screen& screen() { write_held_back(); return screen_; }
-    const Screen& screen() const { write_held_back(); return screen_; }
-    // The screen as it stands, writes held back still unmade: only for
-    // someone who looks at none of its pixels or drawing records.
-    const Screen& screen_as_held() const { return screen_; }
+    const Screen& screen() const {
+        write_held_back();
+        return screen_;
+    }
     Frame& frame() { return pixels(); }
     const Frame& frame() const { return pixels(); }
 
     // `writes` will be made (write_now()) before anything reads or writes
-    // the frame or the drawing records again; writes held back by someone
+    // the frame again, or a listener is told of a drawing call; writes held back by someone
     // else are made at once.
     void hold_back(HeldBackWrites& writes);
     // Makes the held-back writes now, if there are any.
@@ -113,7 +101,7 @@ public:
     void cleardevice() {
         drop_held_back();
         pixels().fill(0);
-        forget_drawing();
+        if (listener_) listener_->cleared();
     }
     void setcolor(int c) { colour_ = c & 15; }
     int getcolor() const { return colour_; }
@@ -143,18 +131,15 @@ public:
     void getimage(int l, int t, int r, int b, void* buffer) const;
     void putimage(int x, int y, const void* buffer, DrawMode op);
 
-    // What is drawn now, with every held-back write made.
-    const std::vector<DrawnText>& drawn_texts() const {
-        write_held_back();
-        return texts_;
-    }
-    const std::vector<DrawnLine>& drawn_lines() const {
-        write_held_back();
-        return lines_;
-    }
+    // Who is told of the drawing calls (nullptr: nobody); the console tells
+    // the same listener of its cells.
+    void listen(DrawingListener* listener) { listener_ = listener; }
+    DrawingListener* listener() const { return listener_; }
     // The whole frame moved up by dy pixels (the console's scrolls, as they
-    // are written): the records move with it.
-    void drawing_scrolled_up(int dy);
+    // are written): the listener is told.
+    void drawing_scrolled_up(int dy) {
+        if (listener_) listener_->moved_up(dy);
+    }
 
     ViewPort getviewsettings() const { return ViewPort{}; }
     static constexpr int getmaxx() { return kScreenWidth - 1; }
@@ -171,10 +156,9 @@ private:
     }
     // The one way to the pixels inside: every verb goes through here.
     Frame& pixels() { write_held_back(); return screen_.frame; }
-    const Frame& pixels() const { write_held_back(); return screen_.frame; }
-    void forget_drawing() {
-        texts_.clear();
-        lines_.clear();
+    const Frame& pixels() const {
+        write_held_back();
+        return screen_.frame;
     }
     void note_line(int x1, int y1, int x2, int y2);
 
@@ -190,8 +174,7 @@ private:
         int known_rx;     // [x, known_rx) was seen open when seeded
     };
     std::vector<FillSeed> fill_stack_;
-    std::vector<DrawnText> texts_;
-    std::vector<DrawnLine> lines_;
+    DrawingListener* listener_ = nullptr;
     bool drawing_text_ = false;  // the strokes of a text are not lines of their own
 };
 

@@ -58,6 +58,9 @@ TEST(Graphics, RectangleIsItsFourLines) {
     };
     for (const auto& c : cases) {
         Graphics boxed, lined;
+        DrawingRecorder boxed_drawing, lined_drawing;
+        boxed.listen(&boxed_drawing);
+        lined.listen(&lined_drawing);
         for (Graphics* g : {&boxed, &lined}) {
             g->reset();
             g->setcolor(3);
@@ -70,7 +73,7 @@ TEST(Graphics, RectangleIsItsFourLines) {
         lined.line(c.r, c.b, c.l, c.b);
         lined.line(c.l, c.b, c.l, c.t);
         EXPECT_TRUE(boxed.frame() == lined.frame()) << c.l << "," << c.t << "," << c.r << "," << c.b;
-        EXPECT_TRUE(boxed.drawn_lines() == lined.drawn_lines()) << c.l << "," << c.t << "," << c.r << "," << c.b;
+        EXPECT_TRUE(boxed_drawing == lined_drawing) << c.l << "," << c.t << "," << c.r << "," << c.b;
     }
 }
 
@@ -178,7 +181,14 @@ TEST(Graphics, HeldBackWritesAreMadeBeforeUseAndDroppedByAClear) {
     } cases[] = {
         {"getpixel", [](Graphics& g) { (void)g.getpixel(0, 0); }, 1, 0, 9},
         {"line", [](Graphics& g) { g.line(0, 0, 9, 0); }, 1, 0, 9},
-        {"drawn_lines", [](Graphics& g) { (void)g.drawn_lines(); }, 1, 0, 9},
+        {"a text with a listener",
+         [](Graphics& g) {
+             static DrawingRecorder heard;
+             g.listen(&heard);
+             g.outtextxy(0, 100, " ");  // sets no pixel
+             g.listen(nullptr);
+         },
+         1, 0, 9},
         {"cleardevice", [](Graphics& g) { g.cleardevice(); }, 0, 1, 0},
         {"reset", [](Graphics& g) { g.reset(); }, 0, 1, 0},
     };

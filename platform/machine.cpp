@@ -1,6 +1,7 @@
 #include "platform/machine.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/cp437.h"
 #include "platform/print_sinks.h"
@@ -19,16 +20,34 @@ Machine::Machine(FrontEnd& front_end, MachineOptions options)
       printer_(options.printer_sink ? options.printer_sink
                                     : std::make_shared<PathJobSink>(
                                           options.printer_target.empty() ? kPrinterFallback : options.printer_target),
-               options.printer_target.empty() ? kPrinterFallback : options.printer_target) {
+               options.printer_target.empty() ? kPrinterFallback : options.printer_target, kPrinterFallback,
+               options.print_delivery) {
+    printer_.set_clock([this] { return local_time(); });
     printer_.set_state_listener(
         [this](bool ok, std::string_view failure) { front_end_.printer_state(ok, failure); });
 }
 
 Machine::~Machine() {
+    graphics_.listen(nullptr);
     if (g_current == this) g_current = nullptr;
 }
 
-Machine& Machine::current() { return *g_current; }
+void Machine::record_drawing() {
+    if (drawing_) return;
+    drawing_ = std::make_unique<DrawingRecorder>();
+    graphics_.listen(drawing_.get());
+}
+
+Machine& Machine::current() {
+    // A screen function called where no program runs (a tool, a test
+    // without a machine) is a fault of the caller: said, and stopped here
+    // rather than run on through a null machine.
+    if (!g_current) {
+        std::fputs("karven: internal error: the PC was used with no machine running\n", stderr);
+        std::abort();
+    }
+    return *g_current;
+}
 void Machine::make_current() { g_current = this; }
 
 void Machine::initgraph() {
@@ -37,6 +56,7 @@ void Machine::initgraph() {
             display_failed_ = true;
             return;
         }
+        if (front_end_.wants_drawing_records()) record_drawing();
     }
     if (display_failed_) return;
     graphics_open_ = true;
@@ -62,12 +82,12 @@ Graphics& Machine::check_display() {
 }
 
 void Machine::notify_key_read() {
-    if (observer_) observer_->about_to_take_key(graphics_.screen(), console_);
+    if (observer_) observer_->about_to_take_key(frame_view());
 }
 
 int Machine::getch() {
     notify_key_read();
-    if (keys_.empty()) front_end_.wait_for_key(waiting_screen(), keys_);
+    if (keys_.empty()) front_end_.wait_for_key(frame_view(), keys_);
     return *keys_.take_code();
 }
 
@@ -79,7 +99,7 @@ int Machine::getche() {
 }
 
 bool Machine::kbhit() {
-    if (keys_.empty()) front_end_.poll(waiting_screen(), keys_, FrontEnd::Polling::InLoop);
+    if (keys_.empty()) front_end_.poll(frame_view(), keys_, FrontEnd::Polling::InLoop);
     return !keys_.empty();
 }
 
@@ -87,7 +107,7 @@ std::string Machine::type_line() {
     notify_key_read();
     std::string line;
     for (;;) {
-        if (keys_.empty()) front_end_.wait_for_key(waiting_screen(), keys_);
+        if (keys_.empty()) front_end_.wait_for_key(frame_view(), keys_);
         const KeyPress k = *keys_.take_press();
         if (k.ch == 0) continue;  // keys without a character do nothing here
         if (k.ch == key::Enter) {
@@ -124,7 +144,7 @@ std::string Machine::type_line() {
 // The filler's text for an empty line, echoed as if typed; "" when there
 // is none. Only printable bytes of one word are taken, cut to a line.
 std::string Machine::filled_answer() {
-    if (!filler_ || fill_prompt_ == Fill::None) return {};
+    if (!filler_ || fill_prompt_ == kNoFill) return {};
     const std::optional<std::string> text = filler_->fill(fill_prompt_);
     if (!text) return {};
     std::string line;
@@ -152,13 +172,7 @@ void Machine::nosound() {
     front_end_.set_tone(0);
 }
 
-// What the front end's waits are given: the frame with the held-back writes
-// made only when the front end looks at it.
-const Screen& Machine::waiting_screen() const {
-    return front_end_.looks_at_screen() ? graphics_.screen() : graphics_.screen_as_held();
-}
-
-void Machine::delay(unsigned delay_ms) { front_end_.wait(waiting_screen(), delay_ms, keys_); }
+void Machine::delay(unsigned delay_ms) { front_end_.wait(frame_view(), delay_ms, keys_); }
 
 std::string Machine::clock_text() const { return asctime_text(local_time()); }
 
@@ -178,7 +192,7 @@ void Machine::finish(int status) {
     }
     printer_.finish();
     notify_key_read();
-    front_end_.finish(graphics_.screen(), status);
+    front_end_.finish(frame_view(), status);
 }
 
 }  // namespace pc

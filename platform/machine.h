@@ -13,6 +13,8 @@
 #include "platform/answer_filler.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/drawing_record.h"
+#include "platform/frame_view.h"
 #include "platform/front_end.h"
 #include "platform/graphics.h"
 #include "platform/input_stream.h"
@@ -26,7 +28,7 @@ namespace pc {
 class KeyReadObserver {
 public:
     virtual ~KeyReadObserver() = default;
-    virtual void about_to_take_key(const Screen& screen, const Console& console) = 0;
+    virtual void about_to_take_key(const FrameView& frame) = 0;
 };
 
 struct MachineOptions {
@@ -34,6 +36,9 @@ struct MachineOptions {
     std::optional<CivilTime> clock_start;
     // Where print jobs go; none: appended to the path printer_target.
     std::shared_ptr<PrintJobSink> printer_sink = {};
+    // In line for a scripted run; in the background where a person waits
+    // for the screens (platform/printer.h).
+    PrintDelivery print_delivery = {};
 };
 
 class Machine {
@@ -43,7 +48,8 @@ public:
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
-    // The machine the free functions of pc.h act on.
+    // The machine the free functions of pc.h act on; with none made current
+    // (or the current one gone) the program stops with an internal error.
     static Machine& current();
     void make_current();
 
@@ -60,6 +66,11 @@ public:
     Console& console() { return console_; }
     const Screen& screen() const { return graphics_.screen(); }
     Graphics& graphics() { return graphics_; }
+    // The frame as the front end is given it.
+    FrameView frame_view() const { return FrameView(graphics_, console_, drawing_.get()); }
+    // From now on the drawing verbs are recorded for the frame view (done
+    // by initgraph() when the front end wants the records).
+    void record_drawing();
 
     // keyboard
     int getch();
@@ -67,9 +78,9 @@ public:
     bool kbhit();
     InputStream& input() { return input_; }
     // Who fills in empty answers (nullptr: nobody), and the prompt the next
-    // typed line answers (Fill::None: an ordinary one).
+    // typed line answers (kNoFill: an ordinary one).
     void set_answer_filler(AnswerFiller* filler) { filler_ = filler; }
-    void set_fill_prompt(Fill prompt) { fill_prompt_ = prompt; }
+    void set_fill_prompt(FillTag prompt) { fill_prompt_ = prompt; }
     KeyQueue& keys() { return keys_; }
 
     // speaker and time
@@ -79,6 +90,7 @@ public:
     std::uint64_t now_ms() const { return front_end_.now_ms(); }
 
     Printer& printer() { return printer_; }
+    const Printer& printer() const { return printer_; }
     // The calendar clock at the program's clock now.
     CivilTime local_time() const { return clock_.local_time(front_end_.now_ms()); }
     std::string clock_text() const;
@@ -94,18 +106,18 @@ private:
     std::string type_line();
     std::string filled_answer();
     void notify_key_read();
-    const Screen& waiting_screen() const;
 
     FrontEnd& front_end_;
     Graphics graphics_;
     Console console_;
+    std::unique_ptr<DrawingRecorder> drawing_;  // only for a front end that wants it
     KeyQueue keys_;
     InputStream input_;
     Clock clock_;  // before the printer, whose last job may ask the time
     Printer printer_;
     KeyReadObserver* observer_ = nullptr;
     AnswerFiller* filler_ = nullptr;
-    Fill fill_prompt_ = Fill::None;
+    FillTag fill_prompt_ = kNoFill;
     bool graphics_open_ = false;
     bool display_failed_ = false;
     bool finished_ = false;

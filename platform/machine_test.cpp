@@ -19,6 +19,14 @@ struct Rig {
     }
 };
 
+// pc.h with no machine running (a tool, or one that is gone) stops at
+// once with an internal error instead of going through a null machine.
+TEST(MachineDeathTest, ThePcWithNoMachineRunningStops) {
+    EXPECT_DEATH(getch(), "the PC was used with no machine running");
+    { Rig r(""); }
+    EXPECT_DEATH(kbhit(), "the PC was used with no machine running");
+}
+
 TEST(Machine, KeysWithoutACharacterGiveZeroThenTheScanCode) {
     Rig r("a{Up}{F5}\x1b");
     const int expected[] = {'a', 0, 72, 0, 63, 27};
@@ -49,13 +57,16 @@ TEST(Machine, TypedLinesAreEchoedAndEditable) {
     EXPECT_EQ(c.column(), 0);
 }
 
+// Three marked prompts, as the screens above the PC number theirs.
+constexpr FillTag kFrequency{1}, kMode{2}, kDate{3};
+
 // Answers by prompt, and the prompts it was asked for.
 struct FixedAnswers final : AnswerFiller {
-    std::vector<Fill> asked;
-    std::optional<std::string> fill(Fill prompt) override {
+    std::vector<FillTag> asked;
+    std::optional<std::string> fill(FillTag prompt) override {
         asked.push_back(prompt);
-        if (prompt == Fill::Frequency) return "14.074000";
-        if (prompt == Fill::Mode) return std::string("PKT USB\x01\n");
+        if (prompt == kFrequency) return "14.074000";
+        if (prompt == kMode) return std::string("PKT USB\x01\n");
         return std::nullopt;
     }
 };
@@ -71,17 +82,17 @@ TEST(Machine, EmptyAnswersAtMarkedPromptsAreFilledAsIfTyped) {
     float f = 0;
     scan_word(w, sizeof w);
     EXPECT_STREQ(w, "ALFA");
-    ASSERT_TRUE(scan_float(f, Fill::Frequency));
+    ASSERT_TRUE(scan_float(f, kFrequency));
     EXPECT_EQ(f, 7.05f);
-    scan_word(w, sizeof w, Fill::Mode);
+    scan_word(w, sizeof w, kMode);
     EXPECT_STREQ(w, "CW");
-    ASSERT_TRUE(scan_float(f, Fill::Frequency));
+    ASSERT_TRUE(scan_float(f, kFrequency));
     EXPECT_EQ(f, 14.074f);
-    scan_word(w, sizeof w, Fill::Mode);
+    scan_word(w, sizeof w, kMode);
     EXPECT_STREQ(w, "PKTUSB");  // one word of printable bytes
-    scan_word(w, sizeof w, Fill::Date);
+    scan_word(w, sizeof w, kDate);
     EXPECT_STREQ(w, "21/12/91");
-    EXPECT_EQ(answers.asked, (std::vector<Fill>{Fill::Frequency, Fill::Mode, Fill::Date, Fill::Date}));
+    EXPECT_EQ(answers.asked, (std::vector<FillTag>{kFrequency, kMode, kDate, kDate}));
     // Echoed on the line the Enter ended, like typed text.
     const Console& c = r.m.console();
     std::string rows;
@@ -154,27 +165,38 @@ TEST(Machine, ConsoleWrapsAtColumnEightyAndScrollsPastTheLastRow) {
     EXPECT_EQ(getpixel(0, 479), 0);
 }
 
-// The headless front end is given the frame with the console's scrolls
-// still held back at its waits; a front end that looks makes them at every
-// wait. The frames seen at the key reads are the same either way.
+// The headless front end never asks its frame views for the pixels, so the
+// console's scrolls stay held back at its waits; a front end that looks
+// makes them at every wait. The frames seen at the key reads are the same
+// either way.
 struct LookingFrontEnd final : FrontEnd {
     HeadlessFrontEnd inner;
     bool looks;
     std::vector<Frame> seen;  // at every wait, when it looks
     LookingFrontEnd(const char* keys, bool looks_) : inner(parse_key_script(keys), {}), looks(looks_) {}
     bool open_display() override { return true; }
-    void wait_for_key(const Screen& s, KeyQueue& k) override { see(s); inner.wait_for_key(s, k); }
-    void wait(const Screen& s, std::uint32_t ms, KeyQueue& k) override { see(s); inner.wait(s, ms, k); }
-    void poll(const Screen& s, KeyQueue& k, Polling p) override { see(s); inner.poll(s, k, p); }
-    bool looks_at_screen() const override { return looks; }
+    void wait_for_key(const FrameView& s, KeyQueue& k) override {
+        see(s);
+        inner.wait_for_key(s, k);
+    }
+    void wait(const FrameView& s, std::uint32_t ms, KeyQueue& k) override {
+        see(s);
+        inner.wait(s, ms, k);
+    }
+    void poll(const FrameView& s, KeyQueue& k, Polling p) override {
+        see(s);
+        inner.poll(s, k, p);
+    }
     std::uint64_t now_ms() const override { return inner.now_ms(); }
     void set_tone(std::uint32_t hz) override { inner.set_tone(hz); }
-    void see(const Screen& s) { if (looks) seen.push_back(s.frame); }
+    void see(const FrameView& s) {
+        if (looks) seen.push_back(s.screen().frame);
+    }
 };
 
 struct FrameLog final : KeyReadObserver {
     std::vector<Frame> frames;
-    void about_to_take_key(const Screen& s, const Console&) override { frames.push_back(s.frame); }
+    void about_to_take_key(const FrameView& s) override { frames.push_back(s.screen().frame); }
 };
 
 TEST(Machine, FramesAtKeyReadsAreTheSameWhetherTheFrontEndLooksWhileWaitingOrNot) {

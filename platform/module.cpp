@@ -67,9 +67,19 @@ const void* open_module(const char* file, const char* entry, std::string& error)
     return nullptr;
 }
 
-std::string version_mismatch(const char* file, std::uint32_t found, std::uint32_t wanted) {
-    return std::string("cannot load ") + file + ": it is interface version " + std::to_string(found) +
-           ", this program needs version " + std::to_string(wanted);
+std::string header_mismatch(const char* file, const ModuleHeader& found, const ModuleHeader& wanted) {
+    const std::string head = std::string("cannot load ") + file + ": ";
+    // The version is read first: it is where it was in every layout.
+    if (found.version != wanted.version)
+        return head + "it is interface version " + std::to_string(found.version) + ", this program needs version " +
+               std::to_string(wanted.version);
+    if (found.table_size != wanted.table_size)
+        return head + "its table is " + std::to_string(found.table_size) + " bytes, this program's " +
+               std::to_string(wanted.table_size) + "; it is from another build";
+    if (!found.compiler || std::string_view(found.compiler) != wanted.compiler)
+        return head + "it was built with " + (found.compiler ? found.compiler : "an unknown compiler") +
+               ", this program with " + wanted.compiler + "; it is from another build";
+    return {};
 }
 
 }  // namespace pc::detail

@@ -4,42 +4,90 @@
 // libraries they bring (the window and its display and sound libraries).
 //
 // A module is karven-NAME.so with one exported function, extern "C",
-// taking nothing and returning a pointer to its table: a struct whose first
-// member is `std::uint32_t version`, then the module's factory functions.
-// The struct describes itself to the loader with three constants:
+// taking nothing and returning a pointer to its table: a struct that opens
+// with KARVEN_MODULE_TABLE (its file, entry and interface version, and a
+// ModuleHeader as its first member), then the module's factory functions:
 //
 //     struct WindowModule {
-//         static constexpr const char* kFile = "karven-window.so";
-//         static constexpr const char* kEntry = "karven_window_module";
-//         static constexpr std::uint32_t kVersion = 1;
-//         std::uint32_t version;
-//         ...factory functions...
+//         KARVEN_MODULE_TABLE(window, 3);  // karven-window.so, karven_window_module
+//         std::unique_ptr<FrontEnd> (*make_window_front_end)(const WindowOptions&);
+//         ...
 //     };
+//
+// and the module's one source file gives the entry, the factories in the
+// table's order:
+//
+//     KARVEN_MODULE_ENTRY(window, pc::sdl::WindowModule, &make_window_front_end, ...)
+//
+// Raise the version whenever a member, or a type one takes, changes. The
+// loader checks more than the version, as both sides see the table: its
+// size and the compiler and C++ library each side was built with must be
+// the same (exceptions and virtual calls cross the boundary as inside the
+// program), so a module left from another build is refused with a message,
+// never called.
 //
 // load_module<WindowModule>() looks for the file beside the executable,
 // then in ../<libdir>/karven/ from there (where it is installed), opens it
 // once and keeps it open to the end of the process. On failure it gives
 // nullptr and a message naming the file and what the loader said.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pc {
+
+#define KARVEN_MODULE_STRING2(x) #x
+#define KARVEN_MODULE_STRING(x) KARVEN_MODULE_STRING2(x)
+// The compiler and C++ library this side was built with.
+#if defined(__GLIBCXX__)
+inline constexpr const char* kModuleCompiler = __VERSION__ " libstdc++ " KARVEN_MODULE_STRING(__GLIBCXX__);
+#else
+inline constexpr const char* kModuleCompiler = __VERSION__;
+#endif
+
+// The first member of every table, filled in by the module as it was built.
+struct ModuleHeader {
+    std::uint32_t version;     // first for every layout there ever was
+    std::uint32_t table_size;  // sizeof the table
+    const char* compiler;      // kModuleCompiler
+};
+
+template <class Table>
+constexpr ModuleHeader module_header() {
+    return ModuleHeader{Table::kVersion, static_cast<std::uint32_t>(sizeof(Table)), kModuleCompiler};
+}
+
+#define KARVEN_MODULE_TABLE(name, version_number)                    \
+    static constexpr const char* kFile = "karven-" #name ".so";      \
+    static constexpr const char* kEntry = "karven_" #name "_module"; \
+    static constexpr std::uint32_t kVersion = version_number;        \
+    ::pc::ModuleHeader header
+
+// The module's entry, karven_<name>_module, returning its constant table.
+#define KARVEN_MODULE_ENTRY(name, Table, ...)                                                 \
+    static_assert(std::string_view(Table::kEntry) == "karven_" #name "_module");              \
+    static_assert(offsetof(Table, header) == 0, "the header opens the table");                \
+    extern "C" __attribute__((visibility("default"))) const Table* karven_##name##_module() { \
+        static constexpr Table table{::pc::module_header<Table>(), __VA_ARGS__};              \
+        return &table;                                                                        \
+    }
 
 namespace detail {
 // The table the module's entry returns, or nullptr and `error`.
 const void* open_module(const char* file, const char* entry, std::string& error);
-std::string version_mismatch(const char* file, std::uint32_t found, std::uint32_t wanted);
+// Empty when `found` (the module's) is the header `wanted` (this side's),
+// else why the module cannot be used.
+std::string header_mismatch(const char* file, const ModuleHeader& found, const ModuleHeader& wanted);
 }  // namespace detail
 
 template <class Table>
 const Table* load_module(std::string& error) {
     const auto* table = static_cast<const Table*>(detail::open_module(Table::kFile, Table::kEntry, error));
-    if (table && table->version != Table::kVersion) {
-        error = detail::version_mismatch(Table::kFile, table->version, Table::kVersion);
-        return nullptr;
-    }
-    return table;
+    if (!table) return nullptr;
+    error = detail::header_mismatch(Table::kFile, table->header, module_header<Table>());
+    return error.empty() ? table : nullptr;
 }
 
 }  // namespace pc

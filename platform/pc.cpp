@@ -17,8 +17,8 @@ Graphics& g() { return Machine::current().check_display(); }
 // Marks the prompt that the lines typed during one read answer.
 class FillPrompt {
 public:
-    explicit FillPrompt(Fill prompt) { Machine::current().set_fill_prompt(prompt); }
-    ~FillPrompt() { Machine::current().set_fill_prompt(Fill::None); }
+    explicit FillPrompt(FillTag prompt) { Machine::current().set_fill_prompt(prompt); }
+    ~FillPrompt() { Machine::current().set_fill_prompt(kNoFill); }
     FillPrompt(const FillPrompt&) = delete;
     FillPrompt& operator=(const FillPrompt&) = delete;
 };
@@ -105,11 +105,11 @@ std::uint8_t scan_char() { return m().input().read_char(); }
 void gets(char* buf, std::size_t cap) { m().input().read_line(buf, cap); }
 void gets_fresh(char* buf, std::size_t cap) { m().input().read_fresh_line(buf, cap); }
 void discard_input_line() { m().input().discard_line(); }
-void scan_word(char* buf, std::size_t cap, Fill prompt) {
+void scan_word(char* buf, std::size_t cap, FillTag prompt) {
     const FillPrompt at(prompt);
     m().input().read_word(buf, cap);
 }
-bool scan_float(float& value, Fill prompt) {
+bool scan_float(float& value, FillTag prompt) {
     const FillPrompt at(prompt);
     return m().input().read_float(value);
 }

@@ -75,8 +75,8 @@ void discard_input_line();                   // drops the rest of the line
 // The same reads at a prompt whose empty answer may be filled in for the
 // user (platform/answer_filler.h); a typed answer, or what is left of a
 // typed line, always comes first.
-void scan_word(char* buf, std::size_t cap, Fill prompt);
-bool scan_float(float& value, Fill prompt);
+void scan_word(char* buf, std::size_t cap, FillTag prompt);
+bool scan_float(float& value, FillTag prompt);
 
 // ---- speaker and time ----
 void sound(unsigned freq_hz);  // 18 Hz or less leaves the speaker as it is

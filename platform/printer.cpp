@@ -18,8 +18,8 @@ std::string printable(std::string_view text) {
 }
 }  // namespace
 
-Printer::Printer(std::shared_ptr<PrintJobSink> sink, std::string target, std::string fallback)
-    : sink_(std::move(sink)), target_(std::move(target)), fallback_(std::move(fallback)) {}
+Printer::Printer(std::shared_ptr<PrintJobSink> sink, std::string target, std::string fallback, PrintDelivery delivery)
+    : sink_(std::move(sink)), target_(std::move(target)), fallback_(std::move(fallback)), delivery_(delivery) {}
 
 Printer::~Printer() { finish(); }
 
@@ -29,32 +29,86 @@ void Printer::write(std::string_view bytes) {
         bytes.remove_prefix(ff + 1);
         std::string job;
         job.swap(job_);
-        deliver(job);
+        cut(std::move(job));
     }
     job_.append(bytes);
 }
 
-void Printer::finish() {
-    if (job_.empty()) return;
-    std::string job;
-    job.swap(job_);
-    deliver(job);
+void Printer::cut(std::string bytes) {
+    Job job{std::move(bytes), clock_ ? clock_() : CivilTime{}};
+    if (!delivery_.in_background) return deliver(job);
+    {
+        const std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(job));
+    }
+    changed_.notify_all();
+    if (!worker_.joinable()) {
+        stopping_ = false;
+        worker_ = std::thread([this] { work(); });
+    }
 }
 
-void Printer::deliver(std::string_view job) {
+void Printer::work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return !queue_.empty() || stopping_; });
+        if (queue_.empty()) return;
+        const Job job = std::move(queue_.front());
+        queue_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        deliver(job);
+        lock.lock();
+        busy_ = false;
+        changed_.notify_all();
+    }
+}
+
+void Printer::finish() {
+    if (!job_.empty()) {
+        std::string job;
+        job.swap(job_);
+        cut(std::move(job));
+    }
+    if (!worker_.joinable()) return;
+    std::deque<Job> late;
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, delivery_.exit_wait, [this] { return queue_.empty() && !busy_; });
+        late.swap(queue_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    worker_.join();  // the job under way ends within its sink's timeout
+    for (const Job& job : late) {
+        if (target_is_fallback()) {
+            deliver(job);
+        } else {
+            job_time_ = job.cut_at;
+            keep_in_fallback(job.bytes, "the program ended before the job could be sent");
+        }
+    }
+}
+
+void Printer::deliver(const Job& job) {
+    job_time_ = job.cut_at;
     std::string reason;
-    if (sink_ && sink_->deliver(job, reason)) {
+    if (sink_ && sink_->deliver(job.bytes, reason)) {
         if (listener_) listener_(true, {});
         return;
     }
     if (!sink_) reason = "no printer";
+    keep_in_fallback(job.bytes, reason);
+}
+
+void Printer::keep_in_fallback(std::string_view job, const std::string& reason) {
     std::string kept;
     // The job's bytes are kept in the fallback file, unless that is what
     // failed.
     const std::string target = printable(target_);
     const std::string why = printable(reason);
     std::string fallback_reason;
-    if (target_ == fallback_ || target_ == "./" + fallback_) {
+    if (target_is_fallback()) {
         std::fprintf(stderr, "karven: printing to %s failed: %s; the job (%zu bytes) is lost\n", target.c_str(),
                      why.c_str(), job.size());
         kept = " (lost)";

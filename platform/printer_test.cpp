@@ -7,6 +7,9 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/print_sinks.h"
@@ -76,6 +79,87 @@ TEST(Printer, AFailedJobIsKeptAndTheNextTriesAgain) {
     EXPECT_EQ(slurp(t.path("prn")), "first\fsecond\f");
     EXPECT_EQ(told, (std::vector<std::string>{"|lp: out of paper (kept in " + t.path("prn") + ")",
                                               "|lp: out of paper (kept in " + t.path("prn") + ")", "ok"}));
+}
+
+// A sink that holds each job until the test lets it go, and notes on which
+// thread and with what time each job came.
+class GateSink final : public PrintJobSink {
+public:
+    std::mutex m;
+    std::condition_variable cv;
+    int let_go = 0;  // jobs the test lets through
+    std::vector<std::string> jobs;
+    std::vector<int> times;  // job_time().second of each
+    std::vector<std::thread::id> threads;
+    const Printer* printer = nullptr;
+    bool deliver(std::string_view job, std::string&) override {
+        std::unique_lock lock(m);
+        jobs.emplace_back(job);
+        times.push_back(printer->job_time().second);
+        threads.push_back(std::this_thread::get_id());
+        cv.notify_all();
+        cv.wait(lock, [&] { return let_go >= static_cast<int>(jobs.size()); });
+        return true;
+    }
+    void wait_for_jobs(std::size_t n) {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return jobs.size() >= n; });
+    }
+    void release(int n) {
+        const std::lock_guard lock(m);
+        let_go = n;
+        cv.notify_all();
+    }
+};
+
+// In the background a write never waits for the printer: the jobs go one
+// by one, in order, each with the time it was cut, on a thread of their
+// own; finish() waits for them.
+TEST(Printer, InTheBackgroundWritesNeverWaitAndJobsGoInOrder) {
+    auto sink = std::make_shared<GateSink>();
+    std::vector<bool> states;
+    int clock = 0;
+    {
+        Printer p(sink, "slow", kPrinterFallback, PrintDelivery{.in_background = true});
+        sink->printer = &p;
+        p.set_clock([&] { return CivilTime{1994, 1, 1, 0, 0, ++clock}; });
+        p.set_state_listener([&](bool ok, std::string_view) { states.push_back(ok); });
+        p.write("onetwo");
+        sink->wait_for_jobs(1);  // the first is held at the printer, and still:
+        p.write("threetail");
+        EXPECT_EQ(clock, 3);
+        sink->release(4);
+        p.finish();
+        EXPECT_EQ(sink->jobs, (std::vector<std::string>{"one", "two", "three", "tail"}));
+    }
+    EXPECT_EQ(sink->times, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(states, (std::vector<bool>{true, true, true, true}));
+    ASSERT_EQ(sink->threads.size(), 4u);
+    EXPECT_NE(sink->threads[0], std::this_thread::get_id());
+}
+
+// A printer still busy when the program ends is waited for at most
+// exit_wait: the job it holds ends with it, and the jobs not begun by then
+// are kept in the fallback file, in order.
+TEST(Printer, AtTheEndJobsNotBegunInTimeAreKeptInTheFallback) {
+    TempDir t;
+    auto sink = std::make_shared<GateSink>();
+    std::vector<std::string> told;
+    Printer p(sink, "|lp", t.path("prn"), PrintDelivery{.in_background = true, .exit_wait = 50ms});
+    sink->printer = &p;
+    p.set_state_listener([&](bool ok, std::string_view why) { told.push_back(ok ? "ok" : std::string(why)); });
+    p.write("firstsecondthird");
+    sink->wait_for_jobs(1);
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(200ms);  // the sink's own time limit, as it were
+        sink->release(1);
+    });
+    p.finish();
+    releaser.join();
+    EXPECT_EQ(sink->jobs, (std::vector<std::string>{"first"}));
+    EXPECT_EQ(slurp(t.path("prn")), "secondthird");
+    const std::string kept = "|lp: the program ended before the job could be sent (kept in " + t.path("prn") + ")";
+    EXPECT_EQ(told, (std::vector<std::string>{"ok", kept, kept}));
 }
 
 TEST(PrintSinks, CommandsAreJudgedByHowTheyEnd) {

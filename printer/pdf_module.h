@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/module.h"
 #include "platform/clock.h"
 #include "platform/print_job.h"
 #include "printer/pdf_renderer.h"
@@ -21,12 +22,8 @@
 namespace printer {
 
 struct PdfModule {
-    static constexpr const char* kFile = "karven-pdf.so";
-    static constexpr const char* kEntry = "karven_pdf_module";
-    // Raised whenever a member below, or a type it takes, changes.
-    static constexpr std::uint32_t kVersion = 2;
-
-    std::uint32_t version;
+    // Raise the version whenever a member below, or a type it takes, changes.
+    KARVEN_MODULE_TABLE(pdf, 3);
     // printer/print_pdf.h
     int (*run_print_pdf)(const PrintPdfOptions& options);
     // printer/pdf_sinks.h
@@ -39,6 +36,3 @@ struct PdfModule {
 };
 
 }  // namespace printer
-
-// The module's one exported symbol.
-extern "C" const printer::PdfModule* karven_pdf_module();

@@ -10,12 +10,4 @@ std::unique_ptr<radio::Transceiver> make_rig(const radio::Settings& settings) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const radio::RigModule* karven_rig_module() {
-    static constexpr radio::RigModule table{
-        radio::RigModule::kVersion,
-        &radio::models,
-        &radio::model_known,
-        &make_rig,
-    };
-    return &table;
-}
+KARVEN_MODULE_ENTRY(rig, radio::RigModule, &radio::models, &radio::model_known, &make_rig)

@@ -7,17 +7,14 @@
 #include <memory>
 #include <vector>
 
+#include "platform/module.h"
 #include "rig/transceiver.h"
 
 namespace radio {
 
 struct RigModule {
-    static constexpr const char* kFile = "karven-rig.so";
-    static constexpr const char* kEntry = "karven_rig_module";
-    // Raised whenever a member below, or a type it takes, changes.
-    static constexpr std::uint32_t kVersion = 1;
-
-    std::uint32_t version;
+    // Raise the version whenever a member below, or a type it takes, changes.
+    KARVEN_MODULE_TABLE(rig, 2);
     // Every model hamlib knows, by number.
     std::vector<Model> (*models)();
     bool (*model_known)(int number);
@@ -27,6 +24,3 @@ struct RigModule {
 };
 
 }  // namespace radio
-
-// The module's one exported symbol.
-extern "C" const radio::RigModule* karven_rig_module();

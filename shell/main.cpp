@@ -40,9 +40,7 @@ int run_in_terminal(const shell::Options& options) {
     to.scale = options.scale;
     to.speaker = speaker.get();
     auto front_end = pc::term::make_terminal_front_end(to);
-    return shell::run_program(*front_end, options, [&](pc::Machine& machine) {
-        front_end->show_drawing_of(machine.graphics(), machine.console());
-    });
+    return shell::run_program(*front_end, options, shell::kPrintInBackground);
 }
 
 }  // namespace

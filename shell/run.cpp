@@ -54,7 +54,7 @@ bool read_key_script(const std::string& path, std::string& text, std::string& wh
 
 }  // namespace
 
-int run_program(pc::FrontEnd& front_end, const Options& options, const std::function<void(pc::Machine&)>& wire) {
+int run_program(pc::FrontEnd& front_end, const Options& options, pc::PrintDelivery print_delivery) {
     if (!options.screens_dir.empty()) {
         if (const std::string why = prepare_screens_dir(options.screens_dir); !why.empty()) {
             std::fprintf(stderr, "karven: cannot write screens to %s: %s\n", options.screens_dir.c_str(), why.c_str());
@@ -64,12 +64,13 @@ int run_program(pc::FrontEnd& front_end, const Options& options, const std::func
     pc::MachineOptions mo;
     mo.printer_target = options.printer_target.empty() ? pc::kPrinterFallback : options.printer_target;
     mo.clock_start = options.clock_start;
+    mo.print_delivery = print_delivery;
     std::string refused;
-    // PDF pages are named from the machine's clock; jobs are delivered
-    // only while the machine runs.
+    // PDF pages are named from the machine's clock when the job was cut;
+    // jobs are delivered only while the machine runs.
     const pc::Machine* running = nullptr;
     mo.printer_sink = make_print_job_sink(
-        mo.printer_target, [&running] { return running->local_time(); }, refused);
+        mo.printer_target, [&running] { return running->printer().job_time(); }, refused);
     if (!mo.printer_sink) {
         std::fprintf(stderr, "karven: %s\n", refused.c_str());
         return 2;
@@ -77,7 +78,6 @@ int run_program(pc::FrontEnd& front_end, const Options& options, const std::func
     pc::Machine machine(front_end, mo);
     running = &machine;
     machine.make_current();
-    if (wire) wire(machine);
     std::unique_ptr<pc::ScreenRecorder> recorder;
     if (!options.screens_dir.empty()) {
         recorder = std::make_unique<pc::ScreenRecorder>(options.screens_dir);
@@ -157,12 +157,11 @@ namespace {
 class NoDisplay final : public pc::FrontEnd {
 public:
     bool open_display() override { return false; }
-    void wait_for_key(const pc::Screen&, pc::KeyQueue&) override { throw pc::ProgramExit{255}; }
-    void wait(const pc::Screen&, std::uint32_t delay_ms, pc::KeyQueue&) override { now_ms_ += delay_ms; }
-    void poll(const pc::Screen&, pc::KeyQueue&, Polling polling) override {
+    void wait_for_key(const pc::FrameView&, pc::KeyQueue&) override { throw pc::ProgramExit{255}; }
+    void wait(const pc::FrameView&, std::uint32_t delay_ms, pc::KeyQueue&) override { now_ms_ += delay_ms; }
+    void poll(const pc::FrameView&, pc::KeyQueue&, Polling polling) override {
         if (polling == Polling::InLoop) throw pc::ProgramExit{255};
     }
-    bool looks_at_screen() const override { return false; }
     std::uint64_t now_ms() const override { return now_ms_; }
     void set_tone(std::uint32_t) override {}
 
@@ -178,10 +177,10 @@ int run_window(const Options& options) {
     if (!window) {
         std::fprintf(stderr, "karven: %s\n", error.c_str());
         NoDisplay none;
-        return run_program(none, options);
+        return run_program(none, options, kPrintInBackground);
     }
     const auto front_end = window->make_window_front_end({options.scale, options.fullscreen, options.mute});
-    return run_program(*front_end, options);
+    return run_program(*front_end, options, kPrintInBackground);
 }
 
 }  // namespace shell

@@ -1,8 +1,6 @@
 #pragma once
 // Runs the full-screen program on a front end and gives its exit status.
 
-#include <functional>
-
 #include "platform/front_end.h"
 #include "platform/machine.h"
 #include "shell/options.h"
@@ -14,9 +12,10 @@ namespace shell {
 // 255 say more and stay.
 inline constexpr int kOutputFailed = 4;
 
-// `wire` (when given) sees the machine before the program starts.
-int run_program(pc::FrontEnd& front_end, const Options& options,
-                const std::function<void(pc::Machine&)>& wire = {});
+// Print jobs go in line for the headless front end (a script in virtual
+// time), in the background where a person waits for the screens.
+inline constexpr pc::PrintDelivery kPrintInBackground{.in_background = true};
+int run_program(pc::FrontEnd& front_end, const Options& options, pc::PrintDelivery print_delivery = {});
 // The headless front end, its key script read from --keys or standard input.
 int run_headless(const Options& options);
 // The window front end, opened from its module. When the module cannot be

@@ -4,31 +4,32 @@
 
 namespace shell {
 
-std::optional<std::string> StationAnswers::fill(pc::Fill prompt) {
+std::optional<std::string> StationAnswers::fill(pc::FillTag tag) {
+    using station_log::QsoPrompt;
+    const std::optional<QsoPrompt> prompt = station_log::qso_prompt(tag);
+    if (!prompt) return std::nullopt;
     char text[64];
-    switch (prompt) {
-    case pc::Fill::Frequency:
-        if (!rig_) return std::nullopt;
-        if (const auto hz = rig_->frequency_hz()) {
-            std::snprintf(text, sizeof text, "%.6f", *hz / 1e6);
+    switch (*prompt) {
+        case QsoPrompt::Frequency:
+            if (!rig_) return std::nullopt;
+            if (const auto hz = rig_->frequency_hz()) {
+                std::snprintf(text, sizeof text, "%.6f", *hz / 1e6);
+                return std::string(text);
+            }
+            return std::nullopt;
+        case QsoPrompt::Mode:
+            if (!rig_) return std::nullopt;
+            return rig_->mode();
+        case QsoPrompt::Date:
+        case QsoPrompt::Time: {
+            if (!fill_time_) return std::nullopt;
+            const pc::CivilTime utc = pc::utc_from_local(machine_.local_time());
+            if (*prompt == QsoPrompt::Date)
+                std::snprintf(text, sizeof text, "%02d/%02d/%02d", utc.day % 100, utc.month % 100, utc.year % 100);
+            else
+                std::snprintf(text, sizeof text, "%02d:%02d", utc.hour % 100, utc.minute % 100);
             return std::string(text);
         }
-        return std::nullopt;
-    case pc::Fill::Mode:
-        if (!rig_) return std::nullopt;
-        return rig_->mode();
-    case pc::Fill::Date:
-    case pc::Fill::Time: {
-        if (!fill_time_) return std::nullopt;
-        const pc::CivilTime utc = pc::utc_from_local(machine_.local_time());
-        if (prompt == pc::Fill::Date)
-            std::snprintf(text, sizeof text, "%02d/%02d/%02d", utc.day % 100, utc.month % 100, utc.year % 100);
-        else
-            std::snprintf(text, sizeof text, "%02d:%02d", utc.hour % 100, utc.minute % 100);
-        return std::string(text);
-    }
-    case pc::Fill::None:
-        break;
     }
     return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "log/qso_prompts.h"
 #include "platform/answer_filler.h"
 #include "platform/machine.h"
 #include "rig/transceiver.h"
@@ -19,7 +20,7 @@ public:
     StationAnswers(const pc::Machine& machine, radio::Transceiver* rig, bool fill_time)
         : machine_(machine), rig_(rig), fill_time_(fill_time) {}
 
-    std::optional<std::string> fill(pc::Fill prompt) override;
+    std::optional<std::string> fill(pc::FillTag prompt) override;
 
 private:
     const pc::Machine& machine_;

@@ -31,7 +31,7 @@ public:
     explicit StepFrontEnd(std::vector<Step> steps) : steps_(std::move(steps)) {}
 
     bool open_display() override { return true; }
-    void wait_for_key(const pc::Screen&, pc::KeyQueue& keys) override {
+    void wait_for_key(const pc::FrameView&, pc::KeyQueue& keys) override {
         while (keys.empty()) {
             if (next_ == steps_.size()) throw pc::ProgramExit{3};
             const Step& step = steps_[next_++];
@@ -44,8 +44,8 @@ public:
             for (const auto& k : script.keys) keys.push(k.key);
         }
     }
-    void wait(const pc::Screen&, std::uint32_t delay_ms, pc::KeyQueue&) override { now_ms_ += delay_ms; }
-    void poll(const pc::Screen& screen, pc::KeyQueue& keys, Polling polling) override {
+    void wait(const pc::FrameView&, std::uint32_t delay_ms, pc::KeyQueue&) override { now_ms_ += delay_ms; }
+    void poll(const pc::FrameView& screen, pc::KeyQueue& keys, Polling polling) override {
         if (polling == Polling::InLoop && keys.empty()) wait_for_key(screen, keys);
     }
     std::uint64_t now_ms() const override { return now_ms_; }

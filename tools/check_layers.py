@@ -57,15 +57,20 @@ LAYERS = {
 }
 
 # System headers (by the start of the name in <>) that only these layers,
-# and the tests, may include.
+# and the tests, may include: every header of a library a module or a tool
+# links. A module's table (*_module.h) includes none of them, so that whoever
+# opens the module sees none of its library.
 SYSTEM_HEADERS = {
-    "SDL": "platform/sdl",
-    "X11/": "platform/sdl",
-    "cairo": "printer",
-    "fontconfig": "printer",
-    "chafa": "platform/terminal",
-    "hamlib/": "rig",
+    "SDL": ["platform/sdl"],
+    "X11/": ["platform/sdl"],
+    "cairo": ["printer"],
+    "fontconfig": ["printer"],
+    "chafa": ["platform/terminal"],
+    "hamlib/": ["rig"],
+    "png.h": ["platform/headless"],
+    "zlib.h": ["platform/terminal", "tools"],
 }
+MODULE_TABLE = re.compile(r"_module\.h$")
 
 TEST_FILE = re.compile(r"_test(_support)?\.(cpp|h)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -116,9 +121,11 @@ def violations(root):
                 kind, name = m.groups()
                 where = f"{path}:{number}: "
                 if kind == "<":
-                    owner = next((o for p, o in SYSTEM_HEADERS.items() if name.startswith(p)), None)
-                    if owner and layer != owner and LAYERS[layer] != ANYTHING:
-                        found.append(f"{where}<{name}> is for {owner}/ only")
+                    owners = next((o for p, o in SYSTEM_HEADERS.items() if name.startswith(p)), None)
+                    if owners and layer not in owners and LAYERS[layer] != ANYTHING:
+                        found.append(f"{where}<{name}> is for {', '.join(o + '/' for o in owners)} only")
+                    elif owners and MODULE_TABLE.search(path):
+                        found.append(f"{where}<{name}> in a module's table (it names none of its library)")
                     continue
                 if not os.path.isfile(os.path.join(root, name)):
                     found.append(f'{where}"{name}" is no file named from the top of the tree')

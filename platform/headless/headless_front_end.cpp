@@ -43,7 +43,7 @@ void HeadlessFrontEnd::script_ended() {
     throw ProgramExit{3};
 }
 
-void HeadlessFrontEnd::wait_for_key(const Screen&, KeyQueue& keys) {
+void HeadlessFrontEnd::wait_for_key(const FrameView&, KeyQueue& keys) {
     deliver(keys);
     if (!keys.empty()) return;
     if (next_ >= script_.size()) script_ended();
@@ -51,12 +51,12 @@ void HeadlessFrontEnd::wait_for_key(const Screen&, KeyQueue& keys) {
     deliver(keys);
 }
 
-void HeadlessFrontEnd::wait(const Screen&, std::uint32_t delay_ms, KeyQueue& keys) {
+void HeadlessFrontEnd::wait(const FrameView&, std::uint32_t delay_ms, KeyQueue& keys) {
     now_ms_ += delay_ms;
     deliver(keys);
 }
 
-void HeadlessFrontEnd::poll(const Screen&, KeyQueue& keys, Polling polling) {
+void HeadlessFrontEnd::poll(const FrameView&, KeyQueue& keys, Polling polling) {
     deliver(keys);
     // A program polling for a key that will never come would loop forever.
     if (keys.empty() && polling == Polling::InLoop && next_ >= script_.size()) script_ended();
@@ -96,7 +96,7 @@ void HeadlessFrontEnd::set_tone(std::uint32_t freq_hz) {
     }
 }
 
-void HeadlessFrontEnd::finish(const Screen&, int) {
+void HeadlessFrontEnd::finish(const FrameView&, int) {
     if (speaker_) {
         errno = 0;
         const bool written = !std::ferror(speaker_) && std::fflush(speaker_) == 0;

@@ -41,15 +41,12 @@ public:
     HeadlessFrontEnd& operator=(const HeadlessFrontEnd&) = delete;
 
     bool open_display() override { return true; }
-    void wait_for_key(const Screen& screen, KeyQueue& keys) override;
-    void wait(const Screen& screen, std::uint32_t delay_ms, KeyQueue& keys) override;
-    void poll(const Screen& screen, KeyQueue& keys, Polling polling) override;
-    // Its waits need no pixels (a --screens recorder watches the key reads
-    // from the machine, and is given the frame with every write made).
-    bool looks_at_screen() const override { return false; }
+    void wait_for_key(const FrameView& frame, KeyQueue& keys) override;
+    void wait(const FrameView& frame, std::uint32_t delay_ms, KeyQueue& keys) override;
+    void poll(const FrameView& frame, KeyQueue& keys, Polling polling) override;
     std::uint64_t now_ms() const override { return now_ms_; }
     void set_tone(std::uint32_t freq_hz) override;
-    void finish(const Screen& screen, int status) override;
+    void finish(const FrameView& frame, int status) override;
 
     const std::vector<ToneChange>& timeline() const { return timeline_; }
     // Empty when --speaker and --wav (if given) could be created.

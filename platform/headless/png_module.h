@@ -7,21 +7,15 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/module.h"
 #include "platform/frame.h"
 
 namespace pc {
 
 struct PngModule {
-    static constexpr const char* kFile = "karven-png.so";
-    static constexpr const char* kEntry = "karven_png_module";
-    // Raised whenever a member below, or a type it takes, changes.
-    static constexpr std::uint32_t kVersion = 1;
-
-    std::uint32_t version;
+    // Raise the version whenever a member below, or a type it takes, changes.
+    KARVEN_MODULE_TABLE(png, 2);
     bool (*write_screen_png)(const std::string& path, const Screen& screen);
 };
 
 }  // namespace pc
-
-// The module's one exported symbol.
-extern "C" const pc::PngModule* karven_png_module();

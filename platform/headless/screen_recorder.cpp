@@ -8,14 +8,14 @@
 
 namespace pc {
 
-void ScreenRecorder::about_to_take_key(const Screen& screen, const Console& console) {
+void ScreenRecorder::about_to_take_key(const FrameView& frame) {
     if (failed_) return;
     ++count_;
     char name[32];
     std::snprintf(name, sizeof name, "/%04d", count_);
     const std::string base = dir_ + name;
     std::ofstream txt(base + ".txt", std::ios::binary | std::ios::trunc);
-    txt << console.text_utf8();
+    txt << frame.console().text_utf8();
     txt.close();
     if (!txt) return fail("");
     if (!png_) {
@@ -23,7 +23,7 @@ void ScreenRecorder::about_to_take_key(const Screen& screen, const Console& cons
         png_ = load_module<PngModule>(error);
         if (!png_) return fail(": " + error);
     }
-    if (!png_->write_screen_png(base + ".png", screen)) fail("");
+    if (!png_->write_screen_png(base + ".png", frame.screen())) fail("");
 }
 
 void ScreenRecorder::fail(const std::string& why) {

@@ -15,7 +15,7 @@ struct PngModule;
 class ScreenRecorder final : public KeyReadObserver {
 public:
     explicit ScreenRecorder(std::string dir) : dir_(std::move(dir)) {}
-    void about_to_take_key(const Screen& screen, const Console& console) override;
+    void about_to_take_key(const FrameView& frame) override;
     int count() const { return count_; }
     // A screen could not be written (said once on standard error); none after it are.
     bool failed() const { return failed_; }

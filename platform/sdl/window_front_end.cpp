@@ -2,13 +2,12 @@
 
 #include <SDL.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstring>
-#include <thread>
+#include <mutex>
+#include <optional>
+#include <string>
 
-#include "platform/paced_clock.h"
+#include "platform/real_time_front_end.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_window.h"
@@ -18,17 +17,11 @@ namespace pc::sdl {
 
 namespace {
 
-
-constexpr double kFrameMs = 1000.0 / 60.0;  // a changed frame is shown at most this often
-constexpr int kKeyWaitSliceMs = 100;
-constexpr std::uint32_t kDeviceTailMs = 150;   // sound still in the device's buffers
-constexpr std::uint32_t kMaxPlayOutMs = 3000;  // the longest the last tones may keep the program
-
 bool is_enter(SDL_Keycode sym) { return sym == SDLK_RETURN || sym == SDLK_KP_ENTER || sym == SDLK_RETURN2; }
 
-// Time: now_ms() is the program's own clock, paced with real time
-// (platform/paced_clock.h); the tones are placed on the audio timeline by it.
-class WindowFrontEnd final : public FrontEnd {
+// Time, waits and pacing: platform/real_time_front_end.h; the tones are
+// placed on the audio timeline by the program's clock.
+class WindowFrontEnd final : public RealTimeFrontEnd {
 public:
     explicit WindowFrontEnd(const WindowOptions& options) : options_(options) {}
     ~WindowFrontEnd() override { shut_down(); }
@@ -36,45 +29,45 @@ public:
     WindowFrontEnd& operator=(const WindowFrontEnd&) = delete;
 
     bool open_display() override;
-    void wait_for_key(const Screen& screen, KeyQueue& keys) override;
-    void wait(const Screen& screen, std::uint32_t delay_ms, KeyQueue& keys) override;
-    void poll(const Screen& screen, KeyQueue& keys, Polling polling) override;
-    std::uint64_t now_ms() const override { return clock_.now_ms(); }
     void set_tone(std::uint32_t freq_hz) override;
-    void finish(const Screen& screen, int status) override;
-    // A failed print is said in the title until a print goes through.
+    void finish(const FrameView& frame, int status) override;
+    // A failed print is said in the title until a print goes through. Told
+    // on the printer's thread; the title changes at the next input taken.
     void printer_state(bool ok, std::string_view failure) override;
 
 private:
-    double real_ms() const { return clock_.real_ms(); }
-    double paced_ms() const { return clock_.paced_ms(); }
+    bool display_up() const override { return window_ != nullptr; }
+    bool stale(const FrameView& frame) override { return window_->stale(frame.screen()); }
+    void present(const FrameView& frame) override { window_->present(frame.screen()); }
+    void input(KeyQueue& keys, int timeout_ms) override;
+    bool while_playing_out(KeyQueue& ignored) override {
+        if (window_) pump(ignored);
+        return true;
+    }
 
     bool start_video();
     void pump(KeyQueue& keys);
     void handle(const SDL_Event& event, KeyQueue& keys);
     [[noreturn]] void window_closed();
-    void hold_error_screen(const Screen& screen);
-    void show_if_due(const Screen& screen, double min_gap_ms);
-    void shown_until_now(const Screen& screen);
-    void play_out();
+    void hold_error_screen(const FrameView& frame);
     void shut_down();
 
     WindowOptions options_;
-    PacedClock clock_;
 
     bool sdl_up_ = false;
     std::unique_ptr<SdlWindow> window_;
     std::unique_ptr<X11Watch> x11_watch_;  // outlives the window: its own destruction may draw errors
     std::unique_ptr<SpeakerDevice> speaker_;
     bool closing_ = false;
-    double last_shown_ms_ = -1e9;  // real time the window last showed the current frame
+    std::mutex title_mutex_;
+    std::optional<std::string> new_title_;  // from the printer's thread, for the next pump
 };
 
 void WindowFrontEnd::printer_state(bool ok, std::string_view failure) {
-    if (!window_) return;
     std::string title = "KAR-VEN";
     if (!ok) title += " — stampa non riuscita: " + std::string(failure);
-    window_->set_title(title);
+    const std::lock_guard lock(title_mutex_);
+    new_title_ = std::move(title);
 }
 
 bool WindowFrontEnd::open_display() {
@@ -123,6 +116,11 @@ bool WindowFrontEnd::start_video() {
 }
 
 void WindowFrontEnd::pump(KeyQueue& keys) {
+    {
+        const std::lock_guard lock(title_mutex_);
+        if (new_title_ && window_) window_->set_title(*new_title_);
+        new_title_.reset();
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event, keys);
     if (x11_watch_ && x11_watch_->gone()) window_closed();
@@ -157,68 +155,19 @@ void WindowFrontEnd::window_closed() {
     throw ProgramExit{0};
 }
 
-void WindowFrontEnd::show_if_due(const Screen& screen, double min_gap_ms) {
-    if (real_ms() - last_shown_ms_ < min_gap_ms || !window_->stale(screen)) return;
-    window_->present(screen);
-    last_shown_ms_ = real_ms();
-}
-
-// The program waited with the current frame on show: a poll just after the
-// wait need not show it again (the farewell animation wipes its text right
-// after each pause; that frame is never meant to be seen).
-void WindowFrontEnd::shown_until_now(const Screen& screen) {
-    if (!window_->stale(screen)) last_shown_ms_ = real_ms();
-}
-
-void WindowFrontEnd::wait_for_key(const Screen& screen, KeyQueue& keys) {
-    if (!window_) throw ProgramExit{255};  // no window: no key can ever come
+void WindowFrontEnd::input(KeyQueue& keys, int timeout_ms) {
+    SDL_Event event;
+    if (timeout_ms > 0 && SDL_WaitEventTimeout(&event, timeout_ms)) handle(event, keys);
     pump(keys);
-    for (;;) {
-        show_if_due(screen, 0);
-        if (!keys.empty()) break;
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, kKeyWaitSliceMs)) {
-            handle(event, keys);
-            pump(keys);
-        }
-    }
-    shown_until_now(screen);
-    clock_.key_wait_ended();
-}
-
-void WindowFrontEnd::wait(const Screen& screen, std::uint32_t delay_ms, KeyQueue& keys) {
-    const double until_ms = clock_.begin_delay(delay_ms);
-    if (!window_) {
-        const double left_ms = until_ms - paced_ms();
-        if (left_ms > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(left_ms));
-        return;
-    }
-    for (;;) {
-        pump(keys);
-        show_if_due(screen, kFrameMs);
-        const double now = paced_ms();
-        if (now >= until_ms) break;
-        double timeout_ms = until_ms - now;
-        if (window_->stale(screen)) timeout_ms = std::min(timeout_ms, last_shown_ms_ + kFrameMs - real_ms());
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, std::max(1, static_cast<int>(std::ceil(timeout_ms))))) handle(event, keys);
-    }
-    shown_until_now(screen);
-}
-
-void WindowFrontEnd::poll(const Screen& screen, KeyQueue& keys, Polling) {
-    if (!window_) return;
-    pump(keys);
-    show_if_due(screen, kFrameMs);
 }
 
 void WindowFrontEnd::set_tone(std::uint32_t freq_hz) {
-    if (speaker_) speaker_->set_tone(clock_.now_ms(), freq_hz);
+    if (speaker_) speaker_->set_tone(now_ms(), freq_hz);
 }
 
-void WindowFrontEnd::finish(const Screen& screen, int status) {
-    if (status == 1 && !closing_ && window_) hold_error_screen(screen);
-    if (!closing_) play_out();
+void WindowFrontEnd::finish(const FrameView& frame, int status) {
+    if (status == 1 && !closing_ && window_) hold_error_screen(frame);
+    if (!closing_ && speaker_) play_out(speaker_->pending_ms());
     shut_down();
 }
 
@@ -226,12 +175,12 @@ void WindowFrontEnd::finish(const Screen& screen, int status) {
 // opened): keep the screen that says so on show until a key or the
 // window's close, or the window would vanish before it could be read.
 // Keys typed before the message came do not count.
-void WindowFrontEnd::hold_error_screen(const Screen& screen) {
+void WindowFrontEnd::hold_error_screen(const FrameView& frame) {
     SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
     KeyQueue ignored;
     try {
         for (;;) {
-            show_if_due(screen, 0);
+            show_if_due(frame, 0);
             SDL_Event event;
             if (!SDL_WaitEventTimeout(&event, kKeyWaitSliceMs)) {
                 pump(ignored);
@@ -247,22 +196,6 @@ void WindowFrontEnd::hold_error_screen(const Screen& screen) {
         }
     } catch (const ProgramExit&) {
         // closed: the status stays
-    }
-}
-
-// The last tones are still on their way through the audio device; let them
-// sound before the device closes, with the window still answering.
-void WindowFrontEnd::play_out() {
-    if (!speaker_) return;
-    const double until_ms = real_ms() + std::min(speaker_->pending_ms() + kDeviceTailMs, kMaxPlayOutMs);
-    KeyQueue ignored;
-    try {
-        while (real_ms() < until_ms) {
-            if (window_) pump(ignored);
-            SDL_Delay(5);
-        }
-    } catch (const ProgramExit&) {
-        // closed meanwhile: stop at once
     }
 }
 

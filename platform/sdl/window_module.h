@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/module.h"
 #include "platform/front_end.h"
 #include "platform/speaker.h"
 #include "platform/sdl/window_front_end.h"
@@ -14,12 +15,8 @@
 namespace pc::sdl {
 
 struct WindowModule {
-    static constexpr const char* kFile = "karven-window.so";
-    static constexpr const char* kEntry = "karven_window_module";
-    // Raised whenever a member below, or a type it takes, changes.
-    static constexpr std::uint32_t kVersion = 2;
-
-    std::uint32_t version;
+    // Raise the version whenever a member below, or a type it takes, changes.
+    KARVEN_MODULE_TABLE(window, 3);
     std::unique_ptr<FrontEnd> (*make_window_front_end)(const WindowOptions& options);
     // The speaker through SDL's audio alone (no window), for a front end
     // that has no sound of its own; null when there is no audio device.
@@ -27,6 +24,3 @@ struct WindowModule {
 };
 
 }  // namespace pc::sdl
-
-// The module's one exported symbol.
-extern "C" const pc::sdl::WindowModule* karven_window_module();

@@ -10,10 +10,4 @@ std::unique_ptr<pc::term::Picture> make_picture(pc::term::PictureKind kind, int 
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const pc::term::PictureModule* karven_picture_module() {
-    static constexpr pc::term::PictureModule table{
-        pc::term::PictureModule::kVersion,
-        &make_picture,
-    };
-    return &table;
-}
+KARVEN_MODULE_ENTRY(picture, pc::term::PictureModule, &make_picture)

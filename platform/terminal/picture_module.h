@@ -6,21 +6,15 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/module.h"
 #include "platform/terminal/picture.h"
 
 namespace pc::term {
 
 struct PictureModule {
-    static constexpr const char* kFile = "karven-picture.so";
-    static constexpr const char* kEntry = "karven_picture_module";
-    // Raised whenever a member below, or a type it takes, changes.
-    static constexpr std::uint32_t kVersion = 1;
-
-    std::uint32_t version;
+    // Raise the version whenever a member below, or a type it takes, changes.
+    KARVEN_MODULE_TABLE(picture, 2);
     std::unique_ptr<Picture> (*make_picture)(PictureKind kind, int scale);
 };
 
 }  // namespace pc::term
-
-// The module's one exported symbol.
-extern "C" const pc::term::PictureModule* karven_picture_module();

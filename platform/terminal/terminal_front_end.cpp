@@ -1,14 +1,12 @@
 #include "platform/terminal/terminal_front_end.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "platform/module.h"
-#include "platform/paced_clock.h"
+#include "platform/real_time_front_end.h"
 #include "platform/terminal/picture_module.h"
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/text_view.h"
@@ -26,39 +24,29 @@ std::optional<TerminalMode> parse_terminal_mode(std::string_view name) {
 
 namespace {
 
+constexpr int kQueryTimeoutMs = 500;  // how long a terminal may take to answer
 
-constexpr double kFrameMs = 1000.0 / 60.0;  // a changed frame is shown at most this often
-constexpr int kKeyWaitSliceMs = 100;
-constexpr int kQueryTimeoutMs = 500;           // how long a terminal may take to answer
-constexpr std::uint32_t kDeviceTailMs = 150;   // sound still in the device's buffers
-constexpr std::uint32_t kMaxPlayOutMs = 3000;  // the longest the last tones may keep the program
-
-// Time as in the window: the program's clock paced with real time
-// (platform/paced_clock.h).
-class TerminalFrontEndImpl final : public TerminalFrontEnd {
+// Time, waits and pacing as in the window: platform/real_time_front_end.h.
+class TerminalFrontEndImpl final : public RealTimeFrontEnd {
 public:
     explicit TerminalFrontEndImpl(const TerminalOptions& options) : options_(options) {}
     ~TerminalFrontEndImpl() override { leave(); }
     TerminalFrontEndImpl(const TerminalFrontEndImpl&) = delete;
     TerminalFrontEndImpl& operator=(const TerminalFrontEndImpl&) = delete;
 
-    void show_drawing_of(const Graphics& graphics, const Console& console) override {
-        graphics_ = &graphics;
-        console_ = &console;
-    }
     bool open_display() override;
-    void wait_for_key(const Screen& screen, KeyQueue& keys) override;
-    void wait(const Screen& screen, std::uint32_t delay_ms, KeyQueue& keys) override;
-    void poll(const Screen& screen, KeyQueue& keys, Polling polling) override;
-    std::uint64_t now_ms() const override { return clock_.now_ms(); }
+    bool wants_drawing_records() const override { return mode_ == TerminalMode::Text; }
     void set_tone(std::uint32_t freq_hz) override {
-        if (options_.speaker) options_.speaker->set_tone(clock_.now_ms(), freq_hz);
+        if (options_.speaker) options_.speaker->set_tone(now_ms(), freq_hz);
     }
-    void finish(const Screen& screen, int status) override;
+    void finish(const FrameView& frame, int status) override;
 
 private:
-    double real_ms() const { return clock_.real_ms(); }
-    double paced_ms() const { return clock_.paced_ms(); }
+    bool display_up() const override { return open_; }
+    bool stale(const FrameView& frame) override;
+    void present(const FrameView& frame) override;
+    void input(KeyQueue& keys, int timeout_ms) override { read_keys(keys, timeout_ms); }
+    bool while_playing_out(KeyQueue&) override { return exit_signal() == 0; }
 
     TerminalMode ask_terminal();
     int fitting_scale() const;
@@ -66,22 +54,15 @@ private:
     // Reads what the terminal sent within timeout_ms into `keys`.
     void read_keys(KeyQueue& keys, int timeout_ms);
     void take_decoded(KeyQueue& keys);
-    bool stale(const Screen& screen);
-    void present(const Screen& screen);
-    void show_if_due(const Screen& screen, double min_gap_ms);
-    void shown_until_now(const Screen& screen);
     void on_resize();
     void make_picture();
     // Gives the terminal back as it was.
     void leave();
 
     TerminalOptions options_;
-    PacedClock clock_;
 
     bool open_ = false;
     TerminalMode mode_ = TerminalMode::Text;
-    const Graphics* graphics_ = nullptr;
-    const Console* console_ = nullptr;
     KeyDecoder decoder_;
     WindowSize size_;
     PixelSize pixels_;  // the text area in pixels, 0 x 0 when unknown
@@ -94,7 +75,6 @@ private:
     int shown_bkcolor_ = -1;
     CellGrid composed_{};
     CellGrid shown_cells_{};
-    double last_shown_ms_ = -1e9;
 };
 
 // Sends the questions and reads until the answer to the last (Primary
@@ -213,26 +193,26 @@ void TerminalFrontEndImpl::on_resize() {
     needs_redraw_ = true;
 }
 
-bool TerminalFrontEndImpl::stale(const Screen& screen) {
+bool TerminalFrontEndImpl::stale(const FrameView& frame) {
     if (needs_redraw_) return true;
-    if (picture_) return screen.bkcolor != shown_bkcolor_ || screen.frame != shown_frame_;
-    if (!graphics_ || !console_) return false;
-    composed_ = compose_text_view(*graphics_, *console_);
+    if (picture_) return frame.screen().bkcolor != shown_bkcolor_ || frame.screen().frame != shown_frame_;
+    composed_ = compose_text_view(frame);
     return composed_ != shown_cells_;
 }
 
-void TerminalFrontEndImpl::present(const Screen& screen) {
+void TerminalFrontEndImpl::present(const FrameView& frame) {
     std::string out;
     if (needs_redraw_) out += "\x1b[0m\x1b[2J";
     if (picture_) {
         // Kitty keeps every image it was sent: the last one goes first.
         if (mode_ == TerminalMode::Kitty) out += "\x1b_Ga=d,d=A,q=2\x1b\\";
         out += "\x1b[H";
+        const Screen& screen = frame.screen();
         out += picture_->encode(screen);
         shown_frame_ = screen.frame;
         shown_bkcolor_ = screen.bkcolor;
-    } else if (graphics_ && console_) {
-        if (needs_redraw_) composed_ = compose_text_view(*graphics_, *console_);
+    } else {
+        if (needs_redraw_) composed_ = compose_text_view(frame);
         out += cell_changes(needs_redraw_ ? nullptr : &shown_cells_, composed_, size_.columns, size_.rows);
         shown_cells_ = composed_;
     }
@@ -240,64 +220,14 @@ void TerminalFrontEndImpl::present(const Screen& screen) {
     write_terminal(out);
 }
 
-void TerminalFrontEndImpl::show_if_due(const Screen& screen, double min_gap_ms) {
-    if (real_ms() - last_shown_ms_ < min_gap_ms || !stale(screen)) return;
-    present(screen);
-    last_shown_ms_ = real_ms();
-}
-
-void TerminalFrontEndImpl::shown_until_now(const Screen& screen) {
-    if (!stale(screen)) last_shown_ms_ = real_ms();
-}
-
-void TerminalFrontEndImpl::wait_for_key(const Screen& screen, KeyQueue& keys) {
-    if (!open_) throw ProgramExit{255};
-    check_exit();
-    take_decoded(keys);
-    for (;;) {
-        show_if_due(screen, 0);
-        if (!keys.empty()) break;
-        read_keys(keys, kKeyWaitSliceMs);
-    }
-    clock_.key_wait_ended();
-}
-
-void TerminalFrontEndImpl::wait(const Screen& screen, std::uint32_t delay_ms, KeyQueue& keys) {
-    const double until_ms = clock_.begin_delay(delay_ms);
-    if (!open_) {
-        const double left_ms = until_ms - paced_ms();
-        if (left_ms > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(left_ms));
-        return;
-    }
-    check_exit();
-    for (;;) {
-        show_if_due(screen, kFrameMs);
-        const double now = paced_ms();
-        if (now >= until_ms) break;
-        double timeout_ms = until_ms - now;
-        if (stale(screen)) timeout_ms = std::min(timeout_ms, last_shown_ms_ + kFrameMs - real_ms());
-        read_keys(keys, std::max(1, static_cast<int>(std::ceil(timeout_ms))));
-    }
-    shown_until_now(screen);
-}
-
-void TerminalFrontEndImpl::poll(const Screen& screen, KeyQueue& keys, Polling) {
-    if (!open_) return;
-    read_keys(keys, 0);
-    show_if_due(screen, kFrameMs);
-}
-
-void TerminalFrontEndImpl::finish(const Screen&, int) {
-    if (options_.speaker && exit_signal() == 0) {
-        const double until = real_ms() + std::min(options_.speaker->pending_ms() + kDeviceTailMs, kMaxPlayOutMs);
-        while (real_ms() < until && exit_signal() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+void TerminalFrontEndImpl::finish(const FrameView&, int) {
+    if (options_.speaker) play_out(options_.speaker->pending_ms());
     leave();
 }
 
 }  // namespace
 
-std::unique_ptr<TerminalFrontEnd> make_terminal_front_end(const TerminalOptions& options) {
+std::unique_ptr<FrontEnd> make_terminal_front_end(const TerminalOptions& options) {
     return std::make_unique<TerminalFrontEndImpl>(options);
 }
 

@@ -10,9 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/console.h"
 #include "platform/front_end.h"
-#include "platform/graphics.h"
 #include "platform/speaker.h"
 
 namespace pc::term {
@@ -26,13 +24,8 @@ struct TerminalOptions {
     Speaker* speaker = nullptr;  // nullptr: silent
 };
 
-class TerminalFrontEnd : public FrontEnd {
-public:
-    // The text view reads what the drawing verbs recorded and the console's
-    // grid; the program's machine hands them over before it starts.
-    virtual void show_drawing_of(const Graphics& graphics, const Console& console) = 0;
-};
-
-std::unique_ptr<TerminalFrontEnd> make_terminal_front_end(const TerminalOptions& options);
+// Shown as text, it asks for the drawing records (FrontEnd::
+// wants_drawing_records) and builds its cells from the frame view.
+std::unique_ptr<FrontEnd> make_terminal_front_end(const TerminalOptions& options);
 
 }  // namespace pc::term

@@ -70,8 +70,11 @@ void put_sgr(std::string& out, int fg, int bg) {
 
 }  // namespace
 
-CellGrid compose_text_view(const Graphics& graphics, const Console& console) {
-    const Screen& screen = graphics.screen();
+CellGrid compose_text_view(const FrameView& frame) {
+    const Screen& screen = frame.screen();
+    const Console& console = frame.console();
+    static const DrawingRecorder kNothingRecorded;
+    const DrawingRecorder& drawing = frame.drawing() ? *frame.drawing() : kNothingRecorded;
     const Frame& f = screen.frame;
     CellGrid grid;
     for (int row = 0; row < kRows; ++row) {
@@ -88,7 +91,7 @@ CellGrid compose_text_view(const Graphics& graphics, const Console& console) {
         }
     }
     std::array<std::uint8_t, kCols * kRows> ways{};
-    for (const DrawnLine& l : graphics.drawn_lines()) {
+    for (const DrawnLine& l : drawing.lines()) {
         if (!line_shows(f, l)) continue;
         const auto fg = static_cast<std::uint8_t>(shown_index(screen, static_cast<std::uint8_t>(l.colour)));
         auto mark = [&](int row, int col, std::uint8_t w) {
@@ -110,7 +113,7 @@ CellGrid compose_text_view(const Graphics& graphics, const Console& console) {
     }
     for (std::size_t i = 0; i < ways.size(); ++i)
         if (ways[i]) grid[i].ch = box_char(ways[i]);
-    for (const DrawnText& t : graphics.drawn_texts()) {
+    for (const DrawnText& t : drawing.texts()) {
         if (!text_shows(f, t)) continue;
         const int row = (t.y + kCellHeight / 2) / kCellHeight;
         const int col = (t.x + kCellWidth / 2) / kCellWidth;

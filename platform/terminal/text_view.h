@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/graphics.h"
+#include "platform/frame_view.h"
 
 namespace pc::term {
 
@@ -23,7 +23,9 @@ struct Cell {
 
 using CellGrid = std::array<Cell, kConsoleColumns * kConsoleRows>;
 
-CellGrid compose_text_view(const Graphics& graphics, const Console& console);
+// The cells of `frame`; its drawing records (none when it has no recorder)
+// give the lines and texts.
+CellGrid compose_text_view(const FrameView& frame);
 
 // The bytes that turn a terminal showing `before` (nullptr: unknown) into
 // one showing `after`, for a terminal of columns x rows cells: only the

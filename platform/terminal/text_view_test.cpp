@@ -10,10 +10,17 @@ namespace {
 struct Rig {
     Graphics g;
     Console c{g};
-    Rig() { g.reset(); }
-    Cell at(int row, int col) const { return compose_text_view(g, c)[static_cast<std::size_t>(row * kConsoleColumns + col)]; }
+    DrawingRecorder drawing;
+    Rig() {
+        g.listen(&drawing);
+        g.reset();
+    }
+    FrameView view() const { return FrameView(g, c, &drawing); }
+    Cell at(int row, int col) const {
+        return compose_text_view(view())[static_cast<std::size_t>(row * kConsoleColumns + col)];
+    }
     std::string row_text(int row, int from, int n) const {
-        const CellGrid grid = compose_text_view(g, c);
+        const CellGrid grid = compose_text_view(view());
         std::string out;
         for (int col = from; col < from + n; ++col)
             cp437::append_utf8(out, grid[static_cast<std::size_t>(row * kConsoleColumns + col)].ch);
@@ -94,10 +101,10 @@ TEST(TextView, DrawingAcrossAHeldScrollIsWhereThePixelsAre) {
 
 TEST(TextView, OnlyChangedCellsAreSent) {
     Rig r;
-    const CellGrid before = compose_text_view(r.g, r.c);
+    const CellGrid before = compose_text_view(r.view());
     EXPECT_EQ(cell_changes(&before, before, 80, 30), "");
     r.c.write("ab");
-    const CellGrid after = compose_text_view(r.g, r.c);
+    const CellGrid after = compose_text_view(r.view());
     EXPECT_EQ(cell_changes(&before, after, 80, 30), "\x1b[1;1H\x1b[97;40mab");
     // a terminal smaller than the screen gets only what fits
     EXPECT_EQ(cell_changes(&before, after, 1, 1), "\x1b[1;1H\x1b[97;40ma");

@@ -199,6 +199,16 @@ TEST(PrinterTarget, AFailedJobDoesNotStopTheNext) {
     EXPECT_EQ(read_file(sb.path("later/prn.txt")), printed({'P', 2}));
 }
 
+// Process `pid` has `path` open, as its /proc/PID/fd says.
+bool holds_open(pid_t pid, const fs::path& path) {
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code unreadable;
+        if (fs::read_symlink(fd.path(), unreadable) == path) return true;
+    }
+    return false;
+}
+
 // A FIFO whose reader goes away while the program writes to it: the pipe
 // is full (the test filled it), the program waits to write, and the reader
 // closes. The job is a failed one, not the end of the program.
@@ -218,7 +228,12 @@ TEST(PrinterTarget, AReaderThatGoesAwayIsAFailedJob) {
     const auto until = std::chrono::steady_clock::now() + kHangLimit;
     while (all_screens(sb.dir()).find("Please turn off") == std::string::npos && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the program is writing by now
+    // The program is writing once it holds the FIFO open (and waits, the
+    // pipe being full).
+    const fs::path fifo = fs::canonical(sb.path("fifo"));
+    while (!holds_open(karven.pid(), fifo) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(holds_open(karven.pid(), fifo)) << "the program never opened the FIFO";
     ::close(reader);
     const Ended e = wait_at_most(karven, kHangLimit);
     ::close(filler);

@@ -31,7 +31,7 @@ step() { echo "-- $*"; }
 screen() { tm capture-pane -p -t "$1"; }
 fail() {
     echo "terminal test FAILED: $*" >&2
-    for pane in run hup; do
+    for pane in run hup prn; do
         tm has-session -t "$pane" 2>/dev/null || continue
         echo "   what the pane $pane shows:" >&2
         screen "$pane" | sed 's/^/   | /' >&2
@@ -46,6 +46,15 @@ wait_for() {
         sleep 0.1
     done
     fail "the pane $pane never showed \"$text\""
+}
+# Waits until the pane shows something else than `before`.
+wait_change() {
+    local pane=$1 before=$2
+    for _ in $(seq 1 100); do
+        [ "$(screen "$pane")" != "$before" ] && return 0
+        sleep 0.1
+    done
+    fail "the pane $pane did not change"
 }
 wait_file() {
     for _ in $(seq 1 100); do
@@ -96,12 +105,18 @@ printf '\r\n ALFA 21/12/91 10:40 7.050000 SSB 59 Citt\x85 prova \r\n' | cmp -s -
 
 step "the search finds it"
 tm send-keys -t run r
-sleep 0.5
+wait_for run "Nome?"
 type_line run ALFA
 wait_for run "7.050000"
 wait_for run "Citt"
 screen run | grep -q "Città" || fail "the accented letter does not show as typed"
-for _ in 1 2 3; do tm send-keys -t run x; sleep 0.3; done
+# A key for the find, and one for each further screen, until the menu.
+for _ in 1 2 3; do
+    screen run | grep -qF "(F)andoria:" && break
+    before=$(screen run)
+    tm send-keys -t run x
+    wait_change run "$before"
+done
 wait_for run "(F)andoria:"
 
 step "the farewell"
@@ -138,5 +153,37 @@ wait_file "$work/hup.stty"
 cmp -s "$work/stty.before" "$work/hup.stty" || fail "after SIGHUP the terminal settings were not given back"
 screen hup | grep -q "Nome Stazione" && fail "after SIGHUP the main screen was not given back"
 cmp -s "$work/log3" "$work/log3.kept" || fail "SIGHUP changed log3"
+
+step "a printer that holds the job does not hold the screens"
+# The printer command takes the job, then waits at the FIFO gate until the
+# test opens it. The program is back at the menu while the command waits:
+# opening the gate for writing then finds the command still reading.
+mkfifo "$work/gate"
+tm new-session -d -s prn -x 100 -y 34 \
+    "KARVEN_PRINTER='|cat >\"$work/job.prn\"; read go <\"$work/gate\"' bash $work/session.sh prn" ||
+    fail "tmux did not start the printing session"
+wait_for prn "('LOG'di stazione computerizzato. By Veko)"
+tm send-keys -t prn x
+wait_for prn "(I)ntrodurre:"
+tm send-keys -t prn i
+wait_for prn "Nome Stazione:"
+for answer in CHARLIE 22/12/91 11:00 14.2 CW 599 Roma stampa; do type_line prn "$answer"; done
+wait_for prn "Vuoi memorizzare i dati sopra digitati ? (s/n):"
+tm send-keys -t prn s
+wait_for prn "Vuoi stampare"
+tm send-keys -t prn s
+wait_for prn "Press any key to continue"
+tm send-keys -t prn x
+wait_for prn "Premi un tasto"
+timeout 2 sh -c "echo go >'$work/gate'" || fail "the card showed only once the printer had given up"
+tm send-keys -t prn x
+wait_for prn "(F)andoria:"
+tm send-keys -t prn u
+wait_for prn "Premi un tasto"
+tm send-keys -t prn x
+wait_file "$work/prn.status"
+[ "$(cat "$work/prn.status")" = 0 ] || fail "the printing run ended with status $(cat "$work/prn.status"), not 0"
+grep -q "CHARLIE" "$work/job.prn" || fail "the printer did not get the QSO"
+[ ! -e "$work/prn" ] || fail "the job went to prn: $(cat "$work/prn")"
 
 echo "terminal test passed"

@@ -45,19 +45,27 @@ xterm -ti vt340 -geometry 120x45+0+0 -bw 0 -b 0 -xrm 'XTerm*numColorRegisters: 2
       -e sh -c "cd '$work/run' && exec '$karven' --terminal --scale 1 --mute --screens shots 2>stderr; " &
 xterm_pid=$!
 
-# Waits for shots/N.png, lets xterm draw, and compares the screenshot.
+# Waits for shots/N.png, then for xterm to show it: screenshots until one
+# is the screen (10 s at most).
 check_screen() {
     local n=$1 what=$2
-    for _ in $(seq 1 100); do [ -s "$work/run/shots/$n.png" ] && break; sleep 0.1; done
-    [ -s "$work/run/shots/$n.png" ] || fail "no screen $n ($what) was written"
-    sleep 1.5
-    import -window root "$work/root-$n.png" || fail "no screenshot"
-    convert "$work/root-$n.png" -crop 640x480+0+0 +repage "$work/shown-$n.png"
-    [ -n "${KARVEN_KEEP_SHOTS:-}" ] && mkdir -p "$KARVEN_KEEP_SHOTS" && cp "$work/root-$n.png" "$work/run/shots/$n.png" "$KARVEN_KEEP_SHOTS/"
+    wait_shot "$n" "$what"
     # sixel colours are given in per cent: within 1% of the palette's
-    local differ
-    differ=$(compare -metric AE -fuzz 1.5% "$work/shown-$n.png" "$work/run/shots/$n.png" null: 2>&1)
+    local differ=
+    for _ in $(seq 1 50); do
+        import -window root "$work/root-$n.png" || fail "no screenshot"
+        convert "$work/root-$n.png" -crop 640x480+0+0 +repage "$work/shown-$n.png"
+        differ=$(compare -metric AE -fuzz 1.5% "$work/shown-$n.png" "$work/run/shots/$n.png" null: 2>&1)
+        [ "$differ" = 0 ] && break
+        sleep 0.2
+    done
+    [ -n "${KARVEN_KEEP_SHOTS:-}" ] && mkdir -p "$KARVEN_KEEP_SHOTS" && cp "$work/root-$n.png" "$work/run/shots/$n.png" "$KARVEN_KEEP_SHOTS/"
     [ "$differ" = 0 ] || fail "xterm shows $what with $differ pixels unlike the screen"
+}
+# Waits for the program to write shots/N.png (it takes a key there).
+wait_shot() {
+    for _ in $(seq 1 100); do [ -s "$work/run/shots/$1.png" ] && return 0; sleep 0.1; done
+    fail "no screen $1 ($2) was written"
 }
 
 step "the title screen, detected as a sixel terminal"
@@ -68,7 +76,14 @@ xdotool type x
 check_screen 0002 "the main menu"
 step "leaving"
 xdotool type u
-sleep 1
+# The farewell waits for a key in a loop of its own (no screen is written):
+# it is there once xterm shows something else than the menu.
+for _ in $(seq 1 50); do
+    import -window root "$work/root-farewell.png" || fail "no screenshot"
+    convert "$work/root-farewell.png" -crop 640x480+0+0 +repage "$work/shown-farewell.png"
+    [ "$(compare -metric AE -fuzz 1.5% "$work/shown-farewell.png" "$work/run/shots/0002.png" null: 2>&1)" != 0 ] && break
+    sleep 0.2
+done
 xdotool type x
 for _ in $(seq 1 100); do kill -0 "$xterm_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$xterm_pid" 2>/dev/null && fail "karven did not end in xterm"

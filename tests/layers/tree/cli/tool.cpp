@@ -1,3 +1,4 @@
 #include "records/rec.h"
 #include "kit/kit.h"
 #include <cairo.h>
+#include <zlib.h>

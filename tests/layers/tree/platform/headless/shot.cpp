@@ -1,3 +1,4 @@
 #include "platform/pc.h"
 #include "platform/sdl/window.h"
 #include <SDL2/SDL.h>
+#include <png.h>

@@ -19,7 +19,7 @@ Machine::Machine(FrontEnd& front_end, MachineOptions options)
       printer_(options.printer_sink ? options.printer_sink
                                     : std::make_shared<PathJobSink>(
                                           options.printer_target.empty() ? kPrinterFallback : options.printer_target),
-               options.printer_target.empty() ? kPrinterFallback : options.printer_target) {
+               options.printer_target.empty() ? kPrinterFallback : options.printer_target, options.printer_fallback) {
     printer_.set_state_listener(
         [this](bool ok, std::string_view failure) { front_end_.printer_state(ok, failure); });
 }

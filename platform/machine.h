@@ -34,6 +34,8 @@ struct MachineOptions {
     std::optional<CivilTime> clock_start;
     // Where print jobs go; none: appended to the path printer_target.
     std::shared_ptr<PrintJobSink> printer_sink = {};
+    // Where a job the printer could not take is kept.
+    std::string printer_fallback = kPrinterFallback;
 };
 
 class Machine {

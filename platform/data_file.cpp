@@ -643,14 +643,20 @@ bool same_file(int fd, const char* path) {
     return ::fstat(fd, &sa) == 0 && ::stat(path, &sb) == 0 && same_inode(sa, sb);
 }
 
+namespace {
+// A file system that keeps no locks (some network ones): nobody can hold
+// one, so there is nothing to wait for.
+bool no_locks_here(int err) { return err == ENOLCK || err == EOPNOTSUPP || err == EINVAL; }
+}  // namespace
+
 bool lock_file(int fd, std::optional<std::chrono::milliseconds> limit, const std::function<void()>& waiting) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || no_locks_here(errno)) return true;
     if (errno != EWOULDBLOCK && errno != EINTR) return false;
     if (waiting) waiting();
     if (!limit) {
         int r;
         while ((r = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {}
-        return r == 0;
+        return r == 0 || no_locks_here(errno);
     }
     // flock has no time limit of its own: tried again every few ms.
     const auto deadline = std::chrono::steady_clock::now() + *limit;

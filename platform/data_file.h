@@ -252,7 +252,8 @@ private:
 };
 
 // Takes flock(LOCK_EX) on `fd` within `limit` (nullopt: no limit); false
-// with errno (EWOULDBLOCK when the limit passed).
+// with errno (EWOULDBLOCK when the limit passed). True at once on a file
+// system that keeps no locks.
 bool lock_file(int fd, std::optional<std::chrono::milliseconds> limit, const std::function<void()>& waiting = {});
 
 // How long a single record's store waits for another writer of the file

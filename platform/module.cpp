@@ -13,6 +13,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/data_file.h"
+
 #ifndef KARVEN_MODULE_SUBDIR
 #define KARVEN_MODULE_SUBDIR "lib/karven"
 #endif
@@ -53,7 +55,7 @@ bool read_at(int fd, void* to, std::size_t size, std::uint64_t offset) {
 // (a copy or an install on a full disk) then ends the process with SIGBUS
 // when a page past its end is touched. "" when it does, else the reason.
 std::string check_elf(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open_file(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return {};  // the dynamic loader says why
     struct Closer {
         int fd;

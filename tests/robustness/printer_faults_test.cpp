@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "printer/printer_test_support.h"
 #include "tests/support/karven_run.h"
 #include "tests/support/robustness_support.h"
 
@@ -75,6 +76,29 @@ int screen_after_first_print(const std::string& dir) {
         if (!fs::exists(dir + name)) return -1;
         if (read_file(dir + name).find("Please turn off your printer") != std::string::npos) return n + 1;
     }
+}
+
+// A card whose last word opens a command with thousands of parameter bytes
+// (ESC ( and the blanks and line end after it) gives no PDF page: that job
+// fails, said and kept in prn, and the next card, printed from the
+// printer's reset, is a PDF page of its own.
+TEST(PrinterTarget, APdfJobThatGivesNoPageIsKeptAndTheNextOneIsPrinted) {
+    karven_test::Sandbox sb;
+    const Card swallowing{'P', 1, "n1\x1b("};
+    write_file(sb.path("telefon2"), swallowing.file_bytes() + Card{'P', 2}.file_bytes());
+    write_file(sb.path(".keys"), kPrintBoth);
+    Karven karven(sb.dir(), args_with_printer("pdf:out"));
+    const Ended e = wait_at_most(karven, kHangLimit);
+    EXPECT_EQ(e.outcome.status, 0);
+    const std::string err = read_file(sb.path(".stderr"));
+    EXPECT_EQ(err, "karven: printing to pdf:out failed: the job printed no page; the job (" +
+                       std::to_string(printed(swallowing).size()) + " bytes) was appended to prn\n");
+    EXPECT_EQ(read_file(sb.path("prn")), printed(swallowing));
+    std::vector<std::string> pdfs;
+    for (const auto& entry : fs::directory_iterator(sb.path("out"))) pdfs.push_back(entry.path().string());
+    ASSERT_EQ(pdfs.size(), 1u);
+    const std::string text = printer_test::shell("pdftotext " + printer_test::quote(pdfs[0]) + " -").out;
+    EXPECT_NE(text.find(Card{'P', 2}.name()), std::string::npos) << text;
 }
 
 TEST(PrinterTarget, ADataFileIsRefusedAtStart) {

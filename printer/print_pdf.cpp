@@ -85,10 +85,13 @@ public:
         // renaming over it would put a plain file in its place.
         struct stat st {};
         if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-            const int fd = pc::open_file(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-            if (fd < 0 || !(out_ = ::fdopen(fd, "wb"))) {
+            // Opened without waiting for a FIFO's reader (none: ENXIO), then
+            // written as a blocking file.
+            const int fd = pc::open_file(path_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+                !(out_ = ::fdopen(fd, "wb"))) {
+                reason = "cannot write " + path_ + ": " + (errno == ENXIO ? "nothing is reading it" : errno_text());
                 if (fd >= 0) ::close(fd);
-                reason = "cannot write " + path_ + ": " + errno_text();
                 return false;
             }
             in_place_ = true;

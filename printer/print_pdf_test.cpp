@@ -171,6 +171,11 @@ TEST(PrintPdf, TheOutputIsNeverADataFileOrTheInputAndADeviceStaysOne) {
               " print-pdf --output fifo && wait && test -p fifo && head -c 5 from-fifo");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "%PDF-") << "the FIFO's reader took the PDF";
+    // With no reader: a failure at once, not a wait for one.
+    const auto no_reader =
+        shell("cd " + quote(sb.dir()) + " && timeout 20 " + quote(KARVEN_BINARY) + " print-pdf --output fifo 2>&1");
+    EXPECT_EQ(no_reader.status, 1);
+    EXPECT_EQ(no_reader.out, "karven: print-pdf: cannot write fifo: nothing is reading it\n");
     if (shell("cd " + quote(sb.dir()) + " && mknod null c 1 3 2>/dev/null").status == 0) {
         EXPECT_EQ(shell(karven(sb, "print-pdf --output null") + " && test -c null").status, 0)
             << "the device is still one";

@@ -163,9 +163,7 @@ int run_export(const ExportOptions& options) {
     }
     int fd = STDOUT_FILENO;
     if (to_file) {
-        do {
-            fd = ::open(out_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        } while (fd < 0 && errno == EINTR);
+        fd = pc::open_file(out_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0) {
             std::fprintf(stderr, "karven adif-export: cannot write %s: %s\n", out_name, std::strerror(errno));
             return 1;

@@ -400,10 +400,7 @@ void put_frequency_word(std::string& line, std::string_view word) {
 
 // The ADIF file open for reading, or -1 with a message.
 int open_adif(const std::string& path) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = pc::open_file(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) std::fprintf(stderr, "karven adif-import: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
     return fd;
 }
@@ -415,6 +412,19 @@ int run_import(const ImportOptions& options) {
     if (pc::same_file(options.adif_path.c_str(), log_name)) {
         std::fprintf(stderr, "karven adif-import: %s is the log itself; a file is never imported into itself\n",
                      options.adif_path.c_str());
+        return 1;
+    }
+    // One writer of the log at a time, from the scan for duplicates to the
+    // last record: a second import waits, then finds what the first added.
+    pc::FileLock log_lock;
+    const auto taken = log_lock.take(log_name, !options.dry_run, std::nullopt, [&] {
+        std::fprintf(stderr, "karven adif-import: %s is being written by another program; waiting for it\n", log_name);
+    });
+    if (taken != pc::FileLock::Taken::Yes && taken != pc::FileLock::Taken::Absent) {
+        if (taken == pc::FileLock::Taken::NotRegular)
+            std::fprintf(stderr, "karven adif-import: %s is not a regular file; nothing imported\n", log_name);
+        else
+            std::fprintf(stderr, "karven adif-import: cannot read %s: %s\n", log_name, std::strerror(errno));
         return 1;
     }
     const int adif_fd = open_adif(options.adif_path);

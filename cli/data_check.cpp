@@ -252,10 +252,7 @@ int run_fix_utf8(const std::string& path) {
     if (!text.empty() && text.back() != '\n') fixed.pop_back();  // no line end added at the end
 
     const std::string copy = path + kFixedSuffix;
-    int fd;
-    do {
-        fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = pc::open_file(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         std::fprintf(stderr, "karven check: cannot write %s: %s; %s left as it was\n", copy.c_str(),
                      std::strerror(errno), path.c_str());

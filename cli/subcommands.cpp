@@ -16,6 +16,8 @@
 #include "adif/text_fold.h"
 #include "platform/module.h"
 #include "printer/pdf_module.h"
+#include "printer/print_pdf.h"
+#include "records/data_files.h"
 
 namespace adif {
 
@@ -213,6 +215,12 @@ int print_pdf_command(Args args) {
         }
     }
     if (options.input.empty()) return usage_error(kPrintPdfUsage, "print-pdf: the input file has no name");
+    const std::string output = printer::output_name(options);
+    if (const char* data_file = output == "-" ? nullptr : records::data_file_at(output.c_str())) {
+        std::fprintf(stderr, "karven: print-pdf: %s is the data file %s; it is never written over\n", output.c_str(),
+                     data_file);
+        return 1;
+    }
     std::string error;
     const auto* pdf = pc::load_module<printer::PdfModule>(error);
     if (!pdf) {

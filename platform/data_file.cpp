@@ -7,8 +7,13 @@
 #include <cstring>
 #include <algorithm>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -80,13 +85,7 @@ AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
 }
 
 namespace {
-int open_for_append(const char* path) {
-    int fd;
-    do {
-        fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
+int open_for_append(const char* path) { return open_file(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666); }
 }  // namespace
 
 bool AppendFile::open(const char* path) {
@@ -110,7 +109,14 @@ bool AppendFile::follow_name() {
 
 bool AppendFile::append(std::string_view bytes) {
     if (fd_ < 0 || !follow_name()) return false;
-    return write_synced(bytes);
+    // Another writer of the file (an import) goes first; the record then
+    // follows what it appended.
+    if (!lock_file(fd_, kStoreLockWait)) return false;
+    const bool ok = write_synced(bytes);
+    const int err = errno;
+    ::flock(fd_, LOCK_UN);
+    errno = err;
+    return ok;
 }
 
 bool AppendFile::append_records(std::string_view records, std::span<const std::size_t> ends) {
@@ -207,10 +213,7 @@ WordReader::WordReader() = default;
 WordReader::~WordReader() { close(); }
 
 bool WordReader::open(const char* path) {
-    int fd;
-    do {
-        fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = open_file(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         close();
         return false;
@@ -519,10 +522,7 @@ WordReader::Number WordReader::read_float(float& out) {
 
 bool read_whole_file(const char* path, std::string& bytes) {
     bytes.clear();
-    int fd;
-    do {
-        fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = open_file(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     char block[64 * 1024];
     for (;;) {
@@ -541,29 +541,158 @@ bool read_whole_file(const char* path, std::string& bytes) {
     return true;
 }
 
-int write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+int open_file(const char* path, int flags, mode_t mode) {
+    int fd;
+    do {
+        fd = ::open(path, flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int write_all(int fd, std::string_view bytes, std::size_t* written,
+              std::optional<std::chrono::steady_clock::time_point> deadline) {
+    std::size_t done = 0;
+    auto result = [&](int err) {
+        if (written) *written = done;
+        return err;
+    };
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) return EIO;  // no progress and no reason: none of ours to give
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{fd, POLLOUT, 0};
+            int r;
+            do {
+                int wait_ms = -1;
+                if (deadline) {
+                    const auto left =
+                        std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now())
+                            .count();
+                    wait_ms = left > 0 ? static_cast<int>(std::min<long long>(left, 1 << 30)) : 0;
+                }
+                r = ::poll(&p, 1, wait_ms);
+            } while (r < 0 && errno == EINTR);
+            if (r == 0) return result(ETIMEDOUT);
+            continue;  // writable, or an error the next write names
+        }
+        return result(n < 0 ? errno : EIO);  // no progress and no reason: none of ours to give
     }
-    return 0;
+    return result(0);
 }
 
 namespace {
 bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+namespace fs = std::filesystem;
+
+// The absolute path a name leads to, every symbolic link followed, the
+// last one too when what it names does not exist (yet).
+std::optional<fs::path> resolved(fs::path p) {
+    std::error_code ec;
+    for (int hops = 0; hops < 40; ++hops) {
+        if (const fs::path real = fs::canonical(p, ec); !ec) return real;
+        if (!fs::is_symlink(fs::symlink_status(p, ec))) {
+            const fs::path folder = fs::canonical(fs::absolute(p, ec).parent_path(), ec);
+            if (ec) return std::nullopt;
+            return folder / p.filename();
+        }
+        const fs::path to = fs::read_symlink(p, ec);
+        if (ec) return std::nullopt;
+        p = to.is_absolute() ? to : fs::absolute(p, ec).parent_path() / to;
+    }
+    return std::nullopt;  // a loop of links
+}
+
+// What a name leads to: a file that is there, or nothing at all (no
+// entry of that name, not even a link), or neither of those for sure.
+struct Found {
+    bool there = false, absent = false;
+    struct stat st {};
+};
+
+Found look_up(const char* name) {
+    Found f;
+    if (::stat(name, &f.st) == 0) {
+        f.there = true;
+    } else if (errno == ENOENT) {
+        struct stat link {};
+        f.absent = ::lstat(name, &link) != 0 && errno == ENOENT;
+    }
+    return f;
+}
 }  // namespace
 
 bool same_file(const char* a, const char* b) {
-    struct stat sa {}, sb {};
-    return ::stat(a, &sa) == 0 && ::stat(b, &sb) == 0 && same_inode(sa, sb);
+    const Found fa = look_up(a), fb = look_up(b);
+    if (fa.there && fb.there) return same_inode(fa.st, fb.st);
+    // A name that is absent leads to its folder and its own last part, a
+    // path where nothing is: never a file that is there, and another name
+    // only with the same last part. Only the rest needs the links followed.
+    if ((fa.absent && fb.there) || (fa.there && fb.absent)) return false;
+    if (fa.absent && fb.absent && fs::path(a).filename() != fs::path(b).filename()) return false;
+    const auto ra = resolved(a), rb = resolved(b);
+    return ra && rb && *ra == *rb;
 }
 
 bool same_file(int fd, const char* path) {
     struct stat sa {}, sb {};
     return ::fstat(fd, &sa) == 0 && ::stat(path, &sb) == 0 && same_inode(sa, sb);
+}
+
+namespace {
+// A file system that keeps no locks (some network ones): nobody can hold
+// one, so there is nothing to wait for.
+bool no_locks_here(int err) { return err == ENOLCK || err == EOPNOTSUPP || err == EINVAL; }
+}  // namespace
+
+bool lock_file(int fd, std::optional<std::chrono::milliseconds> limit, const std::function<void()>& waiting) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || no_locks_here(errno)) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (waiting) waiting();
+    if (!limit) {
+        int r;
+        while ((r = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {}
+        return r == 0 || no_locks_here(errno);
+    }
+    // flock has no time limit of its own: tried again every few ms.
+    const auto deadline = std::chrono::steady_clock::now() + *limit;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+        ::usleep(5000);
+    }
+}
+
+FileLock::~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // and the lock with it
+}
+
+FileLock::Taken FileLock::take(const char* path, bool create, std::optional<std::chrono::milliseconds> limit,
+                               const std::function<void()>& waiting) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = open_file(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+    if (fd_ < 0) return errno == ENOENT ? Taken::Absent : Taken::Failed;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return Taken::Failed;
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        return Taken::NotRegular;
+    }
+    if (lock_file(fd_, limit, waiting)) return Taken::Yes;
+    const int err = errno;
+    ::close(fd_);
+    fd_ = -1;
+    errno = err;
+    return err == EWOULDBLOCK ? Taken::Busy : Taken::Failed;
 }
 
 }  // namespace pc

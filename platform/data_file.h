@@ -10,6 +10,11 @@
 // file (an editor saving by rename, `mv backup log3`) or removed, the name
 // is opened again, so the record goes to the file that has the name.
 //
+// append() waits for the file's lock (FileLock below) at most
+// kStoreLockWait, and fails as a failed write when another writer (an
+// import) holds it longer; append_records() takes no lock: its caller holds
+// the file's FileLock for the whole of its run.
+//
 // AppendFile::append_records: many records in one write, laid out so that
 // none crosses a page boundary of the file (see lay_out_in_pages), because
 // a write killed in the middle (SIGKILL) is cut by the kernel at such a
@@ -34,10 +39,13 @@
 // megabytes of memory whatever the file's size; a file cut short by another
 // program meanwhile is met as the plain reads meet it, never as a crash.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -193,14 +201,63 @@ private:
 // is never taken for the whole of it.
 bool read_whole_file(const char* path, std::string& bytes);
 
+// open(2), begun again when a signal interrupts it: the descriptor, or -1
+// with errno.
+int open_file(const char* path, int flags, mode_t mode = 0);
+
 // Writes all of `bytes` to the descriptor, going on after short writes.
 // 0, or the errno of the write that failed: the reason itself, not what a
-// later call left in errno.
-int write_all(int fd, std::string_view bytes);
+// later call left in errno; EIO for a write that took nothing and gave no
+// reason. A non-blocking descriptor is waited for (poll) until `deadline`,
+// then ETIMEDOUT; without one, as long as it takes. `written`, when given:
+// how much of `bytes` went out.
+int write_all(int fd, std::string_view bytes, std::size_t* written = nullptr,
+              std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
 
-// Whether the two name the same file (device and inode); false when either
-// does not exist.
+// Whether the two names lead to the same file: the same device and inode
+// when both are there; when one or both are not (yet), whether the paths
+// they lead to, every symbolic link followed, are the same, so that a link
+// to a data file that does not exist yet is that data file. An absent name
+// is never a file that is there.
 bool same_file(const char* a, const char* b);
 bool same_file(int fd, const char* path);
+
+// An exclusive advisory lock (flock) on a data file, held while the object
+// lives: the way the writers of one file take turns. An import holds it on
+// the log from its scan for duplicates to its last record; AppendFile's
+// append() takes it on its own descriptor around each record.
+class FileLock {
+public:
+    FileLock() = default;
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    enum class Taken {
+        Yes,
+        Absent,      // no such file, and `create` was not asked for
+        NotRegular,  // a FIFO, a device, a folder: never locked, never waited on
+        Busy,        // another writer held it for all of `limit`
+        Failed,      // errno says why
+    };
+    // Opens `path` without ever blocking on it (created, empty, when missing
+    // and `create` is set) and takes the lock; when another writer holds it,
+    // `waiting` is called once and the lock waited for, at most `limit`
+    // (nullopt: as long as the other writer takes).
+    Taken take(const char* path, bool create, std::optional<std::chrono::milliseconds> limit,
+               const std::function<void()>& waiting = {});
+
+private:
+    int fd_ = -1;
+};
+
+// Takes flock(LOCK_EX) on `fd` within `limit` (nullopt: no limit); false
+// with errno (EWOULDBLOCK when the limit passed). True at once on a file
+// system that keeps no locks.
+bool lock_file(int fd, std::optional<std::chrono::milliseconds> limit, const std::function<void()>& waiting = {});
+
+// How long a single record's store waits for another writer of the file
+// (an import) before it fails as a write that failed.
+inline constexpr std::chrono::milliseconds kStoreLockWait{10000};
 
 }  // namespace pc

@@ -20,7 +20,7 @@ Machine::Machine(FrontEnd& front_end, MachineOptions options)
       printer_(options.printer_sink ? options.printer_sink
                                     : std::make_shared<PathJobSink>(
                                           options.printer_target.empty() ? kPrinterFallback : options.printer_target),
-               options.printer_target.empty() ? kPrinterFallback : options.printer_target, kPrinterFallback,
+               options.printer_target.empty() ? kPrinterFallback : options.printer_target, options.printer_fallback,
                options.print_delivery) {
     printer_.set_clock([this] { return local_time(); });
     printer_.set_state_listener(

@@ -39,6 +39,8 @@ struct MachineOptions {
     // In line for a scripted run; in the background where a person waits
     // for the screens (platform/printer.h).
     PrintDelivery print_delivery = {};
+    // Where a job the printer could not take is kept.
+    std::string printer_fallback = kPrinterFallback;
 };
 
 class Machine {

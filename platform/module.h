@@ -29,7 +29,10 @@
 // load_module<WindowModule>() looks for the file beside the executable,
 // then in ../<libdir>/karven/ from there (where it is installed), opens it
 // once and keeps it open to the end of the process. On failure it gives
-// nullptr and a message naming the file and what the loader said.
+// nullptr and a message naming the file and what the loader said. A file
+// that does not hold all that the loader would map of it (cut short) is
+// refused before it is mapped, naming the file and the reason. When the
+// executable's own folder cannot be known (no /proc), no module is loaded.
 
 #include <cstddef>
 #include <cstdint>

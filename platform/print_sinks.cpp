@@ -4,7 +4,6 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,54 +25,28 @@ std::string seconds_text(std::chrono::milliseconds t) {
     return std::to_string(t.count() / 1000) + " s";
 }
 
-int ms_until(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
 // Writes all of `bytes` to the non-blocking descriptor, waiting for it to
 // take more until `deadline` at the latest. `written`: how much it took.
-bool write_all(int fd, std::string_view bytes, Clock::time_point deadline, std::chrono::milliseconds timeout,
+bool write_job(int fd, std::string_view bytes, Clock::time_point deadline, std::chrono::milliseconds timeout,
                std::string& reason, std::size_t& written) {
-    written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n > 0) {
-            written += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p{fd, POLLOUT, 0};
-            int r;
-            do {
-                r = ::poll(&p, 1, ms_until(deadline));
-            } while (r < 0 && errno == EINTR);
-            if (r == 0) {
-                reason = "it did not take the job within " + seconds_text(timeout);
-                return false;
-            }
-            continue;  // writable, or an error the next write names
-        }
-        reason = n == 0 ? "it took no data" : errno == EPIPE ? "its reader has gone (broken pipe)" : std::strerror(errno);
-        return false;
-    }
-    return true;
+    const int err = write_all(fd, bytes, &written, deadline);
+    if (err == 0) return true;
+    reason = err == ETIMEDOUT ? "it did not take the job within " + seconds_text(timeout)
+             : err == EPIPE   ? std::string("its reader has gone (broken pipe)")
+                              : std::string(std::strerror(err));
+    return false;
 }
 
 }  // namespace
 
 bool PathJobSink::deliver(std::string_view job, std::string& reason) {
-    int fd;
-    do {
-        fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = open_file(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
         reason = errno == ENXIO ? "nothing is reading it" : std::strerror(errno);
         return false;
     }
     std::size_t written = 0;
-    bool ok = write_all(fd, job, Clock::now() + timeout_, timeout_, reason, written);
+    bool ok = write_job(fd, job, Clock::now() + timeout_, timeout_, reason, written);
     if (!ok && written > 0) take_back_append(fd, static_cast<off_t>(written));
     if (::close(fd) != 0 && ok && errno != EINTR) {
         reason = std::strerror(errno);
@@ -120,7 +93,7 @@ bool CommandJobSink::deliver(std::string_view job, std::string& reason) {
     ::fcntl(pipe_fds[1], F_SETFL, ::fcntl(pipe_fds[1], F_GETFL) | O_NONBLOCK);
     std::string write_reason;
     std::size_t written = 0;
-    const bool fed = write_all(pipe_fds[1], job, deadline, timeout_, write_reason, written);
+    const bool fed = write_job(pipe_fds[1], job, deadline, timeout_, write_reason, written);
     ::close(pipe_fds[1]);  // end of the job: the command sees the end of its input
 
     int status = 0;

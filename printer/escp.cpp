@@ -250,6 +250,11 @@ void Interpreter::control(std::uint8_t byte) {
 void Interpreter::print(std::uint8_t byte) {
     if (x_ + char_width() > right_margin_ && x_ > left_margin_) line_feed(line_spacing_, true);  // wrap
     const int w = char_width();
+    if (page_characters_ >= kMaxPageCharacters) {
+        x_ += w;  // the head moves on; the page holds no more
+        return;
+    }
+    ++page_characters_;
     const Style s = style();
     Run* last = page_.runs.empty() ? nullptr : &page_.runs.back();
     // A character too wide for the space between the margins is printed at
@@ -278,6 +283,7 @@ void Interpreter::line_feed(int distance, bool carriage_return) {
 void Interpreter::form_feed() {
     Page done = std::move(page_);
     page_ = Page{};
+    page_characters_ = 0;
     x_ = left_margin_;
     y_ = 0;
     line_double_width_ = false;

@@ -11,6 +11,7 @@
 // n/216, n/360 inch) exactly. x counts from the left end of the 8-inch line,
 // y from the top-of-form position (the top line).
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -44,6 +45,13 @@ struct Run {
 struct Page {
     std::vector<Run> runs;
 };
+
+// The most characters a page keeps: more than fit side by side on it at
+// the densest pitch (160 columns) and a tight line spacing (1/72 inch over
+// 11 inches). What a page gets beyond it can only be printed over what is
+// there (text without line feeds, a line spacing of 0) and is dropped, so
+// a page that never ends costs bounded memory.
+inline constexpr std::size_t kMaxPageCharacters = 160 * 792;
 
 class Interpreter {
 public:
@@ -80,6 +88,7 @@ private:
     int form_length_default_;
     PageHandler on_page_;
     Page page_;
+    std::size_t page_characters_ = 0;  // kept on page_
     int pages_out_ = 0;
 
     State state_ = State::Text;

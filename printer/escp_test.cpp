@@ -166,5 +166,41 @@ TEST(EscpInterpreter, PagesEndAtFormFeedsAndThePageLength) {
     EXPECT_EQ(interpret(esc("C") + bytes({1}) + esc("@") + "1\n2\n3").size(), 1u);
 }
 
+std::size_t characters_on(const Page& page) {
+    std::size_t n = 0;
+    for (const printer::Run& r : page.runs) n += r.text.size();
+    return n;
+}
+
+// A page that never ends, its text printed over itself (carriage returns
+// alone, a line spacing of 0), keeps at most a page's worth of characters,
+// so it costs bounded memory; what is on it before the cap is all there,
+// and so is a full page of the densest text.
+TEST(EscpInterpreter, APageThatNeverEndsKeepsAtMostAPageOfCharacters) {
+    const std::string line(79, 'X');
+    const struct {
+        const char* what;
+        std::string start, end_of_line;
+    } never_ending[] = {
+        {"carriage returns alone", "", "\r"},
+        {"line spacing 0 (ESC 3 0)", std::string("\x1b\x33\x00", 3), "\n"},
+        {"line spacing 0 (ESC A 0)", std::string("\x1b\x41\x00", 3), "\n"},
+    };
+    for (const auto& c : never_ending) {
+        std::string bytes = c.start;
+        for (int i = 0; i < 4000; ++i) bytes += line + c.end_of_line;
+        const auto pages = interpret(bytes + "\f");
+        ASSERT_EQ(pages.size(), 1u) << c.what;
+        EXPECT_EQ(characters_on(pages[0]), kMaxPageCharacters) << c.what;
+        EXPECT_EQ(pages[0].runs.front().text, line) << c.what;
+    }
+    // 20 cpi (elite condensed), 1/72 inch: 700 lines of 160 on an 11-inch page.
+    std::string dense = "\x1bM\x0f\x1b\x33\x03";
+    for (int i = 0; i < 700; ++i) dense += std::string(160, 'Y') + "\r\n";
+    const auto pages = interpret(dense + "\f", false, 11 * kUnitsPerInch);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(characters_on(pages[0]), 700u * 160u);
+}
+
 }  // namespace
 }  // namespace printer

@@ -19,36 +19,41 @@ namespace {
 
 std::string errno_text(int e = errno) { return std::strerror(e); }
 
-// One virtual printer for the run; a job's pages become one PDF in memory.
+// A job's pages as one PDF in memory, printed by a printer fresh from its
+// reset: nothing a job left unfinished (a command waiting for thousands of
+// parameter bytes) reaches the next one.
 class JobRenderer {
 public:
-    explicit JobRenderer(Paper paper) : printer_(paper) {
-        printer_.begin([this](std::string_view bytes) {
-            pdf_.append(bytes);
+    explicit JobRenderer(Paper paper) : paper_(paper) {}
+    // The job's PDF in `pdf`; a job that gives no page fails, so that its
+    // bytes are kept.
+    bool render(std::string_view job, std::string& pdf, std::string& reason) {
+        std::string out;
+        PdfPrinter printer(paper_);
+        printer.begin([&out](std::string_view bytes) {
+            out.append(bytes);
             return true;
         });
-    }
-    // The job's PDF in `pdf` (empty when the job printed nothing).
-    bool render(std::string_view job, std::string& pdf, std::string& reason) {
-        pdf_.clear();
+        int pages = 0;
         try {
-            printer_.feed(job);
+            printer.feed(job);
             // A job that does not end in a form feed is the run's last.
-            if (job.empty() || job.back() != '\f') printer_.finish_page();
-            int pages = 0;
-            if (!printer_.end(pages, reason)) return false;
+            if (job.empty() || job.back() != '\f') printer.finish_page();
+            if (!printer.end(pages, reason)) return false;
         } catch (const FontError& e) {
             reason = e.what();
             return false;
         }
-        pdf = std::move(pdf_);
-        pdf_.clear();
+        if (pages == 0) {
+            reason = "the job printed no page";
+            return false;
+        }
+        pdf = std::move(out);
         return true;
     }
 
 private:
-    std::string pdf_;
-    PdfPrinter printer_;
+    Paper paper_;
 };
 
 class FolderSink : public pc::PrintJobSink {
@@ -59,18 +64,19 @@ public:
     bool deliver(std::string_view job, std::string& reason) override {
         std::string pdf;
         if (!renderer_.render(job, pdf, reason)) return false;
-        if (pdf.empty()) return true;
         std::error_code ec;
         std::filesystem::create_directories(folder_, ec);
         if (ec) {
-            reason = "cannot create the folder " + folder_ + ": " + ec.message();
+            reason = "cannot create the folder " + folder_ + ": " + folder_problem(ec);
             return false;
         }
         const pc::CivilTime t = now_();
         char stamp[32];
         std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.year % 10000, t.month % 100, t.day % 100,
                       t.hour % 100, t.minute % 100, t.second % 100);
-        const std::string temp = folder_ + "/." + stamp + ".pdf.tmp";
+        // The job's own temporary file: a fresh name (O_EXCL), never one
+        // that another run or a planted link holds.
+        std::string temp = folder_ + "/." + stamp + "-XXXXXX.pdf.tmp";
         if (!write_file(temp, pdf, reason)) return false;
         // The next free number: an earlier run in the same second may have
         // used this one.
@@ -82,11 +88,13 @@ public:
             }
             if (errno == EEXIST) continue;
             if (errno == EINVAL || errno == ENOSYS) {  // the file system cannot refuse to replace
-                if (::access(name.c_str(), F_OK) == 0) continue;
-                if (::rename(temp.c_str(), name.c_str()) == 0) {
+                // A hard link is never made over a name that is there.
+                if (::link(temp.c_str(), name.c_str()) == 0) {
+                    ::unlink(temp.c_str());
                     sync_folder();
                     return true;
                 }
+                if (errno == EEXIST) continue;
             }
             reason = "cannot write " + name + ": " + errno_text();
             ::unlink(temp.c_str());
@@ -98,12 +106,14 @@ public:
     }
 
 private:
-    static bool write_file(const std::string& path, std::string_view bytes, std::string& reason) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // `path` ends in XXXXXX and the suffix ".pdf.tmp": made a fresh name.
+    static bool write_file(std::string& path, std::string_view bytes, std::string& reason) {
+        const int fd = ::mkostemps(path.data(), 8, O_CLOEXEC);
         if (fd < 0) {
-            reason = "cannot write " + path + ": " + errno_text();
+            reason = "cannot write in " + std::filesystem::path(path).parent_path().string() + ": " + errno_text();
             return false;
         }
+        ::fchmod(fd, 0644);
         int err = pc::write_all(fd, bytes);
         if (err == 0 && ::fsync(fd) != 0) err = errno;
         if (::close(fd) != 0 && err == 0) err = errno;
@@ -115,8 +125,21 @@ private:
         return true;
     }
 
+    // Why the folder cannot be made, when what the library says would
+    // mislead: a link whose target is missing is "there" to mkdir.
+    std::string folder_problem(const std::error_code& ec) const {
+        struct stat st {};
+        if (::lstat(folder_.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::stat(folder_.c_str(), &st) != 0) {
+            std::error_code read_ec;
+            const auto to = std::filesystem::read_symlink(folder_, read_ec);
+            return "it is a symbolic link to " + (read_ec ? std::string("a place") : to.string()) + ", which " +
+                   (errno == ENOENT ? std::string("does not exist") : "cannot be reached: " + errno_text());
+        }
+        return ec.message();
+    }
+
     void sync_folder() const {
-        const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int fd = pc::open_file(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd >= 0) {
             ::fsync(fd);
             ::close(fd);
@@ -139,7 +162,6 @@ public:
     bool deliver(std::string_view job, std::string& reason) override {
         std::string pdf;
         if (!renderer_.render(job, pdf, reason)) return false;
-        if (pdf.empty()) return true;
         return command_.deliver(pdf, reason);
     }
 

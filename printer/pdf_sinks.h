@@ -1,9 +1,11 @@
 #pragma once
 // Print-job sinks that turn each job into a PDF: `pdf:FOLDER` (a file per
 // job in a folder) and `pdf|COMMAND` (each job's PDF piped to a fresh run
-// of a command, e.g. "lp -d Office"). Both keep one virtual printer for the
-// whole run, so settings carry over from job to job as on a real printer;
-// a job that prints nothing (only settings) delivers nothing.
+// of a command, e.g. "lp -d Office"). Each job is printed from the printer's
+// reset state, so nothing of one job (a setting, a command cut short that
+// waits for parameter bytes) reaches the next. A job that gives no page
+// (only settings, or swallowed whole by such a command) fails, and its raw
+// bytes are kept as those of any failed job.
 
 #include <chrono>
 #include <functional>
@@ -21,7 +23,9 @@ namespace printer {
 // from 1 within the run (a name taken already moves on to the next N). The
 // file is written under a hidden temporary name, flushed to the disk and
 // renamed, so a viewer never sees half a file; the folder is created when
-// missing.
+// missing. The temporary file is the job's own (a fresh random name made
+// with O_EXCL in the folder, so no link there is followed and no other run
+// shares it), and the final name is taken without replacing any file.
 std::unique_ptr<pc::PrintJobSink> make_pdf_folder_sink(std::string folder, std::function<pc::CivilTime()> now,
                                                        Paper paper);
 

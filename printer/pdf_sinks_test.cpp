@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <thread>
 
 #include "printer/printer_test_support.h"
 
@@ -57,7 +58,14 @@ TEST(PdfFolderSink, WritesEachJobAsItsOwnFileInAFolderItCreates) {
     auto sink = make_pdf_folder_sink(folder, noon, Paper::A4);
     std::string reason;
     EXPECT_TRUE(sink->deliver("A\f", reason)) << reason;
-    EXPECT_TRUE(sink->deliver("\x1b\x45", reason)) << "settings alone: nothing to deliver";
+    // Jobs that give no page fail (their bytes are kept elsewhere): settings
+    // alone, and a job whose last word opens a command that would take
+    // thousands of parameter bytes, the form feed among them.
+    for (const std::string_view no_page : {std::string_view("\x1b\x45"), std::string_view("X\x1b(\f")}) {
+        reason.clear();
+        EXPECT_FALSE(sink->deliver(no_page, reason));
+        EXPECT_EQ(reason, "the job printed no page");
+    }
     EXPECT_TRUE(sink->deliver("B\f", reason)) << reason;
     // An earlier run in the same second took the next name: it is kept.
     std::FILE* f = std::fopen((folder + "/19911201-104005-3.pdf").c_str(), "wb");
@@ -68,12 +76,59 @@ TEST(PdfFolderSink, WritesEachJobAsItsOwnFileInAFolderItCreates) {
     EXPECT_EQ(tmp.files("out/pdf"), (std::vector<std::string>{"19911201-104005-1.pdf", "19911201-104005-2.pdf",
                                                              "19911201-104005-3.pdf", "19911201-104005-4.pdf"}));
     EXPECT_EQ(text_of(folder + "/19911201-104005-1.pdf"), "A");
-    EXPECT_EQ(text_of(folder + "/19911201-104005-2.pdf"), "B") << "ESC E carried over from the job before";
+    EXPECT_EQ(text_of(folder + "/19911201-104005-2.pdf"), "B") << "nothing of the jobs before swallowed it";
     EXPECT_EQ(printer_test::slurp(folder + "/19911201-104005-3.pdf"), "earlier");
     EXPECT_EQ(text_of(folder + "/19911201-104005-4.pdf"), "C");
     EXPECT_EQ(pdfinfo(folder + "/19911201-104005-4.pdf", "Pages"), "1");
-    EXPECT_NE(shell("pdffonts " + quote(folder + "/19911201-104005-2.pdf")).out.find("DejaVuSansMono-Bold"),
+    // Each job starts from the printer's reset: ESC E of a job before is gone.
+    EXPECT_EQ(shell("pdffonts " + quote(folder + "/19911201-104005-2.pdf")).out.find("DejaVuSansMono-Bold"),
               std::string::npos);
+}
+
+// Two runs printing to one folder in the same second (repeatable names from
+// one --clock): every job is a file of its own, none written over or lost;
+// a link planted where a temporary name used to be predictable is never
+// followed.
+TEST(PdfFolderSink, RunsSharingAFolderAndASecondLoseNothingAndFollowNoLink) {
+    Folder tmp;
+    const std::string folder = tmp.path("out");
+    fs::create_directory(folder);
+    std::FILE* f = std::fopen(tmp.path("victim").c_str(), "wb");
+    std::fputs("victim", f);
+    std::fclose(f);
+    fs::create_symlink(tmp.path("victim"), folder + "/.19911201-104005.pdf.tmp");
+    constexpr int kJobs = 15;
+    auto run = [&](char who) {
+        auto sink = make_pdf_folder_sink(folder, noon, Paper::A4);
+        for (int i = 0; i < kJobs; ++i) {
+            std::string reason;
+            EXPECT_TRUE(sink->deliver(std::string(1, who) + std::to_string(i) + "\f", reason)) << reason;
+        }
+    };
+    std::thread a(run, 'A'), b(run, 'B');
+    a.join();
+    b.join();
+    EXPECT_EQ(printer_test::slurp(tmp.path("victim")), "victim");
+    std::vector<std::string> texts;
+    for (const std::string& name : tmp.files("out"))
+        if (name.ends_with(".pdf")) texts.push_back(text_of(folder + "/" + name));
+    std::sort(texts.begin(), texts.end());
+    std::vector<std::string> expected;
+    for (const char who : {'A', 'B'})
+        for (int i = 0; i < kJobs; ++i) expected.push_back(std::string(1, who) + std::to_string(i));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(tmp.files("out").size(), expected.size() + 1) << "the planted link, and no temporary file left";
+}
+
+// A folder that is a link to nowhere: the reason says so.
+TEST(PdfFolderSink, AFolderAtADanglingLinkSaysWhy) {
+    Folder tmp;
+    fs::create_symlink(tmp.path("gone"), tmp.path("pdf"));
+    std::string reason;
+    EXPECT_FALSE(make_pdf_folder_sink(tmp.path("pdf"), noon, Paper::A4)->deliver("A\f", reason));
+    EXPECT_EQ(reason, "cannot create the folder " + tmp.path("pdf") + ": it is a symbolic link to " + tmp.path("gone") +
+                          ", which does not exist");
 }
 
 TEST(PdfFolderSink, AFolderThatCannotBeWrittenFailsWithTheReason) {

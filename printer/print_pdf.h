@@ -39,8 +39,16 @@ struct PrintPdfOptions {
     std::string output;
     Paper paper = Paper::A4;
 };
+// The output the options name.
+inline std::string output_name(const PrintPdfOptions& options) {
+    if (!options.output.empty()) return options.output;
+    return options.input == "-" ? "-" : options.input + ".pdf";
+}
 // Messages on standard error; 0, or 1 on any failure (no output file is
-// left behind then).
+// left behind then). An output that is the input is refused. A regular file
+// (or a new name) is written under a temporary name beside it and renamed
+// into place; a device or a FIFO is written in place, never replaced. The
+// caller refuses an output that is a data file (records/data_files.h).
 int run_print_pdf(const PrintPdfOptions& options);
 
 }  // namespace printer

@@ -2,10 +2,14 @@
 // into a PDF, read back with Poppler's tools; and its errors.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <chrono>
 #include <regex>
+#include <thread>
 
 #include "log/log_test_support.h"
 #include "printer/printer_test_support.h"
+#include "tests/support/launcher.h"
 
 namespace {
 
@@ -126,6 +130,76 @@ TEST(PrintPdf, ErrorsGiveAMessageAndLeaveNoFile) {
         }
         EXPECT_FALSE(sb.exists("prn.pdf")) << c.what;
         EXPECT_EQ(shell("ls -A " + quote(sb.dir()) + " | grep -c pdf").out, "0\n") << c.what << ": a temporary left";
+    }
+}
+
+// The output is never a data file or the input, whatever name leads to it;
+// a device or a FIFO is written in place, never replaced by a file.
+TEST(PrintPdf, TheOutputIsNeverADataFileOrTheInputAndADeviceStaysOne) {
+    struct Case {
+        const char* output;
+        std::string message;
+    };
+    const Case refused[] = {
+        {"log3", "log3 is the data file log3"},
+        {"telefon2", "telefon2 is the data file telefon2"},  // not there yet
+        {"to-freq2", "to-freq2 is the data file freq2"},     // a link to it, not there yet
+        {"hard", "hard is the data file log3"},
+        {"prn", "prn is the input itself"},
+        {"prn-hard", "prn-hard is the input itself"},
+    };
+    const std::string log = "\r\n ALFA 21/12/91 10:40 7.050000 SSB 59 Roma prova \r\n";
+    for (const Case& c : refused) {
+        karven_test::Sandbox sb;
+        sb.write_file("log3", log);
+        sb.write_file("prn", "A\f");
+        ASSERT_EQ(shell("cd " + quote(sb.dir()) + " && ln -s freq2 to-freq2 && ln log3 hard && ln prn prn-hard").status,
+                  0);
+        const auto r = shell(karven(sb, std::string("print-pdf prn --output ") + c.output + " 2>&1"));
+        EXPECT_EQ(r.status, 1) << c.output;
+        EXPECT_EQ(r.out, "karven: print-pdf: " + c.message + "; it is never written over\n") << c.output;
+        EXPECT_EQ(sb.read_file("log3"), log) << c.output;
+        EXPECT_EQ(sb.read_file("prn"), "A\f") << c.output;
+        EXPECT_FALSE(sb.exists("telefon2") || sb.exists("freq2")) << c.output;
+    }
+
+    karven_test::Sandbox sb;
+    sb.write_file("prn", "A\f");
+    const std::string fifo = sb.path("fifo");
+    const auto r =
+        shell("cd " + quote(sb.dir()) + " && mkfifo fifo && { cat fifo > from-fifo & } && " + quote(KARVEN_BINARY) +
+              " print-pdf --output fifo && wait && test -p fifo && head -c 5 from-fifo");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "%PDF-") << "the FIFO's reader took the PDF";
+    // With no reader: a failure at once, not a wait for one.
+    const auto no_reader =
+        shell("cd " + quote(sb.dir()) + " && timeout 20 " + quote(KARVEN_BINARY) + " print-pdf --output fifo 2>&1");
+    EXPECT_EQ(no_reader.status, 1);
+    EXPECT_EQ(no_reader.out, "karven: print-pdf: cannot write fifo: nothing is reading it\n");
+    if (shell("cd " + quote(sb.dir()) + " && mknod null c 1 3 2>/dev/null").status == 0) {
+        EXPECT_EQ(shell(karven(sb, "print-pdf --output null") + " && test -c null").status, 0)
+            << "the device is still one";
+    }
+}
+
+// A run ended by a signal leaves no temporary file behind.
+TEST(PrintPdf, ARunEndedByASignalLeavesNoTemporaryFile) {
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        karven_test::Sandbox sb;
+        std::string pages;
+        for (int i = 0; i < 200000; ++i) pages += "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX\n";
+        sb.write_file("prn", pages);
+        karven_test::Karven run(sb.dir(), {"print-pdf"});
+        // Until the temporary file is there and growing.
+        bool begun = false;
+        for (int tries = 0; tries < 2000 && !begun; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            begun = shell("ls -A " + quote(sb.dir()) + " | grep -q 'prn.pdf.'").status == 0;
+        }
+        ASSERT_TRUE(begun) << sig;
+        ::kill(run.pid(), sig);
+        EXPECT_EQ(run.wait().signal, sig) << "ended by the signal, as without a handler";
+        EXPECT_EQ(shell("ls -A " + quote(sb.dir()) + " | grep -c pdf").out, "0\n") << sig << ": a temporary left";
     }
 }
 

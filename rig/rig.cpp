@@ -15,7 +15,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace radio {
 
@@ -110,6 +113,103 @@ std::string reach(const std::string& port, int& held) {
 
 }  // namespace
 
+// The address the connection `fd` goes to, or an empty one.
+struct Peer {
+    sockaddr_storage address{};
+    socklen_t size = 0;
+    bool operator==(const Peer& o) const {
+        return size == o.size && size > 0 && std::memcmp(&address, &o.address, size) == 0;
+    }
+};
+
+namespace {
+Peer peer_of(int fd) {
+    Peer p;
+    p.size = sizeof p.address;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&p.address), &p.size) != 0) p.size = 0;
+    return p;
+}
+
+}  // namespace
+
+// hamlib's timeout is for each byte of an answer, so a server that gives
+// one byte just inside it keeps a request going for ever. The watchdog
+// holds every hamlib call to a server to a limit in wall-clock time: when
+// the call overruns it, the connections to the server are shut down, which
+// hamlib's next wait sees at once as the server gone, and the call fails.
+class Rig::Watchdog {
+public:
+    Watchdog() : thread_([this] { run(); }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+
+    // The call made in `call` under the limit; `server`: where hamlib's
+    // connection goes. `cut`: whether the limit ended it.
+    template <class Call>
+    auto within(std::chrono::milliseconds limit, const Peer& server, bool& cut, Call&& call) {
+        {
+            std::lock_guard lock(mutex_);
+            server_ = server;
+            deadline_ = std::chrono::steady_clock::now() + limit;
+            armed_ = true;
+            cut_ = &cut;
+        }
+        wake_.notify_one();
+        struct Disarm {
+            Watchdog& w;
+            ~Disarm() {
+                std::lock_guard lock(w.mutex_);
+                w.armed_ = false;
+                w.cut_ = nullptr;
+            }
+        } disarm{*this};
+        return call();
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        while (!stop_) {
+            if (!armed_) {
+                wake_.wait(lock);
+                continue;
+            }
+            if (wake_.wait_until(lock, deadline_) == std::cv_status::timeout && armed_ &&
+                std::chrono::steady_clock::now() >= deadline_) {
+                cut(server_);
+                armed_ = false;
+                if (cut_) *cut_ = true;
+            }
+        }
+    }
+
+    // Every connection of the process to the server: only hamlib's is.
+    static void cut(const Peer& server) {
+        const long most = std::min(::sysconf(_SC_OPEN_MAX), 65536L);
+        for (int fd = 0; fd < most; ++fd) {
+            int type = 0;
+            socklen_t len = sizeof type;
+            if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0) continue;
+            if (peer_of(fd) == server) ::shutdown(fd, SHUT_RDWR);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    bool armed_ = false;
+    Peer server_;
+    bool* cut_ = nullptr;
+    std::chrono::steady_clock::time_point deadline_;
+    std::thread thread_;
+};
+
 std::vector<Model> models() {
     load_backends();
     std::vector<Model> list;
@@ -147,11 +247,28 @@ Rig::Rig(Settings settings, Reporter report)
     load_backends();
 }
 
-Rig::~Rig() = default;
+Rig::~Rig() {
+    handle_.reset();  // before the watchdog goes
+}
+
+template <class Call>
+int Rig::exchange(std::chrono::milliseconds limit, Call&& call) {
+    if (!server_) return call();
+    if (!watchdog_) watchdog_ = std::make_unique<Watchdog>();
+    bool cut = false;
+    const int code = watchdog_->within(limit, *server_, cut, std::forward<Call>(call));
+    if (!cut) return code;
+    g_last_diagnostic = "no whole answer within " + std::to_string(limit.count()) + " ms";
+    return -RIG_ETIMEOUT;
+}
 
 void Rig::failed(const char* what, int code) {
     std::string reason = rigerror2(code);
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
+    failed(what, reason);
+}
+
+void Rig::failed(const char* what, const std::string& reason) {
     std::string line = "karven: rig " + label_ + ": " + what + ": " + reason;
     if (!g_last_diagnostic.empty()) line += " (" + g_last_diagnostic + ")";
     // A connection that failed once may hold a late answer: the next
@@ -190,7 +307,11 @@ bool Rig::ensure_open() {
             return false;
         }
     }
-    const int code = rig_open(r);
+    if (held >= 0) {
+        server_ = std::make_unique<Peer>(peer_of(held));
+        if (server_->size == 0) server_.reset();
+    }
+    const int code = exchange(std::chrono::milliseconds(kOpenLimitMs), [r] { return rig_open(r); });
     if (held >= 0) ::close(held);
     if (code != RIG_OK) {
         failed("cannot open", code);
@@ -209,13 +330,19 @@ std::optional<double> Rig::frequency_hz() {
     if (!ensure_open()) return std::nullopt;
     g_last_diagnostic.clear();
     freq_t hz = 0;
-    const int code = rig_get_freq(handle_->rig, RIG_VFO_CURR, &hz);
+    RIG* r = handle_->rig;
+    const int code =
+        exchange(std::chrono::milliseconds(kTimeoutMs), [r, &hz] { return rig_get_freq(r, RIG_VFO_CURR, &hz); });
     if (code != RIG_OK) {
         failed("no frequency", code);
         return std::nullopt;
     }
-    if (!std::isfinite(hz) || hz <= 0) {
-        failed("no frequency", -RIG_EPROTO);
+    // What no amateur rig tunes to is a garbled answer, not a frequency
+    // to store (1e300 Hz would show 63 digits and store as 0).
+    if (!std::isfinite(hz) || hz < kLowestHz || hz > kHighestHz) {
+        char said[64];
+        std::snprintf(said, sizeof said, "%.6g", static_cast<double>(hz));
+        failed("no frequency", std::string("it answered ") + said + " Hz, outside 1 kHz to 300 GHz");
         return std::nullopt;
     }
     failing_ = false;
@@ -227,7 +354,9 @@ std::optional<std::string> Rig::mode() {
     g_last_diagnostic.clear();
     rmode_t mode = RIG_MODE_NONE;
     pbwidth_t width = 0;
-    const int code = rig_get_mode(handle_->rig, RIG_VFO_CURR, &mode, &width);
+    RIG* r = handle_->rig;
+    const int code = exchange(std::chrono::milliseconds(kTimeoutMs),
+                              [r, &mode, &width] { return rig_get_mode(r, RIG_VFO_CURR, &mode, &width); });
     const char* name = code == RIG_OK ? rig_strrmode(mode) : nullptr;
     if (code != RIG_OK || !name || !*name) {
         failed("no mode", code != RIG_OK ? code : -RIG_EPROTO);

@@ -5,7 +5,10 @@
 // as it does when that part fails otherwise.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/support/karven_run.h"
@@ -134,6 +137,63 @@ TEST(Modules, WithoutTheirModulesPdfRigAndScreensSayWhy) {
             EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << "the rig's line, then the script's end";
         }
     }
+}
+
+// A module cut short (a copy or an install on a full disk) is refused
+// before it is mapped, naming the file and why, and the program ends or
+// goes on as without the module: never "Bus error".
+TEST(Modules, AModuleCutShortIsRefusedNamingTheFile) {
+    const struct {
+        const char* what;
+        const char* file;
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"print-pdf", "karven-pdf.so", {"print-pdf", "prn"}, {}, 1, "karven: print-pdf: cannot load karven-pdf.so: "},
+        {"--rig-list", "karven-rig.so", {"--rig-list"}, {}, 1, "karven: --rig-list: cannot load karven-rig.so: "},
+        {"the window", "karven-window.so", {}, {"DISPLAY=:0"}, 255, "karven: cannot load karven-window.so: "},
+    };
+    for (const auto& c : cases) {
+        for (const int percent : {10, 50}) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(percent) + "%");
+            Sandbox sb;
+            const std::string copy = sb.path("karven");
+            std::filesystem::copy_file(KARVEN_BINARY, copy);
+            const std::string module = sb.path(c.file);
+            std::filesystem::copy_file(std::filesystem::path(KARVEN_BINARY).parent_path() / c.file, module);
+            std::filesystem::resize_file(module, std::filesystem::file_size(module) * percent / 100);
+            sb.write_file("prn", "page\f");
+            const auto outcome = run_karven(sb.dir(), c.args, c.env, {}, copy);
+            EXPECT_EQ(outcome.signal, 0);
+            EXPECT_EQ(outcome.shell_status(), c.status);
+            const std::string err = sb.read_file(".stderr");
+            EXPECT_EQ(err.rfind(c.message + module + ": the file is cut short (", 0), 0u) << err;
+        }
+    }
+}
+
+// Without /proc (a container, a chroot) the program's own folder cannot be
+// known: no module is loaded, not even one in the current folder's
+// lib/karven/, which anyone may have put there.
+TEST(Modules, WithoutProcNoModuleIsLoadedFromTheCurrentFolder) {
+    Sandbox sb;
+    std::filesystem::create_directories(sb.path("lib/karven"));
+    std::filesystem::copy_file(std::filesystem::path(KARVEN_BINARY).parent_path() / "karven-pdf.so",
+                               sb.path("lib/karven/karven-pdf.so"));
+    sb.write_file("prn", "page\f");
+    const std::string run = "cd '" + sb.dir() + "' && unshare -m -r --propagation private sh -c " +
+                            "'mount -t tmpfs none /proc || exit 77; exec \"$0\" print-pdf prn' '" + KARVEN_BINARY +
+                            "' 2>.stderr";
+    const int status = std::system(run.c_str());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 77 || sb.read_file(".stderr").find("unshare") == 0)
+        GTEST_SKIP() << "no mount namespace of our own here";
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(sb.read_file(".stderr"),
+              "karven: print-pdf: cannot load karven-pdf.so: the program's own folder cannot be "
+              "known (/proc/self/exe), so no module is looked for\n");
+    EXPECT_FALSE(sb.exists("prn.pdf"));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 namespace shell {
 
-// "|command": the command is run once per job. "pdf:FOLDER": each job
+// "|command": the command is run once per job; a blank command is refused. "pdf:FOLDER": each job
 // rendered as an A4 PDF page the moment it ends and written to FOLDER as
 // YYYYMMDD-HHMMSS-N.pdf, the time from `now` (printer/pdf_sinks.h).
 // "pdf|command": each job's PDF piped to a fresh run of the command. The
@@ -24,5 +24,10 @@ namespace shell {
 // exists yet or not; a PDF target with no folder or command.
 std::shared_ptr<pc::PrintJobSink> make_print_job_sink(const std::string& target, std::function<pc::CivilTime()> now,
                                                       std::string& error);
+
+// Where a job the printer could not take is kept: prn, or, when prn leads
+// to a data file (a link to log3), the first prn.N that is free, with a
+// `notice` saying so for standard error (empty otherwise).
+std::string printer_fallback(std::string& notice);
 
 }  // namespace shell

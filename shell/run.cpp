@@ -75,6 +75,9 @@ int run_program(pc::FrontEnd& front_end, const Options& options, pc::PrintDelive
         std::fprintf(stderr, "karven: %s\n", refused.c_str());
         return 2;
     }
+    std::string fallback_notice;
+    mo.printer_fallback = printer_fallback(fallback_notice);
+    if (!fallback_notice.empty()) std::fprintf(stderr, "karven: %s\n", fallback_notice.c_str());
     pc::Machine machine(front_end, mo);
     running = &machine;
     machine.make_current();

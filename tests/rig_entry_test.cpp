@@ -2,12 +2,14 @@
 // --fill-time: what empty answers store in log3 and show on the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "log/log_test_support.h"
+#include "tests/support/rig_proxy.h"
 #include "tests/support/rigctld.h"
 
 namespace {
@@ -124,6 +126,37 @@ TEST(RigEntry, ARigThatCannotBeReachedCostsNothingAndIsReportedOnce) {
     ASSERT_NE(nl, std::string::npos);
     EXPECT_EQ(r.err.substr(nl + 1), "karven: key script ended\n") << r.err;
     EXPECT_TRUE(log_test::played_store_tune(r));
+}
+
+// A rig server whose frequency answer is garbled: one that dribbles it a
+// byte at a time, each just inside hamlib's limit for a byte, for ever, and
+// ones that answer what no rig tunes to. Each is a failed exchange, said
+// once: the empty answer fills nothing, the typed path is used, and the
+// run goes on at once (the relay dribbles until the program hangs up).
+TEST(RigEntry, AGarbledFrequencyAnswerIsAFailedExchange) {
+    Rigctld server;
+    using karven_test::RigProxy;
+    struct Case {
+        RigProxy::Frequency how;
+        const char* answer;
+        const char* said;
+    };
+    const Case cases[] = {
+        {RigProxy::Frequency::Dribbled, "", "karven: rig "},
+        {RigProxy::Frequency::Replaced, "1e300", "outside 1 kHz to 300 GHz"},
+        {RigProxy::Frequency::Replaced, "999", "outside 1 kHz to 300 GHz"},
+        {RigProxy::Frequency::Replaced, "3.1e11", "outside 1 kHz to 300 GHz"},
+    };
+    for (const Case& c : cases) {
+        RigProxy proxy(server.port(), c.how, c.answer);
+        Sandbox sb;
+        const auto r = enter(sb, {"ALFA", "21/12/91", "10:40", "", "7.05", "SSB", "59", "Roma", "prova"},
+                             {"--rig", proxy.address()});
+        EXPECT_EQ(r.status, 3) << c.answer << r.err;
+        EXPECT_EQ(sb.read_file("log3"), log_test::kAlfaLine) << c.answer;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << c.answer << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << c.answer << r.err;
+    }
 }
 
 TEST(RigEntry, RigOptions) {

@@ -3,8 +3,12 @@
 // in the order it stored them, and the file reads back with no damaged record.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "records/qso_record.h"
 #include "tests/support/karven_run.h"
@@ -72,6 +76,71 @@ TEST(Robustness, TwoProgramsAppendingAtOnceKeepEveryRecordWhole) {
     // The two really ran side by side: their records take turns in the file.
     EXPECT_GT(switches, 0);
     std::printf("[ append test ] %d records checked, %d turns between the two programs\n", whole, switches);
+}
+
+// Two imports of one ADIF file into one log at once, and a QSO stored at
+// the entry screen meanwhile: the first import appends every QSO, the
+// second waits for it (saying so) and finds them all there, and the stored
+// QSO is there once, after the first import's records.
+TEST(Robustness, ImportsAndAnEntryAtOnceStoreEveryQsoOnce) {
+    constexpr int kQsos = 60000;
+    karven_test::Sandbox sb;
+    std::string adif = "<EOH>\n";
+    for (int n = 0; n < kQsos; ++n) {
+        const std::string call = "K" + std::to_string(n);
+        char time[5];
+        std::snprintf(time, sizeof time, "%02d%02d", n / 60 % 24, n % 60);
+        adif += "<CALL:" + std::to_string(call.size()) + ">" + call + "<QSO_DATE:8>19911221<TIME_ON:4>" + time +
+                "<FREQ:4>7.05<MODE:2>CW<EOR>\n";
+    }
+    write_file(sb.path("in.adi"), adif);
+    // Each program in a folder of its own for its outputs, the log shared.
+    for (const char* side : {"a", "b", "e"}) fs::create_directory(sb.path(side));
+    const QsoRecord typed{'E', 0};
+    write_file(sb.path("e.keys"), karven_test::kToMenu + store_qso_keys(typed) + karven_test::kQuit);
+    using Tool = karven_test::Karven;  // a subcommand, not a headless run
+    Tool first(sb.path("a"), {"adif-import", "../in.adi", "--log", "../log3"});
+    Tool second(sb.path("b"), {"adif-import", "../in.adi", "--log", "../log3"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Karven entry(sb.dir(), {"--keys", "e.keys", "--speaker", "e/.speaker", "--printer", "e/.prn"});
+    const Outcome oa = first.wait(), ob = second.wait(), oe = entry.wait();
+    const std::string out_a = read_file(sb.path("a/.stdout")), out_b = read_file(sb.path("b/.stdout"));
+    const std::string err_a = read_file(sb.path("a/.stderr")), err_b = read_file(sb.path("b/.stderr"));
+    ASSERT_EQ(oa.status, 0) << err_a;
+    ASSERT_EQ(ob.status, 0) << err_b;
+    ASSERT_EQ(oe.status, 0) << read_file(sb.path(".stderr"));
+    const std::string all = "karven adif-import: " + std::to_string(kQsos) + " QSOs appended to ../log3, 0 duplicates";
+    const std::string none = "karven adif-import: 0 QSOs appended to ../log3, " + std::to_string(kQsos) + " duplicates";
+    EXPECT_TRUE((out_a.starts_with(all) && out_b.starts_with(none)) ||
+                (out_a.starts_with(none) && out_b.starts_with(all)))
+        << out_a << out_b;
+    const std::string waited = "karven adif-import: ../log3 is being written by another program; waiting for it\n";
+    EXPECT_EQ((err_a == waited) + (err_b == waited), 1) << err_a << err_b;
+
+    const std::string log = read_file(sb.path("log3"));
+    std::size_t records = 0;
+    for (std::size_t at = 0; (at = log.find(" 21/12/91 ", at)) != std::string::npos; ++at) ++records;
+    EXPECT_EQ(records, std::size_t{kQsos});
+    const std::size_t stored = log.find(typed.file_bytes());
+    ASSERT_NE(stored, std::string::npos);
+    EXPECT_EQ(log.find(typed.file_bytes(), stored + 1), std::string::npos) << "stored twice";
+    EXPECT_EQ(stored + typed.file_bytes().size(), log.size()) << "stored in the middle of an import";
+}
+
+// A log that is not a regular file is refused at once: a FIFO would block
+// the import for ever, a device such as /dev/full read back endless zeros.
+TEST(Robustness, AnImportIntoALogThatIsNotARegularFileIsRefused) {
+    karven_test::Sandbox sb;
+    write_file(sb.path("in.adi"), "<CALL:4>ALFA<QSO_DATE:8>19911221<TIME_ON:4>1040<FREQ:4>7.05<MODE:3>SSB<EOR>\n");
+    ASSERT_EQ(::mkfifo(sb.path("fifo").c_str(), 0644), 0);
+    for (const std::string log : {"fifo", "/dev/full"}) {
+        karven_test::Karven import(sb.dir(), {"adif-import", "in.adi", "--log", log});
+        const Outcome o = import.wait(std::chrono::seconds(20));
+        EXPECT_FALSE(o.timed_out) << log;
+        EXPECT_EQ(o.status, 1) << log;
+        EXPECT_EQ(read_file(sb.path(".stderr")),
+                  "karven adif-import: " + log + " is not a regular file; nothing imported\n");
+    }
 }
 
 }  // namespace

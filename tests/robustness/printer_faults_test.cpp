@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "printer/printer_test_support.h"
 #include "tests/support/karven_run.h"
 #include "tests/support/robustness_support.h"
 
@@ -75,6 +76,29 @@ int screen_after_first_print(const std::string& dir) {
         if (!fs::exists(dir + name)) return -1;
         if (read_file(dir + name).find("Please turn off your printer") != std::string::npos) return n + 1;
     }
+}
+
+// A card whose last word opens a command with thousands of parameter bytes
+// (ESC ( and the blanks and line end after it) gives no PDF page: that job
+// fails, said and kept in prn, and the next card, printed from the
+// printer's reset, is a PDF page of its own.
+TEST(PrinterTarget, APdfJobThatGivesNoPageIsKeptAndTheNextOneIsPrinted) {
+    karven_test::Sandbox sb;
+    const Card swallowing{'P', 1, "n1\x1b("};
+    write_file(sb.path("telefon2"), swallowing.file_bytes() + Card{'P', 2}.file_bytes());
+    write_file(sb.path(".keys"), kPrintBoth);
+    Karven karven(sb.dir(), args_with_printer("pdf:out"));
+    const Ended e = wait_at_most(karven, kHangLimit);
+    EXPECT_EQ(e.outcome.status, 0);
+    const std::string err = read_file(sb.path(".stderr"));
+    EXPECT_EQ(err, "karven: printing to pdf:out failed: the job printed no page; the job (" +
+                       std::to_string(printed(swallowing).size()) + " bytes) was appended to prn\n");
+    EXPECT_EQ(read_file(sb.path("prn")), printed(swallowing));
+    std::vector<std::string> pdfs;
+    for (const auto& entry : fs::directory_iterator(sb.path("out"))) pdfs.push_back(entry.path().string());
+    ASSERT_EQ(pdfs.size(), 1u);
+    const std::string text = printer_test::shell("pdftotext " + printer_test::quote(pdfs[0]) + " -").out;
+    EXPECT_NE(text.find(Card{'P', 2}.name()), std::string::npos) << text;
 }
 
 TEST(PrinterTarget, ADataFileIsRefusedAtStart) {
@@ -141,6 +165,7 @@ TEST(PrinterTarget, AFailedJobIsToldAndKeptInPrn) {
         std::string target;
         std::string reason;  // part of the message
         void (*setup)(const karven_test::Sandbox& sb) = nullptr;
+        std::string kept_in = "prn";
     };
     const std::vector<Case> cases = {
         {"a command that fails", "|cat >/dev/null; false", "the command exited with status 1"},
@@ -148,6 +173,20 @@ TEST(PrinterTarget, AFailedJobIsToldAndKeptInPrn) {
         {"a FIFO nobody reads", "fifo", "nothing is reading it",
          [](const auto& sb) { ASSERT_EQ(::mkfifo(sb.path("fifo").c_str(), 0644), 0); }},
         {"a folder that is not there", "nowhere/prn.txt", "No such file or directory"},
+        // prn leads to a data file: the job goes to the next free prn.N.
+        {"prn a link to the log", "|false", "status 1",
+         [](const auto& sb) {
+             write_file(sb.path("log3"), Card{'L', 0}.file_bytes());
+             fs::create_symlink("log3", sb.path("prn"));
+             write_file(sb.path("prn.1"), "earlier");
+         },
+         "prn.2"},
+        {"prn a hard link to a card file", "|false", "status 1",
+         [](const auto& sb) {
+             write_file(sb.path("freq2"), Card{'S', 0}.file_bytes());
+             fs::create_hard_link(sb.path("freq2"), sb.path("prn"));
+         },
+         "prn.1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -162,8 +201,29 @@ TEST(PrinterTarget, AFailedJobIsToldAndKeptInPrn) {
         const std::string err = read_file(sb.path(".stderr"));
         EXPECT_NE(err.find("printing to " + c.target + " failed: "), std::string::npos) << err;
         EXPECT_NE(err.find(c.reason), std::string::npos) << err;
-        EXPECT_NE(err.find("appended to prn"), std::string::npos) << err;
-        EXPECT_EQ(read_file(sb.path("prn")), printed({'P', 1}));
+        EXPECT_NE(err.find("appended to " + c.kept_in + "\n"), std::string::npos) << err;
+        EXPECT_EQ(read_file(sb.path(c.kept_in)), printed({'P', 1}));
+        if (c.kept_in != "prn") {
+            EXPECT_EQ(err.find("karven: prn is the data file "), 0u) << err;
+            // The data file is as it was.
+            for (const auto& [name, card] : {std::pair{"log3", Card{'L', 0}}, std::pair{"freq2", Card{'S', 0}}})
+                if (fs::exists(sb.path(name))) {
+                    EXPECT_EQ(read_file(sb.path(name)), card.file_bytes()) << name;
+                }
+        }
+    }
+}
+
+// A command target with no command would take every job and print none.
+TEST(PrinterTarget, ATargetWithNoCommandIsRefusedAtStart) {
+    for (const std::string target : {"|", "|  ", "pdf|"}) {
+        SCOPED_TRACE(target);
+        karven_test::Sandbox sb;
+        write_file(sb.path(".keys"), karven_test::kToMenu + karven_test::kQuit);
+        Karven karven(sb.dir(), args_with_printer(target));
+        const Ended e = wait_at_most(karven, kHangLimit);
+        EXPECT_EQ(e.outcome.status, 2);
+        EXPECT_EQ(read_file(sb.path(".stderr")), "karven: the printer target " + target + " names no command\n");
     }
 }
 

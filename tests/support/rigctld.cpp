@@ -22,8 +22,6 @@ extern char** environ;
 
 namespace karven_test {
 
-namespace {
-
 sockaddr_in loopback(int port) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -31,6 +29,8 @@ sockaddr_in loopback(int port) {
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return a;
 }
+
+namespace {
 
 // Whether every thread of the process is in the stopped state ('T').
 bool all_threads_stopped(pid_t pid) {

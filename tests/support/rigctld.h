@@ -3,6 +3,8 @@
 // (model 1), on a free loopback port, started here and stopped by its
 // process id. set() tunes it with rigctl, as a user would.
 
+#include <netinet/in.h>
+
 #include <string>
 #include <sys/types.h>
 
@@ -35,6 +37,9 @@ private:
     int port_ = 0;
     pid_t pid_ = -1;
 };
+
+// 127.0.0.1:port.
+sockaddr_in loopback(int port);
 
 // A loopback port nothing listens on at the moment of the call.
 int free_loopback_port();

@@ -1,0 +1,15 @@
+#include "records/data_files.h"
+
+#include "platform/data_file.h"
+#include "records/card_record.h"
+#include "records/qso_record.h"
+
+namespace records {
+
+const char* data_file_at(const char* path) {
+    for (const char* data_file : {station_log::kLogFile, cards::kPhoneBookFile, cards::kSwlLogFile})
+        if (pc::same_file(path, data_file)) return data_file;
+    return nullptr;
+}
+
+}  // namespace records

@@ -158,8 +158,15 @@ std::variant<LogEntry, EntryError> to_log_entry(const Record& record) {
     const Field mode_value{"MODE", mode, 0};
     store(rec.modo, "MODE", mode.empty() ? nullptr : &mode_value, e.notes);
     store(rec.num, "RST_SENT", present(record, "RST_SENT"), e.notes);
-    const Field* qth = present(record, "QTH");
-    store(rec.aa, qth ? "QTH" : "COUNTRY", qth ? qth : present(record, "COUNTRY"), e.notes);
+    // The place: the QTH, else the country, else the locator (all a
+    // digital-mode program logs of where the station is).
+    const char* place = "QTH";
+    for (const char* field : {"QTH", "COUNTRY", "GRIDSQUARE"})
+        if (present(record, field)) {
+            place = field;
+            break;
+        }
+    store(rec.aa, place, present(record, place), e.notes);
     store(rec.bb, "COMMENT", present(record, "COMMENT"), e.notes);
     return e;
 }
@@ -308,6 +315,24 @@ int open_adif(const std::string& path) {
 
 }  // namespace
 
+struct DuplicateKeys::Set {
+    KeySet keys;
+};
+DuplicateKeys::DuplicateKeys() : set_(std::make_unique<Set>()) {}
+DuplicateKeys::~DuplicateKeys() = default;
+bool DuplicateKeys::insert(std::string_view key) { return set_->keys.insert(key); }
+
+int load_duplicate_keys(const char* log_path, DuplicateKeys& keys, bool& opened) {
+    pc::WordReader log;
+    opened = log.open(log_path);
+    if (!opened) return errno == ENOENT ? 0 : errno;
+    station_log::qso_record rec;
+    station_log::qso_time time;
+    station_log::for_each_qso(log, rec, time,
+                              [&](const station_log::qso_record& r) { keys.insert(duplicate_key(r, time)); });
+    return log.failed() ? log.error() : 0;
+}
+
 int run_import(const ImportOptions& options) {
     const char* log_name = options.log_path.c_str();
     if (pc::same_file(options.adif_path.c_str(), log_name)) {
@@ -333,25 +358,13 @@ int run_import(const ImportOptions& options) {
     }
 
     // The QSOs already in the log.
-    KeySet known;
-    {
-        pc::WordReader log;
-        if (log.open(options.log_path.c_str())) {
-            station_log::qso_record rec;
-            station_log::qso_time time;
-            station_log::for_each_qso(log, rec, time, [&](const station_log::qso_record& r) {
-                known.insert(duplicate_key(r, time));
-            });
-            // Not knowing every QSO of the log would append duplicates.
-            if (log.failed()) {
-                std::fprintf(stderr, "karven adif-import: cannot read %s: %s; nothing imported\n", log_name,
-                             std::strerror(log.error()));
-                return 1;
-            }
-        } else if (errno != ENOENT) {
-            std::fprintf(stderr, "karven adif-import: cannot read %s: %s\n", options.log_path.c_str(), std::strerror(errno));
-            return 1;
-        }
+    DuplicateKeys known;
+    bool log_opened = false;
+    if (const int err = load_duplicate_keys(log_name, known, log_opened)) {
+        // Not knowing every QSO of the log would append duplicates.
+        std::fprintf(stderr, "karven adif-import: cannot read %s: %s%s\n", log_name, std::strerror(err),
+                     log_opened ? "; nothing imported" : "");
+        return 1;
     }
 
     pc::AppendFile log;

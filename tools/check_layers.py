@@ -43,9 +43,10 @@ LAYERS = {
     "adif": [PLATFORM, "records"],
     "printer": [PLATFORM],
     "rig": [PLATFORM],
-    "cli": [PLATFORM, "records", "adif", "printer"],
+    "wsjtx": [PLATFORM, "records", "adif"],
+    "cli": [PLATFORM, "records", "adif", "printer", "wsjtx"],
     # The program: anything but the tests.
-    "shell": [PLATFORM, *FRONT_ENDS, "records", "kit", *SCREENS, "adif", "printer", "rig", "cli"],
+    "shell": [PLATFORM, *FRONT_ENDS, "records", "kit", *SCREENS, "adif", "printer", "rig", "wsjtx", "cli"],
     # Tests, benchmarks, fuzz targets: anything.
     "tests": ANYTHING,
     "bench": ANYTHING,

@@ -1,0 +1,48 @@
+#include "adif/live_import.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "records/qso_record.h"
+
+namespace adif {
+
+std::variant<LiveQso, std::string> prepare_live_qso(const Record& record) {
+    std::variant<LogEntry, EntryError> converted = to_log_entry(record);
+    if (const EntryError* e = std::get_if<EntryError>(&converted)) return e->message;
+    const LogEntry& entry = std::get<LogEntry>(converted);
+    // A band without a frequency is a QSO still: its lower edge is written.
+    for (const char* lacked : entry.lacking)
+        if (std::strcmp(lacked, kLackedFreq) != 0) return std::string("no ") + lacked;
+    station_log::qso_time time;
+    std::snprintf(time, sizeof time, "%s", entry.time.c_str());
+    return LiveQso{station_log::qso_line(entry.rec, time), duplicate_key(entry.rec, entry.time), entry.rec.nome};
+}
+
+std::string LiveLog::open() {
+    bool opened = false;
+    if (const int err = load_duplicate_keys(path_.c_str(), keys_, opened))
+        return "cannot read " + path_ + ": " + std::strerror(err);
+    return {};
+}
+
+bool LiveLog::append(const std::vector<const LiveQso*>& qsos) {
+    for (const LiveQso* qso : qsos) {
+        kept_ += qso->line;
+        kept_ends_.push_back(kept_.size());
+    }
+    return flush();
+}
+
+bool LiveLog::flush() {
+    if (kept_ends_.empty()) return true;
+    // Writers of the log take its lock here once it has one; the append
+    // itself is one write on an O_APPEND descriptor, whole or taken back.
+    if ((!file_.is_open() && !file_.open(path_.c_str())) || !file_.append_records(kept_, kept_ends_)) return false;
+    kept_.clear();
+    kept_ends_.clear();
+    return true;
+}
+
+}  // namespace adif

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -219,6 +220,11 @@ public:
         }
     }
 
+    // Room for `keys` keys without growing on the way.
+    void reserve(std::size_t keys) {
+        while (keys * 4 > slots_.size() * 3) grow();
+    }
+
 private:
     static constexpr std::size_t kBlockBytes = 1 << 20;
     static constexpr int kTagBits = 16;
@@ -326,6 +332,10 @@ int load_duplicate_keys(const char* log_path, DuplicateKeys& keys, bool& opened)
     pc::WordReader log;
     opened = log.open(log_path);
     if (!opened) return errno == ENOENT ? 0 : errno;
+    // A record takes some 50 bytes or more: room for them all at once
+    // spares the table its growing, which a large log pays for in time.
+    if (struct stat st {}; ::stat(log_path, &st) == 0 && S_ISREG(st.st_mode))
+        keys.set_->keys.reserve(static_cast<std::size_t>(st.st_size) / 50);
     station_log::qso_record rec;
     station_log::qso_time time;
     station_log::for_each_qso(log, rec, time,

@@ -47,6 +47,7 @@ public:
     bool insert(std::string_view key);
 
 private:
+    friend int load_duplicate_keys(const char*, DuplicateKeys&, bool&);
     struct Set;
     std::unique_ptr<Set> set_;
 };

@@ -27,22 +27,17 @@ std::string LiveLog::open() {
     return {};
 }
 
-bool LiveLog::append(const std::vector<const LiveQso*>& qsos) {
-    for (const LiveQso* qso : qsos) {
-        kept_ += qso->line;
-        kept_ends_.push_back(kept_.size());
+bool LiveLog::append(std::span<const LiveQso> qsos) {
+    if (qsos.empty()) return true;
+    std::string lines;
+    std::vector<std::size_t> ends;
+    for (const LiveQso& qso : qsos) {
+        lines += qso.line;
+        ends.push_back(lines.size());
     }
-    return flush();
-}
-
-bool LiveLog::flush() {
-    if (kept_ends_.empty()) return true;
     // Writers of the log take its lock here once it has one; the append
     // itself is one write on an O_APPEND descriptor, whole or taken back.
-    if ((!file_.is_open() && !file_.open(path_.c_str())) || !file_.append_records(kept_, kept_ends_)) return false;
-    kept_.clear();
-    kept_ends_.clear();
-    return true;
+    return (file_.is_open() || file_.open(path_.c_str())) && file_.append_records(lines, ends);
 }
 
 }  // namespace adif

@@ -8,10 +8,11 @@
 // Unlike a file import, a record that lacks what makes a QSO (CALL,
 // QSO_DATE, TIME_ON, MODE, and FREQ or BAND) is refused, not stored with
 // "-" in its place: a live announcement that lacks them is a broken one.
-// A write that fails loses nothing: the records are kept and written
-// before the next ones (or at flush()); the caller is told.
+// A write that fails is taken back whole: the caller keeps the QSOs and
+// gives them again with the next ones.
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -44,22 +45,14 @@ public:
     // False when the log already holds the QSO (or was given it before).
     bool is_new(const LiveQso& qso) { return keys_.insert(qso.key); }
     // Appends the lines of QSOs is_new() took, in one write flushed to the
-    // disk, after any kept from a failed write. False with errno when the
-    // write failed: they are all kept for the next append() or flush().
-    bool append(const std::vector<const LiveQso*>& qsos);
-    // Writes what a failed write kept; true when nothing is left.
-    bool flush();
-    // The lines a failed write kept, to be shown when the log cannot take
-    // them.
-    const std::string& kept() const { return kept_; }
-    std::size_t kept_records() const { return kept_ends_.size(); }
+    // disk. False with errno when the write failed: the log is then as it
+    // was, and the QSOs are the caller's to keep and give again.
+    bool append(std::span<const LiveQso> qsos);
 
 private:
     std::string path_;
     DuplicateKeys keys_;
     pc::AppendFile file_;
-    std::string kept_;  // records not yet written
-    std::vector<std::size_t> kept_ends_;
 };
 
 }  // namespace adif

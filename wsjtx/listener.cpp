@@ -195,29 +195,27 @@ void Listener::take_qso(const adif::Record& record, unsigned message_bit, std::s
 }
 
 void Listener::write_batch(std::vector<adif::LiveQso>& batch) {
-    if (batch.empty() && log_.kept_records() == 0) return;
-    std::vector<const adif::LiveQso*> qsos;
-    for (const adif::LiveQso& q : batch) qsos.push_back(&q);
-    const std::size_t waiting = log_.kept_records();
-    if (!log_.append(qsos)) {
-        const std::string why = std::strerror(errno);
-        if (!write_failed_)
+    const std::size_t waiting = unwritten_.size();
+    for (adif::LiveQso& q : batch) unwritten_.push_back(std::move(q));
+    batch.clear();
+    if (unwritten_.empty()) return;
+    if (!log_.append(unwritten_)) {
+        if (waiting == 0)
             std::fprintf(stderr, "%s: cannot write to %s: %s; the QSOs are kept and written with the next ones\n",
-                         options_.name.c_str(), log_.path().c_str(), why.c_str());
-        write_failed_ = true;
+                         options_.name.c_str(), log_.path().c_str(), std::strerror(errno));
         return;
     }
-    if (write_failed_)
+    if (waiting != 0)
         std::fprintf(stderr, "%s: %s written again, with the %zu QSOs kept\n", options_.name.c_str(),
                      log_.path().c_str(), waiting);
-    write_failed_ = false;
-    counts_.stored += batch.size();
-    if (!options_.qso_lines) return;
-    for (const adif::LiveQso& q : batch) {
-        std::fprintf(options_.qso_lines, "%s: stored in %s: %s\n", options_.name.c_str(), log_.path().c_str(),
-                     shown(q.line).c_str());
+    counts_.stored += unwritten_.size();
+    if (options_.qso_lines) {
+        for (const adif::LiveQso& q : unwritten_)
+            std::fprintf(options_.qso_lines, "%s: stored in %s: %s\n", options_.name.c_str(), log_.path().c_str(),
+                         shown(q.line).c_str());
+        std::fflush(options_.qso_lines);
     }
-    std::fflush(options_.qso_lines);
+    unwritten_.clear();
 }
 
 void Listener::take(std::span<const std::span<const std::uint8_t>> datagrams, std::string_view from) {
@@ -268,12 +266,12 @@ bool Listener::run() {
     while (!stopping) {
         pollfd fds[2] = {{socket_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
         // Woken at least once a second, to try again a write that failed.
-        const int ready = ::poll(fds, 2, write_failed_ ? 1000 : -1);
+        const int ready = ::poll(fds, 2, unwritten_.empty() ? -1 : 1000);
         if (ready < 0 && errno != EINTR) break;
         if (fds[1].revents) stopping = true;
         if (ready <= 0 || !(fds[0].revents & POLLIN)) {
             std::vector<adif::LiveQso> none;
-            if (write_failed_) write_batch(none);
+            write_batch(none);
             continue;
         }
         for (std::size_t i = 0; i < kBatch; ++i) {
@@ -300,11 +298,13 @@ bool Listener::run() {
         }
         take(datagrams, from);
     }
-    const bool written = log_.flush();
+    std::vector<adif::LiveQso> none;
+    write_batch(none);
+    const bool written = unwritten_.empty();
     if (!written) {
         std::fprintf(stderr, "%s: cannot write to %s: %s; the %zu QSOs it could not take follow, as its lines:\n",
-                     options_.name.c_str(), log_.path().c_str(), std::strerror(errno), log_.kept_records());
-        std::fputs(log_.kept().c_str(), stderr);
+                     options_.name.c_str(), log_.path().c_str(), std::strerror(errno), unwritten_.size());
+        for (const adif::LiveQso& q : unwritten_) std::fputs(q.line.c_str(), stderr);
     }
     if (options_.qso_lines) {
         std::fprintf(options_.qso_lines,

@@ -107,6 +107,8 @@ private:
     void report(std::size_t kind, std::string_view from, const std::string& what);
     void take_qso(const adif::Record& record, unsigned message_bit, std::string_view from,
                   std::vector<adif::LiveQso>& batch);
+    // Appends the batch after the QSOs a failed write left; keeps them all
+    // when this write fails too.
     void write_batch(std::vector<adif::LiveQso>& batch);
 
     ListenerOptions options_;
@@ -114,7 +116,7 @@ private:
     int socket_ = -1;
     int stop_pipe_[2] = {-1, -1};
     Counts counts_;
-    bool write_failed_ = false;
+    std::vector<adif::LiveQso> unwritten_;  // taken, not yet in the log
     // The QSOs met lately: their keys and which messages brought them.
     struct Recent {
         std::string key;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <map>
@@ -143,6 +146,40 @@ TEST(WsjtxListener, TheLogsOwnQsosAreSkipped) {
     EXPECT_EQ(t.log, std::string(kK1abc) + "\r\n N0CALL 25/12/26 20:31 14.075500 FT8 -10 FN42 - \r\n");
     EXPECT_EQ(t.counts.duplicates, 1u);
     EXPECT_EQ(t.counts.companions, 1u);
+}
+
+TEST(WsjtxListener, QsosAWriteCannotTakeAreWrittenWithTheNext) {
+    karven_test::Sandbox box;
+    const std::string old_log = std::string(kK1abc) + kK1abc + kK1abc + kK1abc + kK1abc + kK1abc;
+    box.write_file("log3", old_log);
+    wsjtx::ListenerOptions o;
+    o.log_path = box.path("log3");
+    wsjtx::Listener listener(o);
+    ASSERT_EQ(listener.open_log(), "");
+    auto take = [&listener](const Datagram& d) {
+        const std::span<const std::uint8_t> one[] = {d.bytes};
+        listener.take(one, "127.0.0.1:5000");
+    };
+    // Files may not grow past 256 bytes (the log has more): its writes fail.
+    rlimit old_limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old_limit;
+    small.rlim_cur = 256;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    take(five(qso("DL1AB", 40)));
+    const std::string during = box.read_file("log3");
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    take(five(qso("F5XYZ", 41)));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(during, old_log);
+    EXPECT_EQ(box.read_file("log3"), old_log + "\r\n DL1AB 25/12/26 20:40 14.075500 FT8 -10 FN42 - \r\n" +
+                                         "\r\n F5XYZ 25/12/26 20:41 14.075500 FT8 -10 FN42 - \r\n");
+    EXPECT_EQ(listener.counts().stored, 2u);
+    EXPECT_NE(err.find("cannot write to"), std::string::npos) << err;
+    EXPECT_NE(err.find("written again, with the 1 QSOs kept"), std::string::npos) << err;
 }
 
 // ---- the real program ----

@@ -9,10 +9,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "adif/qso_fields.h"
@@ -336,10 +341,76 @@ int load_duplicate_keys(const char* log_path, DuplicateKeys& keys, bool& opened)
     // spares the table its growing, which a large log pays for in time.
     if (struct stat st {}; ::stat(log_path, &st) == 0 && S_ISREG(st.st_mode))
         keys.set_->keys.reserve(static_cast<std::size_t>(st.st_size) / 50);
-    station_log::qso_record rec;
-    station_log::qso_time time;
-    station_log::for_each_qso(log, rec, time,
-                              [&](const station_log::qso_record& r) { keys.insert(duplicate_key(r, time)); });
+    // The keys are what costs: one thread reads the records, a few make
+    // their keys, this one keeps them; a few thousand at a time handed on,
+    // and at most a few such lots waiting at each step.
+    struct Read {
+        station_log::qso_record rec;
+        station_log::qso_time time;
+    };
+    constexpr std::size_t kLot = 4096, kLotsWaiting = 4;
+    const unsigned makers = std::clamp(std::thread::hardware_concurrency(), 2u, 5u) - 1;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::vector<Read>> records;
+    std::deque<std::vector<std::string>> made;
+    bool read_all = false;
+    unsigned making = makers;
+    std::thread reader([&] {
+        std::vector<Read> lot;
+        auto hand_on = [&] {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return records.size() < kLotsWaiting; });
+            records.push_back(std::move(lot));
+            changed.notify_all();
+            lot.clear();
+        };
+        station_log::qso_record rec;
+        station_log::qso_time time;
+        station_log::for_each_qso(log, rec, time, [&](const station_log::qso_record& r) {
+            lot.push_back(Read{r, {}});
+            std::memcpy(lot.back().time, time, sizeof time);
+            if (lot.size() == kLot) hand_on();
+        });
+        if (!lot.empty()) hand_on();
+        const std::lock_guard lock(mutex);
+        read_all = true;
+        changed.notify_all();
+    });
+    std::vector<std::thread> key_makers;
+    for (unsigned i = 0; i < makers; ++i)
+        key_makers.emplace_back([&] {
+            std::unique_lock lock(mutex);
+            for (;;) {
+                changed.wait(lock, [&] { return !records.empty() || read_all; });
+                if (records.empty()) break;
+                const std::vector<Read> lot = std::move(records.front());
+                records.pop_front();
+                changed.notify_all();
+                lock.unlock();
+                std::vector<std::string> lot_keys;
+                lot_keys.reserve(lot.size());
+                for (const Read& r : lot) lot_keys.push_back(duplicate_key(r.rec, r.time));
+                lock.lock();
+                changed.wait(lock, [&] { return made.size() < kLotsWaiting; });
+                made.push_back(std::move(lot_keys));
+                changed.notify_all();
+            }
+            --making;
+            changed.notify_all();
+        });
+    for (;;) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return !made.empty() || making == 0; });
+        if (made.empty()) break;
+        const std::vector<std::string> lot_keys = std::move(made.front());
+        made.pop_front();
+        changed.notify_all();
+        lock.unlock();
+        for (const std::string& key : lot_keys) keys.insert(key);
+    }
+    reader.join();
+    for (std::thread& t : key_makers) t.join();
     return log.failed() ? log.error() : 0;
 }
 

@@ -146,6 +146,22 @@ TEST(WsjtxListener, TheLogsOwnQsosAreSkipped) {
     EXPECT_EQ(t.log, std::string(kK1abc) + "\r\n N0CALL 25/12/26 20:31 14.075500 FT8 -10 FN42 - \r\n");
     EXPECT_EQ(t.counts.duplicates, 1u);
     EXPECT_EQ(t.counts.companions, 1u);
+
+    // A log long enough to be read in many lots: every QSO of it is known.
+    std::string log;
+    for (int i = 0; i < 10000; ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "\r\n W%dX%d 25/12/26 20:%02d 14.075500 FT8 -10 FN42 - \r\n", i % 10, i / 10,
+                      i % 60);
+        log += line;
+    }
+    karven_test::Sandbox large;
+    large.write_file("log3", log);
+    std::vector<Datagram> again;
+    for (int i = 0; i < 10000; i += 7) again.push_back(twelve(qso("W" + std::to_string(i % 10) + "X" + std::to_string(i / 10), i % 60)));
+    const Taken l = take_all(large, again);
+    EXPECT_EQ(l.log, log);
+    EXPECT_EQ(l.counts.duplicates, again.size());
 }
 
 TEST(WsjtxListener, QsosAWriteCannotTakeAreWrittenWithTheNext) {

@@ -339,7 +339,7 @@ int load_duplicate_keys(const char* log_path, DuplicateKeys& keys, bool& opened)
     if (!opened) return errno == ENOENT ? 0 : errno;
     // A record takes some 50 bytes or more: room for them all at once
     // spares the table its growing, which a large log pays for in time.
-    if (struct stat st {}; ::stat(log_path, &st) == 0 && S_ISREG(st.st_mode))
+    if (struct stat st{}; ::stat(log_path, &st) == 0 && S_ISREG(st.st_mode))
         keys.set_->keys.reserve(static_cast<std::size_t>(st.st_size) / 50);
     // The keys are what costs: one thread reads the records, a few make
     // their keys, this one keeps them; a few thousand at a time handed on,

@@ -32,8 +32,8 @@ bool write_log(const std::string& path, long n) {
     static const char* const modes[] = {"SSB", "CW", "FT8", "FT4", "RTTY"};
     for (long i = 0; i < n; ++i)
         std::fprintf(f, "\r\n IK%ldABC%ld %02ld/%02ld/%02ld %02ld:%02ld %ld.%03ld000 %s 5%ld Roma prova \r\n", i % 10,
-                     i % 9973, i % 28 + 1, i % 12 + 1, 90 + i % 10, i % 24, i % 60, 1 + i % 29, i % 1000,
-                     modes[i % 5], 1 + i % 9);
+                     i % 9973, i % 28 + 1, i % 12 + 1, 90 + i % 10, i % 24, i % 60, 1 + i % 29, i % 1000, modes[i % 5],
+                     1 + i % 9);
     return std::fclose(f) == 0;
 }
 

@@ -58,7 +58,8 @@ TEST(DigitalEntry, APortThatIsTakenStopsTheStart) {
     a.sin_port = htons(port);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(::bind(taken, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
-    const karven_test::Outcome out = karven_test::run_karven(box.dir(), {"--headless", "--wsjtx", std::to_string(port)});
+    const karven_test::Outcome out =
+        karven_test::run_karven(box.dir(), {"--headless", "--wsjtx", std::to_string(port)});
     ::close(taken);
     EXPECT_EQ(out.shell_status(), 2);
     EXPECT_NE(box.read_file(".stderr").find("karven: --wsjtx: cannot listen on UDP 127.0.0.1:"), std::string::npos);

@@ -21,8 +21,8 @@ namespace wsjtx {
 namespace {
 
 // The kinds of fault beyond the datagram's own (FaultKind).
-constexpr std::size_t kNotAdif = kFaultKinds;      // message 12 with no readable record
-constexpr std::size_t kNotQso = kFaultKinds + 1;   // a record that is no whole QSO
+constexpr std::size_t kNotAdif = kFaultKinds;     // message 12 with no readable record
+constexpr std::size_t kNotQso = kFaultKinds + 1;  // a record that is no whole QSO
 constexpr std::size_t kWriteFailed = kFaultKinds + 2;
 constexpr std::size_t kAllFaults = kFaultKinds + 3;
 constexpr double kEpisodeSeconds = 10.0;
@@ -48,7 +48,8 @@ std::string sender_text(const sockaddr_in& from) {
 // A record's line as the log holds it, without its line ends, safe for a
 // terminal.
 std::string shown(std::string_view line) {
-    while (!line.empty() && (line.front() == '\r' || line.front() == '\n' || line.front() == ' ')) line.remove_prefix(1);
+    while (!line.empty() && (line.front() == '\r' || line.front() == '\n' || line.front() == ' '))
+        line.remove_prefix(1);
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
     return adif::terminal_safe(line);
 }
@@ -143,7 +144,8 @@ std::string Listener::bind() {
 
 void Listener::stop() {
     const char byte = 1;
-    if (stop_pipe_[1] >= 0) [[maybe_unused]] const ssize_t n = ::write(stop_pipe_[1], &byte, 1);
+    if (stop_pipe_[1] >= 0) [[maybe_unused]]
+        const ssize_t n = ::write(stop_pipe_[1], &byte, 1);
 }
 
 void Listener::report(std::size_t kind, std::string_view from, const std::string& what) {
@@ -152,8 +154,8 @@ void Listener::report(std::size_t kind, std::string_view from, const std::string
     fault_seen_[kind] = now;
     if (!new_episode) return;
     std::fprintf(stderr, "%s: from %.*s: %s; more of the kind are counted, not shown, until %.0f s pass without one\n",
-                 options_.name.c_str(), static_cast<int>(from.size()), from.data(),
-                 adif::terminal_safe(what).c_str(), kEpisodeSeconds);
+                 options_.name.c_str(), static_cast<int>(from.size()), from.data(), adif::terminal_safe(what).c_str(),
+                 kEpisodeSeconds);
 }
 
 void Listener::take_qso(const adif::Record& record, unsigned message_bit, std::string_view from,
@@ -190,8 +192,8 @@ void Listener::take_qso(const adif::Record& record, unsigned message_bit, std::s
     }
     ++counts_.duplicates;
     if (options_.qso_lines)
-        std::fprintf(options_.qso_lines, "%s: already in %s, skipped: %s\n", options_.name.c_str(),
-                     log_.path().c_str(), shown(qso.line).c_str());
+        std::fprintf(options_.qso_lines, "%s: already in %s, skipped: %s\n", options_.name.c_str(), log_.path().c_str(),
+                     shown(qso.line).c_str());
 }
 
 void Listener::write_batch(std::vector<adif::LiveQso>& batch) {

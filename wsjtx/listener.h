@@ -66,7 +66,7 @@ private:
 struct ListenerOptions {
     Endpoint at;
     std::string log_path = "log3";
-    std::FILE* qso_lines = nullptr;  // a line per QSO stored or already there, and the counts at the end
+    std::FILE* qso_lines = nullptr;         // a line per QSO stored or already there, and the counts at the end
     std::string name = "karven wsjtx-log";  // what starts every line
     StatusBoard* status = nullptr;
 };

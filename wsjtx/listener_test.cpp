@@ -64,7 +64,9 @@ Taken take_all(const karven_test::Sandbox& box, const std::vector<Datagram>& dat
     return t;
 }
 
-std::size_t lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t lines(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 TEST(WsjtxListener, WhatLandsInTheLog) {
     Qso ft4 = qso("DL1AB", 40);
@@ -89,13 +91,15 @@ TEST(WsjtxListener, WhatLandsInTheLog) {
         {"message 12, schema 2", {twelve(qso("K1ABC"), 2)}, kK1abc},
         {"5 then 12: one QSO", {five(qso("K1ABC")), twelve(qso("K1ABC"))}, kK1abc},
         {"12 then 5: one QSO", {twelve(qso("K1ABC")), five(qso("K1ABC"))}, kK1abc},
-        {"the QSO logged twice", {five(qso("K1ABC")), twelve(qso("K1ABC")), five(qso("K1ABC")), twelve(qso("K1ABC"))},
+        {"the QSO logged twice",
+         {five(qso("K1ABC")), twelve(qso("K1ABC")), five(qso("K1ABC")), twelve(qso("K1ABC"))},
          kK1abc},
         {"FT4, a comment with a blank",
          {five(ft4), twelve(ft4)},
          "\r\n DL1AB 25/12/26 20:40 7.050200 FT4 -10 JO62 tnx_QSO \r\n"},
         {"text that is not UTF-8", {five(latin1)}, "\r\n F5XYZ 25/12/26 20:42 14.075500 FT8 -10 FN42 mod\x8Ale \r\n"},
-        {"a 64 KiB datagram", {wsjtx_test::logged_adif(big_adif)},
+        {"a 64 KiB datagram",
+         {wsjtx_test::logged_adif(big_adif)},
          "\r\n W1AW 25/12/26 20:33 14.075500 FT8 -10 FN42 xxxxxxxxxxxxxxxxxxxxxxxxxxxxx \r\n"},
         {"no call: no QSO", {five(no_call), twelve(no_call)}, ""},
         {"ADIF text that is not ADIF", {wsjtx_test::logged_adif("CQ CQ de K1ABC"), wsjtx_test::logged_adif("")}, ""},
@@ -158,7 +162,8 @@ TEST(WsjtxListener, TheLogsOwnQsosAreSkipped) {
     karven_test::Sandbox large;
     large.write_file("log3", log);
     std::vector<Datagram> again;
-    for (int i = 0; i < 10000; i += 7) again.push_back(twelve(qso("W" + std::to_string(i % 10) + "X" + std::to_string(i / 10), i % 60)));
+    for (int i = 0; i < 10000; i += 7)
+        again.push_back(twelve(qso("W" + std::to_string(i % 10) + "X" + std::to_string(i / 10), i % 60)));
     const Taken l = take_all(large, again);
     EXPECT_EQ(l.log, log);
     EXPECT_EQ(l.counts.duplicates, again.size());
@@ -234,14 +239,13 @@ TEST(WsjtxLog, StoresWhatComesAndEndsOnSigterm) {
     Service service(box, {"--catch-up", "old.adi"});
     ASSERT_TRUE(service.listening) << box.read_file(".stderr");
     const wsjtx_test::Sender send(service.port);
-    for (const Datagram& d : {five(qso("K1ABC")), twelve(qso("K1ABC")), five(qso("OLD1A", 10)),
-                              twelve(qso("OLD1A", 10)), raw({1, 2, 3})})
+    for (const Datagram& d :
+         {five(qso("K1ABC")), twelve(qso("K1ABC")), five(qso("OLD1A", 10)), twelve(qso("OLD1A", 10)), raw({1, 2, 3})})
         ASSERT_TRUE(send.send(d));
     ASSERT_TRUE(wait_for(box, ".stdout", "already in"));
     const karven_test::Outcome out = service.stop();
     EXPECT_EQ(out.shell_status(), 0);
-    EXPECT_EQ(box.read_file("log3"),
-              "\r\n OLD1A 25/12/26 20:10 14.075500 FT8 -10 FN42 - \r\n" + std::string(kK1abc));
+    EXPECT_EQ(box.read_file("log3"), "\r\n OLD1A 25/12/26 20:10 14.075500 FT8 -10 FN42 - \r\n" + std::string(kK1abc));
     const std::string stdout_text = box.read_file(".stdout");
     EXPECT_NE(stdout_text.find("stored in log3: K1ABC 25/12/26 20:31 14.075500 FT8 -10 FN42 -\n"), std::string::npos)
         << stdout_text;

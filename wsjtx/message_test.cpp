@@ -71,11 +71,11 @@ TEST(WsjtxMessage, DatesAndTimesAsTheSenderMeantThem) {
         std::tuple<int, int, int, int, int, int> want;
     };
     const Case cases[] = {
-        {2451545, 0, 1, 0, {2000, 1, 1, 0, 0, 0}},           // the epoch of J2000
+        {2451545, 0, 1, 0, {2000, 1, 1, 0, 0, 0}},  // the epoch of J2000
         {2460310, 86399999, 1, 0, {2023, 12, 31, 23, 59, 59}},
-        {2451604, 3600000, 1, 0, {2000, 2, 29, 1, 0, 0}},    // a leap day
+        {2451604, 3600000, 1, 0, {2000, 2, 29, 1, 0, 0}},       // a leap day
         {2451545, 3600000, 2, 7200, {1999, 12, 31, 23, 0, 0}},  // 01:00 at UTC+2
-        {2451545, 43200000, 0, 0, {2000, 1, 1, 12, 0, 0}},   // local: as it stands
+        {2451545, 43200000, 0, 0, {2000, 1, 1, 12, 0, 0}},      // local: as it stands
     };
     for (const Case& c : cases) {
         Datagram d = wsjtx_test::header(5);

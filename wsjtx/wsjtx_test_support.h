@@ -87,8 +87,9 @@ inline Datagram qso_logged(const Qso& q, std::uint32_t schema = 3) {
 }
 
 inline std::string adif_field(std::string_view name, std::string_view value) {
-    return value.empty() ? "" : "<" + std::string(name) + ":" + std::to_string(value.size()) + ">" +
-                                    std::string(value) + " ";
+    return value.empty()
+               ? ""
+               : "<" + std::string(name) + ":" + std::to_string(value.size()) + ">" + std::string(value) + " ";
 }
 
 // The same QSO as message 12's ADIF text, as the programs write it.
@@ -104,8 +105,7 @@ inline std::string adif_text(const Qso& q) {
            adif_field("rst_rcvd", q.received) + adif_field("qso_date", date) + adif_field("time_on", time_on) +
            adif_field("qso_date_off", date) + adif_field("band", "20m") + adif_field("freq", freq) +
            adif_field("station_callsign", q.my_call) + adif_field("my_gridsquare", q.my_grid) +
-           adif_field("tx_pwr", q.power) + adif_field("comment", q.comments) + adif_field("name", q.name) +
-           "<eor>";
+           adif_field("tx_pwr", q.power) + adif_field("comment", q.comments) + adif_field("name", q.name) + "<eor>";
 }
 
 inline Datagram logged_adif(std::string_view adif, std::uint32_t schema = 3) {

@@ -239,18 +239,26 @@ TEST(WsjtxLog, StoresWhatComesAndEndsOnSigterm) {
     Service service(box, {"--catch-up", "old.adi"});
     ASSERT_TRUE(service.listening) << box.read_file(".stderr");
     const wsjtx_test::Sender send(service.port);
-    for (const Datagram& d :
-         {five(qso("K1ABC")), twelve(qso("K1ABC")), five(qso("OLD1A", 10)), twelve(qso("OLD1A", 10)), raw({1, 2, 3})})
+    // The largest datagram UDP carries: a QSO with a long comment, and
+    // bytes after its fields (which a later version may add).
+    std::string long_comment = wsjtx_test::adif_text(qso("W1AW", 33));
+    long_comment.insert(long_comment.find("<eor>"), "<comment:65000>" + std::string(65000, 'x'));
+    Datagram largest = wsjtx_test::logged_adif(long_comment);
+    largest.bytes.resize(65507, ' ');
+    for (const Datagram& d : {five(qso("K1ABC")), twelve(qso("K1ABC")), five(qso("OLD1A", 10)),
+                              twelve(qso("OLD1A", 10)), raw({1, 2, 3}), largest})
         ASSERT_TRUE(send.send(d));
-    ASSERT_TRUE(wait_for(box, ".stdout", "already in"));
+    ASSERT_TRUE(wait_for(box, ".stdout", "W1AW"));
     const karven_test::Outcome out = service.stop();
     EXPECT_EQ(out.shell_status(), 0);
-    EXPECT_EQ(box.read_file("log3"), "\r\n OLD1A 25/12/26 20:10 14.075500 FT8 -10 FN42 - \r\n" + std::string(kK1abc));
+    EXPECT_EQ(box.read_file("log3"), "\r\n OLD1A 25/12/26 20:10 14.075500 FT8 -10 FN42 - \r\n" + std::string(kK1abc) +
+                                         "\r\n W1AW 25/12/26 20:33 14.075500 FT8 -10 FN42 " + std::string(29, 'x') +
+                                         " \r\n");
     const std::string stdout_text = box.read_file(".stdout");
     EXPECT_NE(stdout_text.find("stored in log3: K1ABC 25/12/26 20:31 14.075500 FT8 -10 FN42 -\n"), std::string::npos)
         << stdout_text;
     EXPECT_NE(stdout_text.find("already in log3, skipped: OLD1A 25/12/26 20:10"), std::string::npos);
-    EXPECT_NE(stdout_text.find("5 datagrams received: 1 QSOs stored, 1 already in the log, 2 repeated by their "
+    EXPECT_NE(stdout_text.find("6 datagrams received: 2 QSOs stored, 1 already in the log, 2 repeated by their "
                                "other message, 1 broken"),
               std::string::npos)
         << stdout_text;

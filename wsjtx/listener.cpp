@@ -264,18 +264,9 @@ bool Listener::run() {
     std::vector<mmsghdr> headers(kBatch);
     std::vector<sockaddr_in> senders(kBatch);
     for (std::size_t i = 0; i < kBatch; ++i) buffers.push_back(std::make_unique<std::uint8_t[]>(kDatagramBytes));
-    bool stopping = false;
-    while (!stopping) {
-        pollfd fds[2] = {{socket_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
-        // Woken at least once a second, to try again a write that failed.
-        const int ready = ::poll(fds, 2, unwritten_.empty() ? -1 : 1000);
-        if (ready < 0 && errno != EINTR) break;
-        if (fds[1].revents) stopping = true;
-        if (ready <= 0 || !(fds[0].revents & POLLIN)) {
-            std::vector<adif::LiveQso> none;
-            write_batch(none);
-            continue;
-        }
+    // Takes what waits on the socket, a batch per sender in the order
+    // they came; how many datagrams.
+    auto receive = [&] {
         for (std::size_t i = 0; i < kBatch; ++i) {
             iov[i] = {buffers[i].get(), kDatagramBytes};
             headers[i] = {};
@@ -285,8 +276,7 @@ bool Listener::run() {
             headers[i].msg_hdr.msg_namelen = sizeof senders[i];
         }
         const int n = ::recvmmsg(socket_, headers.data(), kBatch, MSG_DONTWAIT, nullptr);
-        if (n <= 0) continue;
-        // A batch per sender, in the order they came.
+        if (n <= 0) return 0;
         std::vector<std::span<const std::uint8_t>> datagrams;
         std::string from = sender_text(senders[0]);
         for (int i = 0; i < n; ++i) {
@@ -299,6 +289,25 @@ bool Listener::run() {
             datagrams.emplace_back(buffers[i].get(), headers[i].msg_len);
         }
         take(datagrams, from);
+        return n;
+    };
+    for (;;) {
+        pollfd fds[2] = {{socket_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
+        // Woken at least once a second, to try again a write that failed.
+        const int ready = ::poll(fds, 2, unwritten_.empty() ? -1 : 1000);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready > 0 && fds[1].revents) {
+            // What came before the stop is taken still.
+            while (receive() > 0) {
+            }
+            break;
+        }
+        if (ready > 0 && (fds[0].revents & POLLIN)) {
+            receive();
+        } else {
+            std::vector<adif::LiveQso> none;
+            write_batch(none);
+        }
     }
     std::vector<adif::LiveQso> none;
     write_batch(none);

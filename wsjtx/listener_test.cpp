@@ -265,6 +265,20 @@ TEST(WsjtxLog, StoresWhatComesAndEndsOnSigterm) {
     EXPECT_EQ(lines(box.read_file(".stderr")), 1u) << box.read_file(".stderr");
 }
 
+TEST(WsjtxLog, WhatCameBeforeTheStopIsStored) {
+    karven_test::Sandbox box;
+    Service service(box);
+    ASSERT_TRUE(service.listening);
+    {
+        const wsjtx_test::Sender send(service.port);
+        for (int i = 0; i < 100; ++i) ASSERT_TRUE(send.send(five(qso("W" + std::to_string(i) + "XY"))));
+    }
+    const karven_test::Outcome out = service.stop();
+    EXPECT_EQ(out.shell_status(), 0);
+    EXPECT_NE(box.read_file(".stdout").find("100 datagrams received: 100 QSOs stored"), std::string::npos)
+        << box.read_file(".stdout");
+}
+
 TEST(WsjtxLog, APortThatIsTakenIsStatusTwo) {
     karven_test::Sandbox box;
     const std::uint16_t port = wsjtx_test::free_udp_port();

@@ -127,17 +127,13 @@ std::string Listener::bind() {
     if (::bind(socket_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
         return "cannot listen on UDP " + where + ": " + std::strerror(errno);
     if (multicast) {
-        int joined = 0, why = 0;
-        for (const in_addr_t interface : {htonl(INADDR_LOOPBACK), htonl(INADDR_ANY)}) {
-            ip_mreq group{};
-            group.imr_multiaddr = addr.sin_addr;
-            group.imr_interface.s_addr = interface;
-            if (::setsockopt(socket_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof group) == 0 || errno == EADDRINUSE)
-                ++joined;
-            else
-                why = errno;
-        }
-        if (joined == 0) return "cannot join the multicast group " + where + ": " + std::strerror(why);
+        // On the loopback alone, as the protocol's authors advise: the
+        // group's datagrams from this machine's programs.
+        ip_mreq group{};
+        group.imr_multiaddr = addr.sin_addr;
+        group.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
+        if (::setsockopt(socket_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof group) != 0)
+            return "cannot join the multicast group " + where + " on the loopback: " + std::strerror(errno);
     }
     return {};
 }

@@ -8,8 +8,7 @@
 // Address: [HOST:]PORT, by default 127.0.0.1:2237, the programs' own
 // default. HOST 127.0.0.1 takes datagrams from this machine alone; another
 // address of the machine (or 0.0.0.0) takes them from other hosts as well.
-// A multicast group (224.0.0.0/4) is joined on the loopback interface and
-// on the one the system routes the group to.
+// A multicast group (224.0.0.0/4) is joined on the loopback interface.
 //
 // One QSO comes as two messages, 5 (QSO Logged) and 12 (Logged ADIF): the
 // first of them to arrive is stored, the other is known by its duplicate

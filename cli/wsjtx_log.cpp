@@ -41,6 +41,9 @@ int run_wsjtx_log(const WsjtxLogOptions& options) {
         std::fprintf(stderr, "karven wsjtx-log: %s\n", error.c_str());
         return 2;
     }
+    // A reader of standard output that has gone (`| head`) costs its lines,
+    // not the service.
+    std::signal(SIGPIPE, SIG_IGN);
     g_listener = &listener;
     struct sigaction action {};
     action.sa_handler = stop_listening;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 
@@ -277,6 +279,32 @@ TEST(WsjtxLog, WhatCameBeforeTheStopIsStored) {
     EXPECT_EQ(out.shell_status(), 0);
     EXPECT_NE(box.read_file(".stdout").find("100 datagrams received: 100 QSOs stored"), std::string::npos)
         << box.read_file(".stdout");
+}
+
+TEST(WsjtxLog, AStandardOutputThatIsGoneCostsItsLinesOnly) {
+    karven_test::Sandbox box;
+    ASSERT_EQ(::mkfifo(box.path("out").c_str(), 0600), 0);
+    const int reader = ::open(box.path("out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const std::uint16_t port = wsjtx_test::free_udp_port();
+    karven_test::Karven service(box.dir(), Service::args(port, {}), karven_test::Memory::NotMeasured, {},
+                                karven_test::Stdout{box.path("out")});
+    std::string said;
+    for (int i = 0; i < 2000 && said.find("listening") == std::string::npos; ++i) {
+        char block[512];
+        const ssize_t n = ::read(reader, block, sizeof block);
+        if (n > 0) said.append(block, static_cast<std::size_t>(n));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(said.find("listening"), std::string::npos);
+    ::close(reader);  // nobody reads its lines any more
+    const wsjtx_test::Sender send(port);
+    ASSERT_TRUE(send.send(five(qso("K1ABC"))));
+    ASSERT_TRUE(wait_for(box, "log3", "K1ABC"));
+    ASSERT_TRUE(send.send(five(qso("N0CALL"))));
+    ASSERT_TRUE(wait_for(box, "log3", "N0CALL"));
+    ::kill(service.pid(), SIGTERM);
+    EXPECT_EQ(service.wait(std::chrono::seconds(60)).shell_status(), 0);
 }
 
 TEST(WsjtxLog, APortThatIsTakenIsStatusTwo) {

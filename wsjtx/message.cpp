@@ -47,15 +47,15 @@ public:
         const std::size_t start = at_;
         const std::int64_t day = number<std::int64_t>();
         const std::uint32_t ms = number<std::uint32_t>();
-        const std::uint8_t spec = number<std::uint8_t>();
+        const std::uint8_t standard = number<std::uint8_t>();
         std::int32_t offset = 0;
-        if (ok() && spec == 2) offset = number<std::int32_t>();
+        if (ok() && standard == 2) offset = number<std::int32_t>();
         if (!ok()) return {};
-        if (day < kFirstDay || day > kLastDay || ms >= kDaySeconds * 1000 || spec > 2) {
+        if (day < kFirstDay || day > kLastDay || ms >= kDaySeconds * 1000 || standard > 2) {
             fail(FaultKind::BadDateTime, start);
             return {};
         }
-        // Local time (spec 0) is the sender's: taken as it stands.
+        // Local time (0) is the sender's: taken as it stands.
         const std::int64_t seconds = day * kDaySeconds + ms / 1000 - offset;
         return civil(seconds / kDaySeconds, seconds % kDaySeconds);
     }

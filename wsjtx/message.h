@@ -7,9 +7,9 @@
 // these fields alike), the message type, then its fields. A utf8 field is
 // a 32-bit byte count and that many bytes (0xffffffff: a null string,
 // read as empty); a QDateTime is the Julian day (64 bits), milliseconds
-// since midnight (32 bits) and a time spec byte (0 local, 1 UTC, 2 an
-// offset from UTC in seconds that follows as 32 bits; 3, a named time
-// zone, is not taken). Fields a later version adds go at the end, so
+// since midnight (32 bits) and a byte for the time standard (0 local,
+// 1 UTC, 2 an offset from UTC in seconds that follows as 32 bits; 3, a
+// named time zone, is not taken). Fields a later version adds go at the end, so
 // bytes after the fields known here are ignored.
 //
 // Taken: 1 Status (dial frequency, mode, DX call, Tx audio offset),

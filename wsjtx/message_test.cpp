@@ -66,7 +66,7 @@ TEST(WsjtxMessage, DatesAndTimesAsTheSenderMeantThem) {
     struct Case {
         std::int64_t day;
         std::uint32_t ms;
-        std::uint8_t spec;
+        std::uint8_t standard;  // of the time: 0 local, 1 UTC, 2 an offset
         std::int32_t offset;
         std::tuple<int, int, int, int, int, int> want;
     };
@@ -79,11 +79,11 @@ TEST(WsjtxMessage, DatesAndTimesAsTheSenderMeantThem) {
     };
     for (const Case& c : cases) {
         Datagram d = wsjtx_test::header(5);
-        d.i64(c.day).u32(c.ms).u8(c.spec);
-        if (c.spec == 2) d.i32(c.offset);
+        d.i64(c.day).u32(c.ms).u8(c.standard);
+        if (c.standard == 2) d.i32(c.offset);
         d.utf8("K1ABC").utf8("").u64(7074000).utf8("FT8").utf8("").utf8("").utf8("").utf8("").utf8("");
-        d.i64(c.day).u32(c.ms).u8(c.spec);
-        if (c.spec == 2) d.i32(c.offset);
+        d.i64(c.day).u32(c.ms).u8(c.standard);
+        if (c.standard == 2) d.i32(c.offset);
         const wsjtx::Message m = parse(d);
         const auto* got = std::get_if<wsjtx::QsoLogged>(&m);
         ASSERT_NE(got, nullptr) << c.day;

@@ -31,7 +31,7 @@ public:
         return *this;
     }
     Datagram& null_utf8() { return u32(0xffffffff); }
-    // A QDateTime: Julian day, milliseconds since midnight, time spec 1 (UTC).
+    // A QDateTime: Julian day, milliseconds since midnight, the byte for UTC (1).
     Datagram& date_time(int y, int m, int d, int hh, int mm, int ss) {
         return i64(julian_day(y, m, d)).u32(static_cast<std::uint32_t>(((hh * 60 + mm) * 60 + ss) * 1000)).u8(1);
     }

@@ -177,6 +177,12 @@ std::variant<LogEntry, EntryError> to_log_entry(const Record& record) {
     return e;
 }
 
+std::string log_line(const LogEntry& entry) {
+    station_log::qso_time time;
+    std::snprintf(time, sizeof time, "%s", entry.time.c_str());
+    return station_log::qso_line(entry.rec, time);
+}
+
 std::string duplicate_key(const station_log::qso_record& rec, std::string_view time) {
     // Each part in the form the export writes and an import reads back, so
     // that the log's own export finds all of its QSOs: what the export
@@ -493,9 +499,7 @@ int run_import(const ImportOptions& options) {
             ++appended;
             continue;
         }
-        station_log::qso_time time;
-        std::snprintf(time, sizeof time, "%s", entry.time.c_str());
-        const std::string line = station_log::qso_line(entry.rec, time);
+        const std::string line = log_line(entry);
         if (!batch.has_room_for(line) && !flush()) break;
         batch.add(line, record.number);
     }

@@ -31,6 +31,8 @@ struct EntryError {
     std::string message;
 };
 std::variant<LogEntry, EntryError> to_log_entry(const Record& record);
+// The entry's record line, as an import appends it to the log.
+std::string log_line(const LogEntry& entry);
 
 // What makes two QSOs the same: call, date, time to the minute, band (or
 // the frequency, outside the bands) and ADIF mode.

@@ -1,10 +1,7 @@
 #include "adif/live_import.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-
-#include "records/qso_record.h"
 
 namespace adif {
 
@@ -15,9 +12,7 @@ std::variant<LiveQso, std::string> prepare_live_qso(const Record& record) {
     // A band without a frequency is a QSO still: its lower edge is written.
     for (const char* lacked : entry.lacking)
         if (std::strcmp(lacked, kLackedFreq) != 0) return std::string("no ") + lacked;
-    station_log::qso_time time;
-    std::snprintf(time, sizeof time, "%s", entry.time.c_str());
-    return LiveQso{station_log::qso_line(entry.rec, time), duplicate_key(entry.rec, entry.time), entry.rec.nome};
+    return LiveQso{log_line(entry), duplicate_key(entry.rec, entry.time)};
 }
 
 std::string LiveLog::open() {

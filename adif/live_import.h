@@ -28,7 +28,6 @@ namespace adif {
 struct LiveQso {
     std::string line;  // as qso_line() writes it
     std::string key;   // duplicate_key()
-    std::string call;  // the station name as stored, for messages
 };
 // The record as the log would hold it, or why it is no whole QSO.
 std::variant<LiveQso, std::string> prepare_live_qso(const Record& record);

@@ -26,7 +26,7 @@ namespace adif {
 
 // An ADIF record ready to be stored: its log line and its duplicate key.
 struct LiveQso {
-    std::string line;  // as qso_line() writes it
+    std::string line;  // as log_line() gives it
     std::string key;   // duplicate_key()
 };
 // The record as the log would hold it, or why it is no whole QSO.

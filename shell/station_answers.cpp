@@ -7,16 +7,30 @@
 
 namespace shell {
 
+namespace {
+
+// The last Status's dial frequency plus Tx offset (MHz, six decimals), or
+// its mode as one word of the log, whatever the datagram held.
+std::optional<std::string> digital_answer(const wsjtx::StatusBoard& board, bool frequency) {
+    const std::optional<wsjtx::StatusBoard::Dial> dial = board.last();
+    if (!dial) return std::nullopt;
+    if (frequency) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.6f", static_cast<double>(dial->hz) / 1e6);
+        return std::string(text);
+    }
+    std::string word = adif::to_log_word(dial->mode, station_log::kFieldSize - 1).word;
+    if (word.empty()) return std::nullopt;
+    return word;
+}
+
+}  // namespace
+
 std::optional<std::string> StationAnswers::fill(pc::Fill prompt) {
     char text[64];
     switch (prompt) {
     case pc::Fill::Frequency:
-        if (!rig_ && digital_) {
-            const auto dial = digital_->last();
-            if (!dial) return std::nullopt;
-            std::snprintf(text, sizeof text, "%.6f", static_cast<double>(dial->hz) / 1e6);
-            return std::string(text);
-        }
+        if (!rig_ && digital_) return digital_answer(*digital_, true);
         if (!rig_) return std::nullopt;
         if (const auto hz = rig_->frequency_hz()) {
             std::snprintf(text, sizeof text, "%.6f", *hz / 1e6);
@@ -24,13 +38,7 @@ std::optional<std::string> StationAnswers::fill(pc::Fill prompt) {
         }
         return std::nullopt;
     case pc::Fill::Mode:
-        if (!rig_ && digital_) {
-            const auto dial = digital_->last();
-            // One word of the log, whatever the datagram held.
-            const std::string word = dial ? adif::to_log_word(dial->mode, station_log::kFieldSize - 1).word : "";
-            if (word.empty()) return std::nullopt;
-            return word;
-        }
+        if (!rig_ && digital_) return digital_answer(*digital_, false);
         if (!rig_) return std::nullopt;
         return rig_->mode();
     case pc::Fill::Date:

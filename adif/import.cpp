@@ -5,14 +5,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "adif/adif_writer.h"
@@ -219,8 +224,16 @@ std::variant<LogEntry, EntryError> to_log_entry(const Record& record, bool count
     const Field mode_value{"MODE", mode, 0};
     store(rec.modo, "MODE", mode.empty() ? nullptr : &mode_value, e.notes);
     store(rec.num, "RST_SENT", present(record, "RST_SENT"), e.notes);
-    const Field* qth = present(record, "QTH");
-    store(rec.aa, qth ? "QTH" : "COUNTRY", qth || !country_is_place ? qth : present(record, "COUNTRY"), e.notes);
+    // The place: the QTH, else the country (not in this program's own
+    // files, whose COUNTRY is the call's entity), else the locator (all a
+    // digital-mode program logs of where the station is).
+    const char* place = "QTH";
+    for (const char* field : {"QTH", "COUNTRY", "GRIDSQUARE"})
+        if (present(record, field) && (country_is_place || std::string_view(field) != "COUNTRY")) {
+            place = field;
+            break;
+        }
+    store(rec.aa, place, present(record, place), e.notes);
     store(rec.bb, "COMMENT", present(record, "COMMENT"), e.notes);
     return e;
 }
@@ -271,6 +284,11 @@ public:
             }
             if ((slots_[i] & kTagMask) == tag(hash) && stored(slots_[i] >> kTagBits) == key) return false;
         }
+    }
+
+    // Room for `keys` keys without growing on the way.
+    void reserve(std::size_t keys) {
+        while (keys * 4 > slots_.size() * 3) grow();
     }
 
 private:
@@ -398,6 +416,18 @@ void put_frequency_word(std::string& line, std::string_view word) {
     line.replace(at, end - at, word);
 }
 
+}  // namespace
+
+std::string log_line(const LogEntry& entry) {
+    station_log::qso_time time;
+    std::snprintf(time, sizeof time, "%s", entry.time.c_str());
+    std::string line = station_log::qso_line(entry.rec, time);
+    if (!entry.band_edge.empty()) put_frequency_word(line, entry.band_edge);
+    return line;
+}
+
+namespace {
+
 // The ADIF file open for reading, or -1 with a message.
 int open_adif(const std::string& path) {
     const int fd = pc::open_file(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -406,6 +436,94 @@ int open_adif(const std::string& path) {
 }
 
 }  // namespace
+
+struct DuplicateKeys::Set {
+    KeySet keys;
+};
+DuplicateKeys::DuplicateKeys() : set_(std::make_unique<Set>()) {}
+DuplicateKeys::~DuplicateKeys() = default;
+bool DuplicateKeys::insert(std::string_view key) { return set_->keys.insert(key); }
+
+int load_duplicate_keys(const char* log_path, DuplicateKeys& keys, bool& opened) {
+    pc::WordReader log;
+    opened = log.open(log_path);
+    if (!opened) return errno == ENOENT ? 0 : errno;
+    // A record takes some 50 bytes or more: room for them all at once
+    // spares the table its growing, which a large log pays for in time.
+    if (struct stat st{}; ::stat(log_path, &st) == 0 && S_ISREG(st.st_mode))
+        keys.set_->keys.reserve(static_cast<std::size_t>(st.st_size) / 50);
+    // The keys are what costs: one thread reads the records, a few make
+    // their keys, this one keeps them; a few thousand at a time handed on,
+    // and at most a few such lots waiting at each step.
+    struct Read {
+        station_log::qso_record rec;
+        station_log::qso_time time;
+    };
+    constexpr std::size_t kLot = 4096, kLotsWaiting = 4;
+    const unsigned makers = std::clamp(std::thread::hardware_concurrency(), 2u, 5u) - 1;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::vector<Read>> records;
+    std::deque<std::vector<std::string>> made;
+    bool read_all = false;
+    unsigned making = makers;
+    std::thread reader([&] {
+        std::vector<Read> lot;
+        auto hand_on = [&] {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return records.size() < kLotsWaiting; });
+            records.push_back(std::move(lot));
+            changed.notify_all();
+            lot.clear();
+        };
+        station_log::qso_record rec;
+        station_log::qso_time time;
+        station_log::for_each_qso(log, rec, time, [&](const station_log::qso_record& r) {
+            lot.push_back(Read{r, {}});
+            std::memcpy(lot.back().time, time, sizeof time);
+            if (lot.size() == kLot) hand_on();
+        });
+        if (!lot.empty()) hand_on();
+        const std::lock_guard lock(mutex);
+        read_all = true;
+        changed.notify_all();
+    });
+    std::vector<std::thread> key_makers;
+    for (unsigned i = 0; i < makers; ++i)
+        key_makers.emplace_back([&] {
+            std::unique_lock lock(mutex);
+            for (;;) {
+                changed.wait(lock, [&] { return !records.empty() || read_all; });
+                if (records.empty()) break;
+                const std::vector<Read> lot = std::move(records.front());
+                records.pop_front();
+                changed.notify_all();
+                lock.unlock();
+                std::vector<std::string> lot_keys;
+                lot_keys.reserve(lot.size());
+                for (const Read& r : lot) lot_keys.push_back(duplicate_key(r.rec, r.time));
+                lock.lock();
+                changed.wait(lock, [&] { return made.size() < kLotsWaiting; });
+                made.push_back(std::move(lot_keys));
+                changed.notify_all();
+            }
+            --making;
+            changed.notify_all();
+        });
+    for (;;) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return !made.empty() || making == 0; });
+        if (made.empty()) break;
+        const std::vector<std::string> lot_keys = std::move(made.front());
+        made.pop_front();
+        changed.notify_all();
+        lock.unlock();
+        for (const std::string& key : lot_keys) keys.insert(key);
+    }
+    reader.join();
+    for (std::thread& t : key_makers) t.join();
+    return log.failed() ? log.error() : 0;
+}
 
 int run_import(const ImportOptions& options) {
     const char* log_name = options.log_path.c_str();
@@ -445,25 +563,13 @@ int run_import(const ImportOptions& options) {
     }
 
     // The QSOs already in the log.
-    KeySet known;
-    {
-        pc::WordReader log;
-        if (log.open(options.log_path.c_str())) {
-            station_log::qso_record rec;
-            station_log::qso_time time;
-            station_log::for_each_qso(log, rec, time, [&](const station_log::qso_record& r) {
-                known.insert(duplicate_key(r, time));
-            });
-            // Not knowing every QSO of the log would append duplicates.
-            if (log.failed()) {
-                std::fprintf(stderr, "karven adif-import: cannot read %s: %s; nothing imported\n", log_name,
-                             std::strerror(log.error()));
-                return 1;
-            }
-        } else if (errno != ENOENT) {
-            std::fprintf(stderr, "karven adif-import: cannot read %s: %s\n", options.log_path.c_str(), std::strerror(errno));
-            return 1;
-        }
+    DuplicateKeys known;
+    bool log_opened = false;
+    if (const int err = load_duplicate_keys(log_name, known, log_opened)) {
+        // Not knowing every QSO of the log would append duplicates.
+        std::fprintf(stderr, "karven adif-import: cannot read %s: %s%s\n", log_name, std::strerror(err),
+                     log_opened ? "; nothing imported" : "");
+        return 1;
     }
 
     pc::AppendFile log;
@@ -515,10 +621,7 @@ int run_import(const ImportOptions& options) {
             ++appended;
             continue;
         }
-        station_log::qso_time time;
-        std::snprintf(time, sizeof time, "%s", entry.time.c_str());
-        std::string line = station_log::qso_line(entry.rec, time);
-        if (!entry.band_edge.empty()) put_frequency_word(line, entry.band_edge);
+        const std::string line = log_line(entry);
         if (!batch.has_room_for(line) && !flush()) break;
         batch.add(line, record.number);
     }

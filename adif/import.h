@@ -3,6 +3,7 @@
 // in the log's own format, leaving out those the log already holds.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -36,10 +37,33 @@ struct EntryError {
 // `country_is_place` is false: in this program's own files, whose COUNTRY
 // is the entity the country file gave the call (the place is always QTH).
 std::variant<LogEntry, EntryError> to_log_entry(const Record& record, bool country_is_place = true);
+// The entry's record line, as an import appends it to the log.
+std::string log_line(const LogEntry& entry);
 
 // What makes two QSOs the same: call, date, time to the minute, band (or
 // the frequency, outside the bands) and ADIF mode.
 std::string duplicate_key(const station_log::qso_record& rec, std::string_view time);
+
+// The duplicate keys of QSOs, held compactly, as a large log has many.
+class DuplicateKeys {
+public:
+    DuplicateKeys();
+    ~DuplicateKeys();
+    DuplicateKeys(const DuplicateKeys&) = delete;
+    DuplicateKeys& operator=(const DuplicateKeys&) = delete;
+    // False when the key was there already.
+    bool insert(std::string_view key);
+
+private:
+    friend int load_duplicate_keys(const char*, DuplicateKeys&, bool&);
+    struct Set;
+    std::unique_ptr<Set> set_;
+};
+// The key of every QSO of the log into `keys`. 0 when the log was read to
+// its end or does not exist; else the errno of the fault, and `opened`
+// tells a log that could not be opened from one that could not be read to
+// its end (whose keys are then not all known).
+int load_duplicate_keys(const char* log_path, DuplicateKeys& keys, bool& opened);
 
 struct ImportOptions {
     std::string adif_path;

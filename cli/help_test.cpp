@@ -22,7 +22,7 @@ Output help(const std::vector<std::string>& args) {
     return o;
 }
 
-const char* const kSubcommands[] = {"adif-export", "adif-import", "check", "dxcc"};
+const char* const kSubcommands[] = {"adif-export", "adif-import", "check", "dxcc", "wsjtx-log"};
 
 TEST(Help, ListsTheSubcommandsAndEachGivesItsOwnUsage) {
     const Output top = help({"--help"});

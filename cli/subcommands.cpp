@@ -11,6 +11,7 @@
 #include "cli/data_check.h"
 #include "cli/dxcc_award.h"
 #include "adif/dxcc_fields.h"
+#include "cli/wsjtx_log.h"
 #include "adif/export.h"
 #include "adif/import.h"
 #include "adif/text_fold.h"
@@ -47,6 +48,14 @@ constexpr const char* kImportUsage =
     "Appends the QSOs of the ADIF file FILE to the log (log3 in the current\n"
     "folder unless --log names another), skipping those already in it.\n"
     "  --dry-run   show what would be appended, and write nothing\n";
+constexpr const char* kWsjtxLogUsage =
+    "usage: karven wsjtx-log [--listen [HOST:]PORT] [--log FILE] [--catch-up FILE]\n"
+    "Stores in the log (log3 in the current folder unless --log names another)\n"
+    "each QSO that WSJT-X, JTDX or JS8Call announces over UDP, as adif-import\n"
+    "stores it, until SIGINT or SIGTERM. A line on standard output per QSO.\n"
+    "  --listen [HOST:]PORT   where to listen (default 127.0.0.1:2237; a\n"
+    "                         multicast group such as 224.0.0.73:2237 is joined)\n"
+    "  --catch-up FILE        first import the ADIF file (e.g. wsjtx_log.adi)\n";
 constexpr const char* kCheckUsage =
     "usage: karven check [--log FILE] [--phone FILE] [--swl FILE]\n"
     "       karven check --fix-utf8 FILE\n"
@@ -177,6 +186,25 @@ int import_command(Args args) {
     return run_import(options);
 }
 
+int wsjtx_log_command(Args args) {
+    WsjtxLogOptions options;
+    std::string value;
+    while (!args.done()) {
+        if (is_help(args.peek())) return std::fputs(kWsjtxLogUsage, stdout), 0;
+        if (args.option_value("--listen", value)) {
+            std::string error;
+            const std::optional<wsjtx::Endpoint> at = wsjtx::parse_endpoint(value, error);
+            if (!at) return usage_error(kWsjtxLogUsage, "wsjtx-log: --listen: " + error);
+            options.listen = *at;
+        } else if (args.option_value("--catch-up", value)) {
+            options.catch_up = value;
+        } else if (!args.option_value("--log", options.log_path)) {
+            return usage_error(kWsjtxLogUsage, "wsjtx-log: unknown argument " + std::string(args.peek()));
+        }
+    }
+    return run_wsjtx_log(options);
+}
+
 int check_command(Args args) {
     CheckOptions options = default_check_options();
     while (!args.done()) {
@@ -238,6 +266,7 @@ const char* subcommands_help() {
            "  adif-import FILE    append the QSOs of an ADIF file to the log\n"
            "  check               report what is wrong in the data files\n"
            "  dxcc                the DXCC award table (or a picture) from the log\n"
+           "  wsjtx-log           store the QSOs WSJT-X, JTDX or JS8Call announce over UDP\n"
            "  print-pdf [INPUT]   turn a printer stream (prn) into PDF pages\n";
 }
 
@@ -248,6 +277,7 @@ std::optional<int> run_subcommand(int argc, char** argv) {
     if (name == "adif-import") return import_command(Args(argc, argv));
     if (name == "check") return check_command(Args(argc, argv));
     if (name == "dxcc") return dxcc_command(Args(argc, argv));
+    if (name == "wsjtx-log") return wsjtx_log_command(Args(argc, argv));
     if (name == "print-pdf") return print_pdf_command(Args(argc, argv));
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The command-line subcommands that work on the data files outside the
-// full-screen program: adif-export, adif-import, check and print-pdf.
+// full-screen program: adif-export, adif-import, check, print-pdf and
+// wsjtx-log.
 
 #include <optional>
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "cli/subcommands.h"
+#include "records/qso_record.h"
+#include "shell/digital_log.h"
 #include "platform/module.h"
 #include "platform/sdl/window_module.h"
 #include "platform/terminal/terminal_front_end.h"
@@ -55,7 +57,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "karven: %s\n%s", parsed.error.c_str(), shell::usage_text());
         return 2;
     }
-    const shell::Options& options = *parsed.options;
+    shell::Options options = *parsed.options;
     if (options.help) {
         std::fputs(shell::usage_text(), stdout);
         std::fputs(adif::subcommands_help(), stdout);
@@ -66,6 +68,13 @@ int main(int argc, char** argv) {
     // dispositions back.
     std::signal(SIGPIPE, SIG_IGN);
     if (options.rig_list) return shell::list_rig_models();
+    // Before the front end and the key script, so that QSOs are stored
+    // while either waits.
+    shell::DigitalLog digital_log;
+    if (options.wsjtx) {
+        if (const int status = digital_log.start(*options.wsjtx, station_log::kLogFile)) return status;
+        options.wsjtx_status = digital_log.status();
+    }
     if (options.terminal) return run_in_terminal(options);
     if (options.headless) return shell::run_headless(options);
     if (!options.speaker_file.empty() || !options.wav_file.empty() || !options.keys_file.empty()) {

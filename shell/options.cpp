@@ -46,6 +46,9 @@ const char* usage_text() {
            "  --rig-speed BAUD    the rig's serial speed (default: the model's)\n"
            "  --rig-list          list hamlib's models: number, maker, model\n"
            "  --fill-time         at the QSO entry, an empty date or time takes the clock's, in UTC\n"
+           "  --wsjtx [HOST:]PORT store in the log the QSOs WSJT-X, JTDX or JS8Call announce over\n"
+           "                      UDP (e.g. 2237); without --rig, empty frequency and mode\n"
+           "                      answers take theirs\n"
            "  --terminal[=MODE]   in this terminal (also over SSH); MODE: auto (default),\n"
            "                      sixel, kitty (the screen as an image) or text\n"
            "  --help              this text\n";
@@ -105,6 +108,11 @@ ParseResult parse_options(int argc, const char* const* argv) {
             o.rig_list = true;
         } else if (a == "--fill-time") {
             o.fill_time = true;
+        } else if (a == "--wsjtx") {
+            std::string error;
+            if (!value(v)) return bad("--wsjtx needs [HOST:]PORT, e.g. 2237");
+            o.wsjtx = wsjtx::parse_endpoint(v, error);
+            if (!o.wsjtx) return bad("--wsjtx: " + error);
         } else if (a == "--terminal" || a.starts_with("--terminal=")) {
             o.terminal = true;
             if (a.size() > std::string_view("--terminal").size()) {

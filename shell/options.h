@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "wsjtx/listener.h"
 
 namespace shell {
 
@@ -26,6 +27,11 @@ struct Options {
     int rig_speed = 0;
     bool rig_list = false;
     bool fill_time = false;  // empty date and time answers take the clock's UTC
+    // --wsjtx [HOST:]PORT: the digital-mode programs' QSOs into the log.
+    std::optional<wsjtx::Endpoint> wsjtx;
+    // Set while its listener runs (not from the command line): the last
+    // Status it heard, for empty answers when there is no rig.
+    const wsjtx::StatusBoard* wsjtx_status = nullptr;
     // --terminal[=MODE]: the terminal front end; MODE auto, sixel, kitty or text
     bool terminal = false;
     std::string terminal_mode = "auto";

@@ -103,8 +103,8 @@ int run_program(pc::FrontEnd& front_end, const Options& options, pc::PrintDelive
             std::fprintf(stderr, "karven: rig %s: %s\n", radio::rig_label(settings).c_str(), error.c_str());
         }
     }
-    StationAnswers answers(machine, rig.get(), options.fill_time);
-    if (rig || options.fill_time) machine.set_answer_filler(&answers);
+    StationAnswers answers(machine, rig.get(), options.fill_time, options.wsjtx_status);
+    if (rig || options.fill_time || options.wsjtx_status) machine.set_answer_filler(&answers);
     int status;
     try {
         status = shell::main();

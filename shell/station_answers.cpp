@@ -2,7 +2,29 @@
 
 #include <cstdio>
 
+#include "adif/text_fold.h"
+#include "records/qso_record.h"
+
 namespace shell {
+
+namespace {
+
+// The last Status's dial frequency plus Tx offset (MHz, six decimals), or
+// its mode as one word of the log, whatever the datagram held.
+std::optional<std::string> digital_answer(const wsjtx::StatusBoard& board, bool frequency) {
+    const std::optional<wsjtx::StatusBoard::Dial> dial = board.last();
+    if (!dial) return std::nullopt;
+    if (frequency) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.6f", static_cast<double>(dial->hz) / 1e6);
+        return std::string(text);
+    }
+    std::string word = adif::to_log_word(dial->mode, station_log::kFieldSize - 1).word;
+    if (word.empty()) return std::nullopt;
+    return word;
+}
+
+}  // namespace
 
 std::optional<std::string> StationAnswers::fill(pc::FillTag tag) {
     using station_log::QsoPrompt;
@@ -11,6 +33,7 @@ std::optional<std::string> StationAnswers::fill(pc::FillTag tag) {
     char text[64];
     switch (*prompt) {
         case QsoPrompt::Frequency:
+            if (!rig_ && digital_) return digital_answer(*digital_, true);
             if (!rig_) return std::nullopt;
             if (const auto hz = rig_->frequency_hz()) {
                 std::snprintf(text, sizeof text, "%.6f", *hz / 1e6);
@@ -18,6 +41,7 @@ std::optional<std::string> StationAnswers::fill(pc::FillTag tag) {
             }
             return std::nullopt;
         case QsoPrompt::Mode:
+            if (!rig_ && digital_) return digital_answer(*digital_, false);
             if (!rig_) return std::nullopt;
             return rig_->mode();
         case QsoPrompt::Date:

@@ -1,7 +1,8 @@
 #pragma once
 // The answers the station gives for the operator at the QSO entry: an empty
 // answer at "Frequenza:" and "Modo:" takes the rig's frequency (MHz, six
-// decimals) and mode; with --fill-time, at "Data QSO:" and "Ora QSO:" the
+// decimals) and mode, or without a rig those of the digital-mode program's
+// last Status (its dial frequency plus the Tx audio offset); with --fill-time, at "Data QSO:" and "Ora QSO:" the
 // date (dd/mm/yy) and time (hh:mm) of the program's clock in UTC.
 
 #include <optional>
@@ -11,14 +12,16 @@
 #include "platform/answer_filler.h"
 #include "platform/machine.h"
 #include "rig/transceiver.h"
+#include "wsjtx/listener.h"
 
 namespace shell {
 
 class StationAnswers final : public pc::AnswerFiller {
 public:
-    // `rig` may be null (no rig); both must outlive this.
-    StationAnswers(const pc::Machine& machine, radio::Transceiver* rig, bool fill_time)
-        : machine_(machine), rig_(rig), fill_time_(fill_time) {}
+    // `rig` and `digital` may be null (none); all must outlive this.
+    StationAnswers(const pc::Machine& machine, radio::Transceiver* rig, bool fill_time,
+                   const wsjtx::StatusBoard* digital = nullptr)
+        : machine_(machine), rig_(rig), fill_time_(fill_time), digital_(digital) {}
 
     std::optional<std::string> fill(pc::FillTag prompt) override;
 
@@ -26,6 +29,7 @@ private:
     const pc::Machine& machine_;
     radio::Transceiver* rig_;
     bool fill_time_;
+    const wsjtx::StatusBoard* digital_;
 };
 
 }  // namespace shell

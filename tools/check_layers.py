@@ -45,9 +45,10 @@ LAYERS = {
     "adif": [PLATFORM, "records", "dxcc"],
     "printer": [PLATFORM],
     "rig": [PLATFORM],
-    "cli": [PLATFORM, "records", "dxcc", "adif", "printer"],
+    "wsjtx": [PLATFORM, "records", "adif"],
+    "cli": [PLATFORM, "records", "dxcc", "adif", "printer", "wsjtx"],
     # The program: anything but the tests.
-    "shell": [PLATFORM, *FRONT_ENDS, "records", "kit", *SCREENS, "dxcc", "adif", "printer", "rig", "cli"],
+    "shell": [PLATFORM, *FRONT_ENDS, "records", "kit", *SCREENS, "dxcc", "adif", "printer", "rig", "wsjtx", "cli"],
     # Tests, benchmarks, fuzz targets: anything.
     "tests": ANYTHING,
     "bench": ANYTHING,

@@ -1,0 +1,387 @@
+// The listener: datagrams written from the protocol's field list, what
+// lands in log3 byte for byte; and karven wsjtx-log, the real program, over
+// the loopback: QSOs, a port that is taken, and a flood.
+#include "wsjtx/listener.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/karven_run.h"
+#include "tests/support/launcher.h"
+#include "wsjtx/wsjtx_test_support.h"
+
+namespace {
+
+using wsjtx_test::Datagram;
+using wsjtx_test::Qso;
+
+const char* const kK1abc = "\r\n K1ABC 25/12/26 20:31 14.075500 FT8 -10 FN42 - \r\n";
+
+Qso qso(std::string call, int minute = 31) {
+    Qso q;
+    q.call = std::move(call);
+    q.mi = minute;
+    return q;
+}
+Datagram five(const Qso& q, std::uint32_t schema = 3) { return wsjtx_test::qso_logged(q, schema); }
+Datagram twelve(const Qso& q, std::uint32_t schema = 3) {
+    return wsjtx_test::logged_adif(wsjtx_test::adif_text(q), schema);
+}
+Datagram raw(std::vector<std::uint8_t> bytes) {
+    Datagram d;
+    d.bytes = std::move(bytes);
+    return d;
+}
+
+// The datagrams, each its own batch, into a listener on the sandbox's log3.
+struct Taken {
+    std::string log, err;
+    wsjtx::Counts counts;
+};
+Taken take_all(const karven_test::Sandbox& box, const std::vector<Datagram>& datagrams) {
+    wsjtx::ListenerOptions o;
+    o.log_path = box.path("log3");
+    wsjtx::Listener listener(o);
+    EXPECT_EQ(listener.open_log(), "");
+    testing::internal::CaptureStderr();
+    for (const Datagram& d : datagrams) {
+        const std::span<const std::uint8_t> one[] = {d.bytes};
+        listener.take(one, "127.0.0.1:5000");
+    }
+    Taken t;
+    t.err = testing::internal::GetCapturedStderr();
+    t.log = box.read_file("log3");
+    t.counts = listener.counts();
+    return t;
+}
+
+std::size_t lines(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(WsjtxListener, WhatLandsInTheLog) {
+    Qso ft4 = qso("DL1AB", 40);
+    ft4.mode = "FT4";
+    ft4.tx_hz = 7049000 + 1200;
+    ft4.comments = "tnx QSO";
+    ft4.grid = "JO62";
+    Qso latin1 = qso("F5XYZ", 42);
+    latin1.comments = "mod\xE8le";  // Latin-1, not UTF-8
+    Qso no_call = qso("", 44);
+    std::string big_adif = wsjtx_test::adif_text(qso("W1AW", 33));
+    big_adif.insert(big_adif.find("<eor>"), "<comment:60000>" + std::string(60000, 'x'));
+    struct Case {
+        const char* what;
+        std::vector<Datagram> datagrams;
+        std::string log;
+    };
+    const std::vector<Case> cases = {
+        {"message 5, schema 3", {five(qso("K1ABC"))}, kK1abc},
+        {"message 5, schema 2", {five(qso("K1ABC"), 2)}, kK1abc},
+        {"message 12, schema 3", {twelve(qso("K1ABC"))}, kK1abc},
+        {"message 12, schema 2", {twelve(qso("K1ABC"), 2)}, kK1abc},
+        {"5 then 12: one QSO", {five(qso("K1ABC")), twelve(qso("K1ABC"))}, kK1abc},
+        {"12 then 5: one QSO", {twelve(qso("K1ABC")), five(qso("K1ABC"))}, kK1abc},
+        {"the QSO logged twice",
+         {five(qso("K1ABC")), twelve(qso("K1ABC")), five(qso("K1ABC")), twelve(qso("K1ABC"))},
+         kK1abc},
+        {"FT4, a comment with a blank",
+         {five(ft4), twelve(ft4)},
+         "\r\n DL1AB 25/12/26 20:40 7.050200 FT4 -10 JO62 tnx_QSO \r\n"},
+        {"text that is not UTF-8", {five(latin1)}, "\r\n F5XYZ 25/12/26 20:42 14.075500 FT8 -10 FN42 mod\x8Ale \r\n"},
+        // A value longer than the ADIF reader holds is left out whole.
+        {"a 64 KiB datagram", {wsjtx_test::logged_adif(big_adif)}, "\r\n W1AW 25/12/26 20:33 14.075500 FT8 -10 FN42 - \r\n"},
+        {"no call: no QSO", {five(no_call), twelve(no_call)}, ""},
+        {"ADIF text that is not ADIF", {wsjtx_test::logged_adif("CQ CQ de K1ABC"), wsjtx_test::logged_adif("")}, ""},
+        {"status and heartbeat", {wsjtx_test::status(14074000, "FT8", "K1ABC", 1500), wsjtx_test::header(0)}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        karven_test::Sandbox box;
+        const Taken t = take_all(box, c.datagrams);
+        EXPECT_EQ(t.log, c.log);
+    }
+}
+
+TEST(WsjtxListener, BrokenDatagramsCostNoQsoAndSayItOncePerKind) {
+    std::vector<Datagram> hostile;
+    Datagram wrong_magic;
+    wrong_magic.u32(0x12345678).u32(3).u32(5);
+    Datagram past_end = wsjtx_test::header(12);
+    past_end.u32(0xfffffffe).utf8("<call:5>K1ABC<eor>");
+    Datagram cut = five(qso("CUT1A"));
+    cut.bytes.resize(30);  // inside the date
+    hostile = {cut, wrong_magic, wsjtx_test::header(5, 7), past_end, wsjtx_test::logged_adif("<eor>")};
+    // Each kind many times, between QSOs.
+    std::vector<Datagram> all;
+    std::string want;
+    for (int round = 0; round < 20; ++round) {
+        const Qso q = qso("IK" + std::to_string(round) + "AB", round);
+        all.push_back(five(q));
+        all.push_back(twelve(q));
+        for (const Datagram& h : hostile) all.push_back(h);
+        char line[96];
+        std::snprintf(line, sizeof line, "\r\n IK%dAB 25/12/26 20:%02d 14.075500 FT8 -10 FN42 - \r\n", round, round);
+        want += line;
+    }
+    karven_test::Sandbox box;
+    const Taken t = take_all(box, all);
+    EXPECT_EQ(t.log, want);
+    EXPECT_EQ(lines(t.err), hostile.size()) << t.err;
+    EXPECT_EQ(t.counts.stored, 20u);
+    EXPECT_EQ(t.counts.companions, 20u);
+    EXPECT_EQ(t.counts.broken, 20u * hostile.size());
+}
+
+TEST(WsjtxListener, TheLogsOwnQsosAreSkipped) {
+    karven_test::Sandbox box;
+    box.write_file("log3", kK1abc);
+    const Taken t = take_all(box, {five(qso("K1ABC")), twelve(qso("K1ABC")), twelve(qso("N0CALL"))});
+    EXPECT_EQ(t.log, std::string(kK1abc) + "\r\n N0CALL 25/12/26 20:31 14.075500 FT8 -10 FN42 - \r\n");
+    EXPECT_EQ(t.counts.duplicates, 1u);
+    EXPECT_EQ(t.counts.companions, 1u);
+
+    // A log long enough to be read in many lots: every QSO of it is known.
+    std::string log;
+    for (int i = 0; i < 10000; ++i) {
+        char line[96];
+        std::snprintf(line, sizeof line, "\r\n W%dX%d 25/12/26 20:%02d 14.075500 FT8 -10 FN42 - \r\n", i % 10, i / 10,
+                      i % 60);
+        log += line;
+    }
+    karven_test::Sandbox large;
+    large.write_file("log3", log);
+    std::vector<Datagram> again;
+    for (int i = 0; i < 10000; i += 7)
+        again.push_back(twelve(qso("W" + std::to_string(i % 10) + "X" + std::to_string(i / 10), i % 60)));
+    const Taken l = take_all(large, again);
+    EXPECT_EQ(l.log, log);
+    EXPECT_EQ(l.counts.duplicates, again.size());
+}
+
+TEST(WsjtxListener, QsosAWriteCannotTakeAreWrittenWithTheNext) {
+    karven_test::Sandbox box;
+    const std::string old_log = std::string(kK1abc) + kK1abc + kK1abc + kK1abc + kK1abc + kK1abc;
+    box.write_file("log3", old_log);
+    wsjtx::ListenerOptions o;
+    o.log_path = box.path("log3");
+    wsjtx::Listener listener(o);
+    ASSERT_EQ(listener.open_log(), "");
+    auto take = [&listener](const Datagram& d) {
+        const std::span<const std::uint8_t> one[] = {d.bytes};
+        listener.take(one, "127.0.0.1:5000");
+    };
+    // Files may not grow past 256 bytes (the log has more): its writes fail.
+    rlimit old_limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old_limit;
+    small.rlim_cur = 256;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    take(five(qso("DL1AB", 40)));
+    const std::string during = box.read_file("log3");
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    take(five(qso("F5XYZ", 41)));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(during, old_log);
+    EXPECT_EQ(box.read_file("log3"), old_log + "\r\n DL1AB 25/12/26 20:40 14.075500 FT8 -10 FN42 - \r\n" +
+                                         "\r\n F5XYZ 25/12/26 20:41 14.075500 FT8 -10 FN42 - \r\n");
+    EXPECT_EQ(listener.counts().stored, 2u);
+    EXPECT_NE(err.find("cannot write to"), std::string::npos) << err;
+    EXPECT_NE(err.find("written again, with the 1 QSOs kept"), std::string::npos) << err;
+}
+
+// ---- the real program ----
+
+// Waits until the file holds `text`; false after 20 s.
+bool wait_for(const karven_test::Sandbox& box, const std::string& file, const std::string& text) {
+    for (int i = 0; i < 2000; ++i) {
+        if (box.read_file(file).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+struct Service {
+    explicit Service(const karven_test::Sandbox& box, std::vector<std::string> extra = {})
+        : port(wsjtx_test::free_udp_port()), process(box.dir(), args(port, extra)) {
+        listening = wait_for(box, ".stdout", "listening");
+    }
+    static std::vector<std::string> args(std::uint16_t port, std::vector<std::string> extra) {
+        std::vector<std::string> a = {"wsjtx-log", "--listen", "127.0.0.1:" + std::to_string(port)};
+        a.insert(a.end(), extra.begin(), extra.end());
+        return a;
+    }
+    karven_test::Outcome stop() {
+        ::kill(process.pid(), SIGTERM);
+        return process.wait(std::chrono::seconds(60));
+    }
+    std::uint16_t port;
+    karven_test::Karven process;
+    bool listening = false;
+};
+
+TEST(WsjtxLog, StoresWhatComesAndEndsOnSigterm) {
+    karven_test::Sandbox box;
+    box.write_file("old.adi", wsjtx_test::adif_text(qso("OLD1A", 10)));
+    Service service(box, {"--catch-up", "old.adi"});
+    ASSERT_TRUE(service.listening) << box.read_file(".stderr");
+    const wsjtx_test::Sender send(service.port);
+    // The largest datagram UDP carries: a QSO with a long comment, and
+    // bytes after its fields (which a later version may add).
+    std::string long_comment = wsjtx_test::adif_text(qso("W1AW", 33));
+    long_comment.insert(long_comment.find("<eor>"), "<comment:65000>" + std::string(65000, 'x'));
+    Datagram largest = wsjtx_test::logged_adif(long_comment);
+    largest.bytes.resize(65507, ' ');
+    for (const Datagram& d : {five(qso("K1ABC")), twelve(qso("K1ABC")), five(qso("OLD1A", 10)),
+                              twelve(qso("OLD1A", 10)), raw({1, 2, 3}), largest})
+        ASSERT_TRUE(send.send(d));
+    ASSERT_TRUE(wait_for(box, ".stdout", "W1AW"));
+    const karven_test::Outcome out = service.stop();
+    EXPECT_EQ(out.shell_status(), 0);
+    EXPECT_EQ(box.read_file("log3"), "\r\n OLD1A 25/12/26 20:10 14.075500 FT8 -10 FN42 - \r\n" + std::string(kK1abc) +
+                                         "\r\n W1AW 25/12/26 20:33 14.075500 FT8 -10 FN42 - \r\n");
+    const std::string stdout_text = box.read_file(".stdout");
+    EXPECT_NE(stdout_text.find("stored in log3: K1ABC 25/12/26 20:31 14.075500 FT8 -10 FN42 -\n"), std::string::npos)
+        << stdout_text;
+    EXPECT_NE(stdout_text.find("already in log3, skipped: OLD1A 25/12/26 20:10"), std::string::npos);
+    EXPECT_NE(stdout_text.find("6 datagrams received: 2 QSOs stored, 1 already in the log, 2 repeated by their "
+                               "other message, 1 broken"),
+              std::string::npos)
+        << stdout_text;
+    EXPECT_EQ(lines(box.read_file(".stderr")), 1u) << box.read_file(".stderr");
+}
+
+TEST(WsjtxLog, WhatCameBeforeTheStopIsStored) {
+    karven_test::Sandbox box;
+    Service service(box);
+    ASSERT_TRUE(service.listening);
+    {
+        const wsjtx_test::Sender send(service.port);
+        for (int i = 0; i < 100; ++i) ASSERT_TRUE(send.send(five(qso("W" + std::to_string(i) + "XY"))));
+    }
+    const karven_test::Outcome out = service.stop();
+    EXPECT_EQ(out.shell_status(), 0);
+    EXPECT_NE(box.read_file(".stdout").find("100 datagrams received: 100 QSOs stored"), std::string::npos)
+        << box.read_file(".stdout");
+}
+
+TEST(WsjtxLog, AStandardOutputThatIsGoneCostsItsLinesOnly) {
+    karven_test::Sandbox box;
+    ASSERT_EQ(::mkfifo(box.path("out").c_str(), 0600), 0);
+    const int reader = ::open(box.path("out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const std::uint16_t port = wsjtx_test::free_udp_port();
+    karven_test::Karven service(box.dir(), Service::args(port, {}), karven_test::Memory::NotMeasured, {},
+                                karven_test::Stdout{box.path("out")});
+    std::string said;
+    for (int i = 0; i < 2000 && said.find("listening") == std::string::npos; ++i) {
+        char block[512];
+        const ssize_t n = ::read(reader, block, sizeof block);
+        if (n > 0) said.append(block, static_cast<std::size_t>(n));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(said.find("listening"), std::string::npos);
+    ::close(reader);  // nobody reads its lines any more
+    const wsjtx_test::Sender send(port);
+    ASSERT_TRUE(send.send(five(qso("K1ABC"))));
+    ASSERT_TRUE(wait_for(box, "log3", "K1ABC"));
+    ASSERT_TRUE(send.send(five(qso("N0CALL"))));
+    ASSERT_TRUE(wait_for(box, "log3", "N0CALL"));
+    ::kill(service.pid(), SIGTERM);
+    EXPECT_EQ(service.wait(std::chrono::seconds(60)).shell_status(), 0);
+}
+
+TEST(WsjtxLog, APortThatIsTakenIsStatusTwo) {
+    karven_test::Sandbox box;
+    const std::uint16_t port = wsjtx_test::free_udp_port();
+    const int taken = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(taken, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+    const karven_test::Outcome out =
+        karven_test::run_karven(box.dir(), {"wsjtx-log", "--listen", "127.0.0.1:" + std::to_string(port)});
+    ::close(taken);
+    EXPECT_EQ(out.shell_status(), 2);
+    EXPECT_NE(box.read_file(".stderr").find("cannot listen on UDP 127.0.0.1:" + std::to_string(port)),
+              std::string::npos)
+        << box.read_file(".stderr");
+    EXPECT_FALSE(box.exists("log3"));
+    EXPECT_EQ(karven_test::run_karven(box.dir(), {"wsjtx-log", "--listen", "70000"}).shell_status(), 2);
+}
+
+TEST(WsjtxLog, AFloodLosesAndDoublesNothingReceived) {
+    // 100,000 datagrams: 20,000 QSOs each as message 5 and 12, each sent
+    // twice more, and hostile ones between.
+    karven_test::Sandbox box;
+    Service service(box);
+    ASSERT_TRUE(service.listening);
+    const wsjtx_test::Sender send(service.port);
+    Datagram cut = five(qso("CUT1A"));
+    cut.bytes.resize(30);
+    Datagram wrong_magic = five(qso("BAD1A"));
+    wrong_magic.bytes[0] = 0;
+    const std::vector<Datagram> hostile = {cut, wrong_magic, wsjtx_test::header(5, 9),
+                                           wsjtx_test::logged_adif("no ADIF here")};
+    std::size_t sent = 0, valid_sent = 0;
+    for (int i = 0; sent < 100000; ++i) {
+        const Qso q = qso("W" + std::to_string(i % 10) + "X" + std::string(1, char('A' + i / 10 % 26)) +
+                              std::string(1, char('A' + i / 260 % 26)),
+                          i / 6760 % 60);
+        const Datagram pair[] = {five(q), twelve(q)};
+        for (int n = 0; n < 4; ++n) {
+            send.send(pair[n % 2]);
+            ++valid_sent;
+        }
+        send.send(hostile[i % hostile.size()]);
+        sent += 5;
+    }
+    const karven_test::Outcome out = service.stop();
+    ASSERT_EQ(out.shell_status(), 0);
+    const std::string said = box.read_file(".stdout");
+    std::size_t received = 0, stored = 0, duplicates = 0, broken = 0, other = 0, companions = 0;
+    const std::size_t at = said.find(" datagrams received");
+    ASSERT_NE(at, std::string::npos) << said;
+    ASSERT_EQ(std::sscanf(said.c_str() + said.rfind(": ", at) + 2,
+                          "%zu datagrams received: %zu QSOs stored, %zu already in the log, %zu repeated by their "
+                          "other message, %zu broken, %zu other",
+                          &received, &stored, &duplicates, &companions, &broken, &other),
+              6)
+        << said.substr(at - 20);
+    EXPECT_LE(received, sent);
+    EXPECT_GT(stored, 0u);
+    EXPECT_EQ(stored + duplicates + companions + broken + other, received);
+    EXPECT_LE(stored + duplicates + companions, valid_sent);
+    // The log holds each QSO said to be stored, once, and nothing else.
+    std::multiset<std::string> in_log, said_stored;
+    std::istringstream log(box.read_file("log3"));
+    for (std::string call, date, time, rest; log >> call >> date >> time;) {
+        in_log.insert(call + " " + date + " " + time);
+        for (int skip = 0; skip < 5; ++skip) log >> rest;
+    }
+    std::istringstream lines_said(said);
+    for (std::string line; std::getline(lines_said, line);)
+        if (const std::size_t s = line.find("stored in log3: "); s != std::string::npos)
+            said_stored.insert(line.substr(s + 16, line.find(' ', s + 16) - (s + 16) + 15));
+    EXPECT_EQ(in_log, said_stored);
+    EXPECT_EQ(in_log.size(), stored);
+    EXPECT_EQ(std::set<std::string>(in_log.begin(), in_log.end()).size(), in_log.size());
+    EXPECT_LE(lines(box.read_file(".stderr")), hostile.size()) << box.read_file(".stderr");
+}
+
+}  // namespace

@@ -230,7 +230,8 @@ bool WordReader::open_descriptor(int fd) {
         errno = err;
         return false;
     }
-    if (std::string_view(block_.get(), end_).starts_with(ascii::kByteOrderMark)) pos_ = ascii::kByteOrderMark.size();
+    skipped_mark_ = std::string_view(block_.get(), end_).starts_with(ascii::kByteOrderMark);
+    if (skipped_mark_) pos_ = ascii::kByteOrderMark.size();
     return true;
 }
 
@@ -397,6 +398,17 @@ bool WordReader::skip_records(std::size_t record_words, std::size_t key_word, Wo
         stand_at(result.stand);
     }
     return result.outcome == word_scan::Outcome::Kept;
+}
+
+std::string_view WordReader::read_bytes() {
+    if (eof_) return {};
+    if (pos_ == end_ && !fill()) {
+        eof_ = true;
+        return {};
+    }
+    const std::string_view bytes(block_.get() + pos_, end_ - pos_);
+    pos_ = end_;
+    return bytes;
 }
 
 WordReader::Number WordReader::read_float(float& out) {

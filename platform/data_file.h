@@ -107,6 +107,8 @@ public:
     // The same for an open descriptor, which the reader then owns.
     bool open_descriptor(int fd);
     bool is_open() const { return fd_ >= 0; }
+    // A regular file (not a device, a FIFO, a pipe), read at offsets.
+    bool is_regular_file() const { return fd_ >= 0 && positioned_; }
     void close();
 
     bool eof() const { return eof_; }
@@ -147,6 +149,13 @@ public:
     // are met only by the plain reads.
     bool skip_records(std::size_t record_words, std::size_t key_word, WordSlot key, KeyPrefix prefix,
                       bool (*keep)(void*), void* context);
+    // The bytes from where the reader stands to the end of its block, as
+    // the file holds them (white space and all); the reader then stands
+    // after them. Empty at the end of the file or after a read error (eof()
+    // is then set), so a file of any size passes in blocks.
+    std::string_view read_bytes();
+    // The file began with a UTF-8 byte order mark, which open() passed over.
+    bool skipped_byte_order_mark() const { return skipped_mark_; }
     // "%f": skips white space, then reads a decimal number. Result: a number
     // was read; no number (the word stays unread); or the end of the file.
     enum class Number { Read, NotANumber, End };
@@ -185,6 +194,7 @@ private:
     std::size_t end_ = 0;
     std::uint64_t next_offset_ = 0;  // of the byte after the block in the file
     bool small_fill_ = false;
+    bool skipped_mark_ = false;
     bool positioned_ = false;  // a regular file, read at next_offset_ (pread)
     word_scan::SpaceMask spaces_ = nullptr;  // the windows' white space, in the instruction set chosen
     std::unique_ptr<word_scan::Part> part_;  // what skip_records() read last

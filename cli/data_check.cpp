@@ -60,7 +60,7 @@ const FileLayout& card_layout() {
     return layout;
 }
 
-void Utf8Line::byte(unsigned char b) {
+void Utf8Line::sequence_byte(unsigned char b) {
     if (broken_) return;
     if (want_ > 0) {
         if ((b & 0xC0) == 0x80) {
@@ -112,7 +112,7 @@ void FileCheck::start_line() {
     in_line_ = true;
     column_ = bad_ = first_bad_ = 0;
     utf8_.clear();
-    high_word_.clear();
+    high_size_ = 0;
     high_seen_ = high_done_ = false;
     words_ = 0;
     slot_ = 0;
@@ -135,9 +135,27 @@ void copy_word(Word& to, const Word& from) {
 void FileCheck::feed(std::string_view bytes) {
     const char* p = bytes.data();
     const char* const e = p + bytes.size();
+    window_start_ = window_end_ = nullptr;  // a window of these bytes only
     while (p < e) {
         if (!in_line_) start_line();
-        Word& word = group_[slot_];
+        // 64 bytes classified at once, and taken up to their first special
+        // byte; the window serves the bytes after that one too.
+        if (p >= window_end_ && e - p >= 64) {
+            window_ = text_mask_(p);
+            window_start_ = p;
+            window_end_ = p + 64;
+        }
+        if (p >= window_start_ && p < window_end_ && utf8_.between_sequences() && !(high_seen_ && !high_done_)) {
+            const unsigned offset = static_cast<unsigned>(p - window_start_);
+            pc::word_scan::TextMasks m{window_.spaces >> offset, window_.blanks >> offset, window_.special >> offset};
+            const unsigned n = m.special ? static_cast<unsigned>(__builtin_ctzll(m.special)) : 64 - offset;
+            if (n > 0) {
+                plain_window(p, n, m);
+                p += n;
+                continue;
+            }
+        }
+        Word& word = current_word();
         const unsigned char b = static_cast<unsigned char>(*p);
         if (plain(b)) {
             // A run of plain bytes, taken at once: a word or the rest of one.
@@ -146,7 +164,11 @@ void FileCheck::feed(std::string_view bytes) {
             const std::size_t n = static_cast<std::size_t>(q - p);
             column_ += n;
             utf8_.byte(b);  // ends a sequence begun; the rest change nothing
-            if (!high_done_) high_word_.append(p, std::min(n, kKeptBytes - std::min(kKeptBytes, high_word_.size())));
+            if (!high_done_ && high_size_ < kKeptBytes) {
+                const std::size_t take = std::min(n, kKeptBytes - high_size_);
+                std::memcpy(high_word_ + high_size_, p, take);
+                high_size_ += take;
+            }
             if (!in_word_) {
                 in_word_ = true;
                 word.size = 0;
@@ -172,11 +194,11 @@ void FileCheck::feed(std::string_view bytes) {
         if (!high_done_) {
             if (b == ' ' || b == '\t') {
                 if (high_seen_) high_done_ = true;
-                else high_word_.clear();
+                else high_size_ = 0;
             } else if (b == '\r' && high_seen_) {
                 high_done_ = true;
             } else {
-                if (high_word_.size() < kKeptBytes) high_word_.push_back(static_cast<char>(b));
+                if (high_size_ < kKeptBytes) high_word_[high_size_++] = static_cast<char>(b);
                 if (b >= 0x80) high_seen_ = true;
             }
         }
@@ -194,12 +216,49 @@ void FileCheck::feed(std::string_view bytes) {
     }
 }
 
+// The first n bytes at p (masks m, bit i for p[i]), none of them special:
+// only words and white space, and no line end.
+void FileCheck::plain_window(const char* p, unsigned n, const pc::word_scan::TextMasks& m) {
+    const std::uint64_t inside = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+    const std::uint64_t spaces = (m.spaces & inside) | ~inside;  // the bytes after the n end a word
+    column_ += n;
+    if (!high_done_) {  // no byte above 0x7F yet: the word after the last blank or tab
+        const char* from = p;
+        if (const std::uint64_t blanks = m.blanks & inside) {
+            from = p + (64 - __builtin_clzll(blanks));
+            high_size_ = 0;
+        }
+        const std::size_t take = std::min(static_cast<std::size_t>(p + n - from), kKeptBytes - high_size_);
+        std::memcpy(high_word_ + high_size_, from, take);
+        high_size_ += take;
+    }
+    unsigned at = 0;
+    while (at < n) {
+        Word& word = current_word();
+        if (in_word_) {
+            const std::uint64_t ahead = spaces >> at;
+            const unsigned len = ahead ? static_cast<unsigned>(__builtin_ctzll(ahead)) : n - at;
+            if (word.size < kKeptBytes)
+                std::memcpy(word.bytes + word.size, p + at, std::min<std::size_t>(len, kKeptBytes - word.size));
+            word.size += len;
+            at += len;
+            if (at < n) end_word();
+        } else {
+            const std::uint64_t words = ~spaces >> at;
+            if (!words) break;
+            at += static_cast<unsigned>(__builtin_ctzll(words));
+            in_word_ = true;
+            word.size = 0;
+            word.line = line_;
+        }
+    }
+}
+
 void FileCheck::end_word() {
     in_word_ = false;
     const std::size_t n = layout_.words;
-    Word& word = group_[slot_];
+    Word& word = current_word();
     word.bytes[word.size < kKeptBytes ? word.size : kKeptBytes] = '\0';
-    if (words_ < kListedWords) copy_word(listed_[words_], word);
     ++words_;
     // The line's words, taken from its start, make a record: it counts if
     // the line turns out to hold a whole number of them.
@@ -207,7 +266,7 @@ void FileCheck::end_word() {
         slot_ = 0;
         ++line_records_;
         std::vector<Finding> found;
-        whole_record(group_, found);
+        whole_record(words_ <= kFirstWords ? listed_ + (words_ - n) : group_, found);
         for (Finding& f : found) {
             if (line_findings_.size() < 1000) line_findings_.push_back(std::move(f));
             else ++line_findings_dropped_;
@@ -227,9 +286,10 @@ void FileCheck::end_line() {
         found(line_, message);
     }
     if (utf8_.text()) {
-        const std::string word = high_word_ + (high_word_.size() == kKeptBytes ? "…" : "");
+        const std::string_view high(high_word_, high_size_);
+        const std::string word = std::string(high) + (high_size_ == kKeptBytes ? "…" : "");
         found(line_, "UTF-8 text in a CP437 file: \"" + terminal_safe(word) + "\" (as UTF-8) shows as \"" +
-                         shown(high_word_) + "\"; karven check --fix-utf8 writes a converted copy");
+                         shown(high) + "\"; karven check --fix-utf8 writes a converted copy");
     }
     if (words_ == 0) return;
 

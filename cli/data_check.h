@@ -18,6 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/data_file.h"
+#include "platform/word_scan.h"
+
 namespace adif {
 
 inline constexpr std::size_t kMaxWords = 8;
@@ -52,11 +55,15 @@ struct Word {
 // Fed byte by byte, so a line of any length costs the same.
 class Utf8Line {
 public:
-    void byte(unsigned char b);
+    void byte(unsigned char b) {
+        if (b >= 0x80 || want_ > 0) sequence_byte(b);
+    }
     bool text() const;  // at the end of the line
+    bool between_sequences() const { return want_ == 0; }
     void clear() { *this = Utf8Line{}; }
 
 private:
+    void sequence_byte(unsigned char b);
     void end_sequence();
     unsigned char seq_[4] = {};
     std::size_t have_ = 0, want_ = 0;  // of the sequence begun
@@ -70,7 +77,8 @@ private:
 class FileCheck {
 public:
     using Report = std::function<void(const Finding&, bool note)>;
-    FileCheck(const FileLayout& layout, Report report) : layout_(layout), report_(std::move(report)) {}
+    FileCheck(const FileLayout& layout, Report report)
+        : layout_(layout), report_(std::move(report)), text_mask_(pc::WordReader::text_mask()) {}
     // The file began with a byte order mark (the reader passed over it).
     void byte_order_mark();
     void feed(std::string_view bytes);
@@ -79,11 +87,16 @@ public:
     std::size_t records() const { return records_; }
     std::size_t problems() const { return problems_; }
     static constexpr std::size_t kListedWords = 16;
+    // The line's first words are kept where they are read, a whole number
+    // of records of either layout; the later ones only a record at a time.
+    static constexpr std::size_t kFirstWords = 40;
+    static_assert(kFirstWords % 8 == 0 && kFirstWords % 5 == 0 && kFirstWords >= kListedWords);
 
 private:
     void start_line();
     void end_line();
     void end_word();
+    void plain_window(const char* p, unsigned n, const pc::word_scan::TextMasks& m);
     void whole_record(const Word* words, std::vector<Finding>& into) const;
     void short_record(const Word* words, std::size_t count, std::string_view why);
     void found(std::size_t line, std::string message);
@@ -91,6 +104,10 @@ private:
 
     const FileLayout& layout_;
     Report report_;
+    pc::word_scan::TextMask text_mask_;  // 64 bytes at a time where they are plain text
+    pc::word_scan::TextMasks window_;
+    const char* window_start_ = nullptr;
+    const char* window_end_ = nullptr;
     std::size_t line_ = 0;
     std::size_t records_ = 0, problems_ = 0;
     bool in_line_ = false;
@@ -100,15 +117,17 @@ private:
     Utf8Line utf8_;
     // The word that holds the line's first byte above 0x7F (from the blank
     // or tab before it to the blank, tab or CR after it).
-    std::string high_word_;
+    char high_word_[kKeptBytes];
+    std::size_t high_size_ = 0;
     bool high_seen_ = false, high_done_ = false;
-    // The words: the line's first ones, the record the line's words make
-    // now (the one being read among them), and the records they made (with
-    // what they found, kept until the line's count says they are records).
+    // The words: the line's first ones, the record the line's later words
+    // make now, and the records they made (with what they found, kept until
+    // the line's count says they are records).
     bool in_word_ = false;
     std::size_t words_ = 0;
-    std::size_t slot_ = 0;  // of the word being read in group_
-    Word listed_[kListedWords];
+    std::size_t slot_ = 0;  // of the word being read in its record
+    Word& current_word() { return words_ < kFirstWords ? listed_[words_] : group_[slot_]; }
+    Word listed_[kFirstWords];
     Word group_[kMaxWords];
     std::size_t line_records_ = 0;
     std::vector<Finding> line_findings_;

@@ -191,6 +191,8 @@ word_scan::Isa isa_of(WordReader::ScanPath path) {
 }
 }  // namespace
 
+word_scan::TextMask WordReader::text_mask() { return word_scan::text_mask(isa_of(g_scan_path.load(std::memory_order_relaxed))); }
+
 const char* WordReader::scan_loop() { return word_scan::isa_name(isa_of(g_scan_path.load(std::memory_order_relaxed))); }
 
 WordReader::WordReader() = default;

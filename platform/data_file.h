@@ -48,7 +48,9 @@ namespace pc {
 
 namespace word_scan {
 struct Part;
+struct TextMasks;
 using SpaceMask = std::uint64_t (*)(const char* p);
+using TextMask = TextMasks (*)(const char* p);
 }
 
 class AppendFile {
@@ -173,6 +175,8 @@ public:
     static void force_scan_part_size(std::size_t bytes);
     // The windows the readers run now: "avx2", "sse2" or "portable".
     static const char* scan_loop();
+    // Those windows for a reader of text (karven check).
+    static word_scan::TextMask text_mask();
 
 private:
     // The file is read in blocks of this size into a buffer of its own, so

@@ -163,7 +163,8 @@ WINDOWS_INLINE void count_windows(const char* p, std::size_t count, std::uint64_
                       Count& c) {                                                                                   \
         count_windows<I>(p, count, base, limit, job, c);                                                            \
     }                                                                                                               \
-    std::uint64_t spaces_##NAME(const char* p) { return spaces_of<I>(p); }
+    std::uint64_t spaces_##NAME(const char* p) { return spaces_of<I>(p); }                                     \
+    TextMasks text_##NAME(const char* p) { return text_masks_of<I>(p); }
 
 #if defined(__x86_64__)
 #pragma GCC push_options
@@ -179,20 +180,21 @@ struct Loops {
     Stop (*scan)(const char*, std::size_t, std::uint64_t, const char*, State&, const Tables&, const Job&);
     void (*count)(const char*, std::size_t, std::uint64_t, const char*, const Job&, Count&);
     SpaceMask spaces;
+    TextMask text;
 };
 
 Loops loops_for(Isa isa) {
     switch (isa) {
 #if defined(__x86_64__)
-        case Isa::Avx2: return {scan_avx2, count_avx2, spaces_avx2};
-        case Isa::Sse2: return {scan_sse2, count_sse2, spaces_sse2};
+        case Isa::Avx2: return {scan_avx2, count_avx2, spaces_avx2, text_avx2};
+        case Isa::Sse2: return {scan_sse2, count_sse2, spaces_sse2, text_sse2};
 #else
         case Isa::Avx2:
         case Isa::Sse2:
 #endif
         case Isa::Portable: break;
     }
-    return {scan_portable, count_portable, spaces_portable};
+    return {scan_portable, count_portable, spaces_portable, text_portable};
 }
 
 std::atomic<std::size_t> g_part_size{kChunk};
@@ -427,6 +429,8 @@ const char* isa_name(Isa isa) {
 }
 
 SpaceMask space_mask(Isa isa) { return loops_for(isa).spaces; }
+
+TextMask text_mask(Isa isa) { return loops_for(isa).text; }
 
 void set_part_size(std::size_t bytes) {
     // Whole windows, so that the helpers' parts end where the pass's windows do.

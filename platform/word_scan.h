@@ -48,6 +48,15 @@ const char* isa_name(Isa isa);  // "portable", "sse2", "avx2"
 using SpaceMask = std::uint64_t (*)(const char* p);
 SpaceMask space_mask(Isa isa);
 
+// Of the 64 bytes at p, for `karven check`: white space; blanks and tabs;
+// the bytes it looks at one by one (controls but the tab, the CR and the
+// Ctrl-Z, so the line end too; DEL; anything above 0x7F).
+struct TextMasks {
+    std::uint64_t spaces = 0, blanks = 0, special = 0;
+};
+using TextMask = TextMasks (*)(const char* p);
+TextMask text_mask(Isa isa);
+
 // What the pass looks for. The key slot takes at most kMaxKeyCap bytes.
 struct Job {
     std::size_t record_words;  // 1 to kMaxRecordWords

@@ -80,7 +80,7 @@ template <>
 struct Lanes<Isa::Sse2> {
     typedef unsigned char V __attribute__((vector_size(16)));
     typedef char Signed __attribute__((vector_size(16)));
-    WINDOWS_INLINE static std::uint64_t bits(V v) {
+    WINDOWS_INLINE static std::uint64_t bits(const V& v) {
         return static_cast<std::uint16_t>(__builtin_ia32_pmovmskb128(reinterpret_cast<Signed>(v)));
     }
 };
@@ -88,11 +88,20 @@ template <>
 struct Lanes<Isa::Avx2> {
     typedef unsigned char V __attribute__((vector_size(32)));
     typedef char Signed __attribute__((vector_size(32)));
-    WINDOWS_INLINE static std::uint64_t bits(V v) {
+    WINDOWS_INLINE static std::uint64_t bits(const V& v) {
         return static_cast<std::uint32_t>(__builtin_ia32_pmovmskb256(reinterpret_cast<Signed>(v)));
     }
 };
 #endif
+
+// The white space of a data file (ascii::is_word_space), byte by byte.
+// (By reference: a wide vector passed by value would change the ABI.)
+template <class L>
+WINDOWS_INLINE std::uint64_t space_bits(const typename L::V& v) {
+    using V = typename L::V;
+    const V from_tab = v - static_cast<unsigned char>('\t');  // \t \n \v \f \r: 0..4
+    return L::bits(reinterpret_cast<V>((v == ' ') | (from_tab <= 4) | (v == ascii::kCtrlZ)));
+}
 
 template <Isa I>
 WINDOWS_INLINE Masks masks_of(const char* p, const Pattern& pt) {
@@ -105,9 +114,7 @@ WINDOWS_INLINE Masks masks_of(const char* p, const Pattern& pt) {
         for (int lane = 0; lane < 64; lane += kWidth) {
             V v;
             std::memcpy(&v, p + lane, sizeof v);
-            const V from_tab = v - static_cast<unsigned char>('\t');  // \t \n \v \f \r: 0..4
-            const V space = reinterpret_cast<V>((v == ' ') | (from_tab <= 4) | (v == ascii::kCtrlZ));
-            m.spaces |= L::bits(space) << lane;
+            m.spaces |= space_bits<L>(v) << lane;
             m.first |= L::bits(reinterpret_cast<V>((v | pt.fold[0]) == pt.want[0])) << lane;
             m.second |= L::bits(reinterpret_cast<V>((v | pt.fold[1]) == pt.want[1])) << lane;
         }
@@ -127,6 +134,39 @@ WINDOWS_INLINE Masks masks_of(const char* p, const Pattern& pt) {
 template <Isa I>
 WINDOWS_INLINE std::uint64_t spaces_of(const char* p) {
     return masks_of<I>(p, Pattern{{0, 0}, {0, 0}}).spaces;
+}
+
+// A special byte of a text to the check: a control character but the tab,
+// the CR and the Ctrl-Z (the line end among them), DEL, or above 0x7F.
+constexpr bool is_special(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\r' && c != ascii::kCtrlZ) || c >= 0x7F; }
+
+template <Isa I>
+WINDOWS_INLINE TextMasks text_masks_of(const char* p) {
+    TextMasks m;
+#if defined(__x86_64__)
+    if constexpr (I != Isa::Portable) {
+        using L = Lanes<I>;
+        using V = typename L::V;
+        constexpr int kWidth = sizeof(V);
+        for (int lane = 0; lane < 64; lane += kWidth) {
+            V v;
+            std::memcpy(&v, p + lane, sizeof v);
+            m.spaces |= space_bits<L>(v) << lane;
+            m.blanks |= L::bits(reinterpret_cast<V>((v == ' ') | (v == '\t'))) << lane;
+            const V control = reinterpret_cast<V>((v < 0x20) & (v != '\t') & (v != '\r') & (v != ascii::kCtrlZ));
+            m.special |= L::bits(control | reinterpret_cast<V>(v >= 0x7F)) << lane;
+        }
+        return m;
+    }
+#endif
+    for (unsigned i = 0; i < 64; ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        if (ascii::is_word_space(c)) m.spaces |= bit;
+        if (c == ' ' || c == '\t') m.blanks |= bit;
+        if (is_special(c)) m.special |= bit;
+    }
+    return m;
 }
 
 // The word starts of a window: its first byte counts as one when the byte

@@ -53,7 +53,7 @@ bench_logs_dir() {
         mkdir -p "$logs"
     else
         logs="$(mktemp -d "${TMPDIR:-/tmp}/karven-$1-XXXXXX")"
-        trap 'rm -rf "$logs"' EXIT
+        trap 'rm -rf "$logs" "${work:-}"' EXIT  # and bench_start's folder
     fi
 }
 

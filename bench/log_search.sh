@@ -5,9 +5,9 @@
 #   bench/log_search.sh [KARVEN_BINARY] [ROUNDS] [SEARCH] [QSOS]
 #
 # Makes log3 files of 1,000 and QSOS (default 1,000,000, about 60 MB) QSOs in
-# a temporary folder with bench/make_log3.sh (every 100th QSO is with a
-# station whose name begins with ZQ) or, with KARVEN_BENCH_SHAPE=varied,
-# bench/make_log3_varied.sh (about 1% of them). SEARCH picks the searches timed
+# a temporary folder (or $KARVEN_BENCH_LOGS, kept) with bench/make_log3.sh
+# (every 100th QSO is with a station whose name begins with ZQ) or, with
+# KARVEN_BENCH_SHAPE=varied, bench/make_log3_varied.sh (about 1% of them). SEARCH picks the searches timed
 # (default: both):
 #   none   key "zzzz", which matches no record, so the whole file is read
 #          and nothing is shown;
@@ -34,9 +34,11 @@ rounds="${2:-7}"
 searches="${3:-none hits}"
 large_qsos="${4:-1000000}"
 
+bench_logs_dir search
 make_log() {  # QSOS FOLDER
     mkdir -p "$2"
-    bash "$(bench_generator)" "$1" "$2/log3"
+    bench_log3 "$1"
+    ln -sf "$dir/log3" "$2/log3"
     printf 'xrzzzz\nu{wait 200}x' >"$2/keys-none"
     # One key after each find.
     LC_ALL=C awk 'tolower($1) ~ /^zq/ { n++ } END { printf "xrzq\n"; for (i = 0; i < n; i++) printf " "; printf "u{wait 200}x" }' \

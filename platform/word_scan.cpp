@@ -16,165 +16,30 @@ namespace {
 using ascii::is_word_space;
 using namespace windows;
 
-// Where the pass stands between windows.
-struct State {
-    unsigned phase = 0;       // of the next word start, within its record
-    std::uint64_t carry = 1;  // the byte before the window is white space
-    // The last window that holds a record start: its word starts, its file
-    // offset, the phase at its start.
-    std::uint64_t last_starts = 0;
-    std::uint64_t last_base = 0;
-    unsigned last_phase = 0;
-    bool seen = false;
-    std::uint64_t before = 0;  // without one: the last record start before the windows
-};
-
-// What a helper thread learns of a part of the file without knowing the
-// phase at its start: its word starts, the phases (counted from the part's
-// start) of those that begin with the key, and the last few windows with
-// word starts, enough to find the part's last record start once the phase
-// is known. Not ok: the part is to be looked at again, in order.
-struct Count {
-    static constexpr std::size_t kRecent = 16;
-    struct Window {
-        std::uint64_t starts, base, words_before;
-    };
-    bool ok = false;
-    std::uint64_t carry = 1;  // in: the byte before the part is white space; out: its last byte is
-    std::uint64_t words = 0;
-    std::uint64_t residues = 0;  // bit r: a word beginning with the key whose index in the part is r modulo record_words
-    Window recent[kRecent];
-    std::size_t recent_count = 0;
-};
-
-struct Stop {
-    bool kept;
-    std::uint64_t record_start;  // when kept
-};
-
-// The phase arithmetic without division, for records of up to 64 words.
-struct Tables {
-    unsigned char phase_after[2 * kMaxRecordWords + 1];  // (phase + words) % record_words, words <= 64
-    unsigned char to_next_record[kMaxRecordWords];       // word starts before the next record start
-    explicit Tables(std::size_t record_words) {
-        unsigned char phase = 0;
-        for (unsigned char& after : phase_after) {
-            after = phase;
-            if (++phase == record_words) phase = 0;
-        }
-        for (std::size_t p = 0; p < kMaxRecordWords; ++p)
-            to_next_record[p] = static_cast<unsigned char>(p > 0 && p < record_words ? record_words - p : 0);
-    }
-};
-
-// The start of the last record the windows so far hold, else the one
-// before them.
-std::uint64_t last_record_start(const State& s, const Tables& t, std::uint64_t record_words) {
-    if (!s.seen) return s.before;
-    const std::uint64_t first = t.to_next_record[s.last_phase];  // the first record start in that window
-    const std::uint64_t records_after = (count_bits<Isa::Portable>(s.last_starts) - 1 - first) / record_words;
-    return s.last_base + nth_bit<Isa::Portable>(s.last_starts, first + records_after * record_words);
-}
-
-// `count` windows of 64 bytes from `p` (file offset `base`); the key word
-// is taken from the bytes before `limit`. Stops at the first record kept.
-template <Isa I>
-WINDOWS_INLINE Stop scan_windows(const char* p, std::size_t count, std::uint64_t base, const char* limit, State& s,
-                                 const Tables& t, const Job& job) {
-    const unsigned record_words = static_cast<unsigned>(job.record_words);
-    const unsigned key_word = static_cast<unsigned>(job.key_word);
-    const Pattern pattern = pattern_of(job);
-    unsigned phase = s.phase;
-    std::uint64_t carry = s.carry;
-    for (std::size_t w = 0; w < count; ++w, p += 64, base += 64) {
-        const Masks m = masks_of<I>(p, pattern);
-        const std::uint64_t starts = starts_of(m.spaces, carry);
-        carry = m.spaces >> 63;
-        std::uint64_t candidates = candidates_of(starts, m);
-        while (candidates) {
-            const unsigned at = static_cast<unsigned>(__builtin_ctzll(candidates));
-            candidates &= candidates - 1;
-            const std::uint64_t before = count_bits<I>(starts & ((std::uint64_t{1} << at) - 1));
-            if (t.phase_after[phase + before] != key_word) continue;
-            const char* const word = p + at;
-            if (!begins_with_key(word, limit, job)) continue;
-            std::size_t len = 0;
-            const std::size_t most = job.cap > 0 ? job.cap - 1 : 0;
-            while (len < most && word + len < limit && !is_word_space(static_cast<unsigned char>(word[len]))) ++len;
-            if (job.cap > 0) {
-                std::memcpy(job.key, word, len);
-                job.key[len] = '\0';
-            }
-            if (!job.keep(job.context)) continue;
-            s.phase = phase;
-            s.carry = carry;
-            // The record starts key_word words back: in this window, or it
-            // is the last record start of the windows before.
-            if (before >= key_word) return {true, base + nth_bit<I>(starts, before - key_word)};
-            return {true, last_record_start(s, t, record_words)};
-        }
-        const std::uint64_t words = count_bits<I>(starts);
-        if (words > t.to_next_record[phase]) {
-            s.last_starts = starts;
-            s.last_base = base;
-            s.last_phase = phase;
-            s.seen = true;
-        }
-        phase = t.phase_after[phase + words];
-    }
-    s.phase = phase;
-    s.carry = carry;
-    return {false, 0};
-}
-
-// What a helper thread learns of `count` windows from `p` (file offset
-// `base`), the key words compared up to `limit`: see Count.
-template <Isa I>
-WINDOWS_INLINE void count_windows(const char* p, std::size_t count, std::uint64_t base, const char* limit,
-                                  const Job& job, Count& c) {
-    const Pattern pattern = pattern_of(job);
-    std::uint64_t carry = c.carry, words = c.words;
-    for (std::size_t w = 0; w < count; ++w, p += 64, base += 64) {
-        const Masks m = masks_of<I>(p, pattern);
-        const std::uint64_t starts = starts_of(m.spaces, carry);
-        carry = m.spaces >> 63;
-        for (std::uint64_t candidates = candidates_of(starts, m); candidates; candidates &= candidates - 1) {
-            const unsigned at = static_cast<unsigned>(__builtin_ctzll(candidates));
-            if (!begins_with_key(p + at, limit, job)) continue;
-            const std::uint64_t k = words + count_bits<I>(starts & ((std::uint64_t{1} << at) - 1));
-            c.residues |= std::uint64_t{1} << (k % job.record_words);
-        }
-        if (starts) {
-            c.recent[c.recent_count++ % Count::kRecent] = {starts, base, words};
-            words += count_bits<I>(starts);
-        }
-    }
-    c.carry = carry;
-    c.words = words;
-}
-
 // Each loop compiled for each instruction set.
-#define WINDOW_LOOPS(NAME, I)                                                                                       \
-    Stop scan_##NAME(const char* p, std::size_t count, std::uint64_t base, const char* limit, State& s,             \
-                     const Tables& t, const Job& job) {                                                             \
-        return scan_windows<I>(p, count, base, limit, s, t, job);                                                   \
-    }                                                                                                               \
-    void count_##NAME(const char* p, std::size_t count, std::uint64_t base, const char* limit, const Job& job,       \
-                      Count& c) {                                                                                   \
-        count_windows<I>(p, count, base, limit, job, c);                                                            \
-    }                                                                                                               \
-    std::uint64_t spaces_##NAME(const char* p) { return spaces_of<I>(p); }                                     \
-    TextMasks text_##NAME(const char* p) { return text_masks_of<I>(p); }
-
 #if defined(__x86_64__)
-#pragma GCC push_options
-#pragma GCC target("avx2,popcnt,bmi2")
-WINDOW_LOOPS(avx2, Isa::Avx2)
-#pragma GCC pop_options
-WINDOW_LOOPS(sse2, Isa::Sse2)
+namespace avx2 {
+#define WINDOWS_TARGET __attribute__((target("avx2,popcnt,bmi2")))
+#define WINDOWS_WIDTH 32
+#include "platform/word_windows_loops.h"
+#undef WINDOWS_TARGET
+#undef WINDOWS_WIDTH
+}  // namespace avx2
+namespace sse2 {
+#define WINDOWS_TARGET
+#define WINDOWS_WIDTH 16
+#include "platform/word_windows_loops.h"
+#undef WINDOWS_TARGET
+#undef WINDOWS_WIDTH
+}  // namespace sse2
 #endif
-WINDOW_LOOPS(portable, Isa::Portable)
-#undef WINDOW_LOOPS
+namespace portable {
+#define WINDOWS_TARGET
+#define WINDOWS_WIDTH 0
+#include "platform/word_windows_loops.h"
+#undef WINDOWS_TARGET
+#undef WINDOWS_WIDTH
+}  // namespace portable
 
 struct Loops {
     Stop (*scan)(const char*, std::size_t, std::uint64_t, const char*, State&, const Tables&, const Job&);
@@ -186,15 +51,15 @@ struct Loops {
 Loops loops_for(Isa isa) {
     switch (isa) {
 #if defined(__x86_64__)
-        case Isa::Avx2: return {scan_avx2, count_avx2, spaces_avx2, text_avx2};
-        case Isa::Sse2: return {scan_sse2, count_sse2, spaces_sse2, text_sse2};
+        case Isa::Avx2: return {avx2::scan, avx2::count, avx2::spaces, avx2::text};
+        case Isa::Sse2: return {sse2::scan, sse2::count, sse2::spaces, sse2::text};
 #else
         case Isa::Avx2:
         case Isa::Sse2:
 #endif
         case Isa::Portable: break;
     }
-    return {scan_portable, count_portable, spaces_portable, text_portable};
+    return {portable::scan, portable::count, portable::spaces, portable::text};
 }
 
 std::atomic<std::size_t> g_part_size{kChunk};
@@ -371,7 +236,7 @@ void take_count(const Count& c, State& s, const Tables& t, const Job& job) {
         for (std::size_t back = 1; back <= Count::kRecent && back <= c.recent_count; ++back) {
             const Count::Window& w = c.recent[(c.recent_count - back) % Count::kRecent];
             if (w.words_before <= last) {
-                s.before = w.base + nth_bit<Isa::Portable>(w.starts, last - w.words_before);
+                s.before = w.base + nth_bit_plain(w.starts, last - w.words_before);
                 break;
             }
         }
@@ -425,7 +290,7 @@ Isa best_isa() {
 
 const char* isa_name(Isa isa) {
     const Loops loops = loops_for(isa);
-    return loops.scan == scan_portable ? "portable" : isa == Isa::Avx2 ? "avx2" : "sse2";
+    return loops.scan == portable::scan ? "portable" : isa == Isa::Avx2 ? "avx2" : "sse2";
 }
 
 SpaceMask space_mask(Isa isa) { return loops_for(isa).spaces; }

@@ -4,9 +4,10 @@
 //
 // The windows: the white space of 64 bytes as a bit mask, and from it the
 // word starts, in one source for every instruction set (platform/
-// word_windows.h): compiled once with the AVX2 instructions, once with
-// SSE2 alone and once with none (portable C++); the block reader and the
-// pass take whichever the processor runs best, or the one a test forces.
+// word_windows_loops.h): compiled once with the AVX2 instructions, once
+// with SSE2 alone and once with none (portable C++); the block reader, the
+// pass and karven check take whichever the processor runs best, or the one
+// a test forces.
 //
 // The pass reads the file with pread into buffers of its own, a part
 // (kChunk bytes, and kOverlap more for the key words that cross its end) at

@@ -1,12 +1,8 @@
 #pragma once
-// The 64-byte windows of platform/word_scan.cpp, written once for every
-// instruction set: templates on word_scan::Isa, always inlined, so each is
-// compiled inside the functions of word_scan.cpp that carry the target
-// attribute of its set (the AVX2 ones there, with POPCNT and BMI2) and
-// nowhere else. The vectors are the compiler's own (vector_size): the
-// same expression becomes SSE2 or AVX2 code by the attribute; only taking
-// one bit of each byte is an instruction of its own per set. Portable: a
-// plain loop over the bytes, for any processor.
+// What the 64-byte windows of platform/word_scan.cpp share across the
+// instruction sets (the windows themselves: platform/word_windows_loops.h):
+// what a window is compared with, its masks, the pass's state between
+// windows, and the bit instruction of each set's vectors.
 //
 // Internal to word_scan.cpp; not a header for other users.
 
@@ -26,30 +22,6 @@ namespace pc::word_scan::windows {
 
 // A-Z and a-z: the bytes a folded key matches in either case.
 constexpr bool is_letter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-
-template <Isa I>
-WINDOWS_INLINE std::uint64_t count_bits(std::uint64_t x) {
-    if constexpr (I == Isa::Avx2) {
-        return static_cast<std::uint64_t>(__builtin_popcountll(x));
-    } else {
-        // Without POPCNT the builtin is a library call.
-        x -= (x >> 1) & 0x5555555555555555u;
-        x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
-        x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-        return (x * 0x0101010101010101u) >> 56;
-    }
-}
-
-// Where the i-th set bit of `mask` (from 0) is; the mask has more than i.
-template <Isa I>
-WINDOWS_INLINE unsigned nth_bit(std::uint64_t mask, std::uint64_t i) {
-#if defined(__x86_64__)
-    if constexpr (I == Isa::Avx2)
-        return static_cast<unsigned>(__builtin_ctzll(__builtin_ia32_pdep_di(std::uint64_t{1} << i, mask)));
-#endif
-    for (; i > 0; --i) mask &= mask - 1;
-    return static_cast<unsigned>(__builtin_ctzll(mask));
-}
 
 // What a window is compared with: the key's first two bytes (`fold` set
 // for a letter that matches either case). A byte the key lacks is 0xFF in
@@ -74,10 +46,13 @@ struct Masks {
 };
 
 #if defined(__x86_64__)
-template <Isa I>
+// The vectors of each instruction set, and the one bit taken from each of
+// their bytes: the only instruction of its own a set needs here (it carries
+// the set's target attribute, so it is inlined only where the set is on).
+template <int kWidth>
 struct Lanes;
 template <>
-struct Lanes<Isa::Sse2> {
+struct Lanes<16> {
     typedef unsigned char V __attribute__((vector_size(16)));
     typedef char Signed __attribute__((vector_size(16)));
     WINDOWS_INLINE static std::uint64_t bits(const V& v) {
@@ -85,88 +60,29 @@ struct Lanes<Isa::Sse2> {
     }
 };
 template <>
-struct Lanes<Isa::Avx2> {
+struct Lanes<32> {
     typedef unsigned char V __attribute__((vector_size(32)));
     typedef char Signed __attribute__((vector_size(32)));
-    WINDOWS_INLINE static std::uint64_t bits(const V& v) {
+    WINDOWS_INLINE static __attribute__((target("avx2"))) std::uint64_t bits(const V& v) {
         return static_cast<std::uint32_t>(__builtin_ia32_pmovmskb256(reinterpret_cast<Signed>(v)));
     }
 };
 #endif
 
-// The white space of a data file (ascii::is_word_space), byte by byte.
-// (By reference: a wide vector passed by value would change the ABI.)
-template <class L>
-WINDOWS_INLINE std::uint64_t space_bits(const typename L::V& v) {
-    using V = typename L::V;
-    const V from_tab = v - static_cast<unsigned char>('\t');  // \t \n \v \f \r: 0..4
-    return L::bits(reinterpret_cast<V>((v == ' ') | (from_tab <= 4) | (v == ascii::kCtrlZ)));
-}
-
-template <Isa I>
-WINDOWS_INLINE Masks masks_of(const char* p, const Pattern& pt) {
-    Masks m;
-#if defined(__x86_64__)
-    if constexpr (I != Isa::Portable) {
-        using L = Lanes<I>;
-        using V = typename L::V;
-        constexpr int kWidth = sizeof(V);
-        for (int lane = 0; lane < 64; lane += kWidth) {
-            V v;
-            std::memcpy(&v, p + lane, sizeof v);
-            m.spaces |= space_bits<L>(v) << lane;
-            m.first |= L::bits(reinterpret_cast<V>((v | pt.fold[0]) == pt.want[0])) << lane;
-            m.second |= L::bits(reinterpret_cast<V>((v | pt.fold[1]) == pt.want[1])) << lane;
-        }
-        return m;
-    }
-#endif
-    for (unsigned i = 0; i < 64; ++i) {
-        const unsigned char c = static_cast<unsigned char>(p[i]);
-        const std::uint64_t bit = std::uint64_t{1} << i;
-        if (ascii::is_word_space(c)) m.spaces |= bit;
-        if ((c | pt.fold[0]) == pt.want[0]) m.first |= bit;
-        if ((c | pt.fold[1]) == pt.want[1]) m.second |= bit;
-    }
-    return m;
-}
-
-template <Isa I>
-WINDOWS_INLINE std::uint64_t spaces_of(const char* p) {
-    return masks_of<I>(p, Pattern{{0, 0}, {0, 0}}).spaces;
-}
-
 // A special byte of a text to the check: a control character but the tab,
 // the CR and the Ctrl-Z (the line end among them), DEL, or above 0x7F.
 constexpr bool is_special(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\r' && c != ascii::kCtrlZ) || c >= 0x7F; }
 
-template <Isa I>
-WINDOWS_INLINE TextMasks text_masks_of(const char* p) {
-    TextMasks m;
-#if defined(__x86_64__)
-    if constexpr (I != Isa::Portable) {
-        using L = Lanes<I>;
-        using V = typename L::V;
-        constexpr int kWidth = sizeof(V);
-        for (int lane = 0; lane < 64; lane += kWidth) {
-            V v;
-            std::memcpy(&v, p + lane, sizeof v);
-            m.spaces |= space_bits<L>(v) << lane;
-            m.blanks |= L::bits(reinterpret_cast<V>((v == ' ') | (v == '\t'))) << lane;
-            const V control = reinterpret_cast<V>((v < 0x20) & (v != '\t') & (v != '\r') & (v != ascii::kCtrlZ));
-            m.special |= L::bits(control | reinterpret_cast<V>(v >= 0x7F)) << lane;
-        }
-        return m;
-    }
-#endif
-    for (unsigned i = 0; i < 64; ++i) {
-        const unsigned char c = static_cast<unsigned char>(p[i]);
-        const std::uint64_t bit = std::uint64_t{1} << i;
-        if (ascii::is_word_space(c)) m.spaces |= bit;
-        if (c == ' ' || c == '\t') m.blanks |= bit;
-        if (is_special(c)) m.special |= bit;
-    }
-    return m;
+// Set bits, and where the i-th one is, without the instructions that do it.
+constexpr std::uint64_t count_bits_plain(std::uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555u;
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return (x * 0x0101010101010101u) >> 56;
+}
+inline unsigned nth_bit_plain(std::uint64_t mask, std::uint64_t i) {
+    for (; i > 0; --i) mask &= mask - 1;
+    return static_cast<unsigned>(__builtin_ctzll(mask));
 }
 
 // The word starts of a window: its first byte counts as one when the byte
@@ -190,6 +106,66 @@ inline bool begins_with_key(const char* word, const char* limit, const Job& job)
         if (!(job.fold && is_letter(k) && (c | 0x20) == (k | 0x20))) return false;
     }
     return true;
+}
+
+// Where the pass stands between windows.
+struct State {
+    unsigned phase = 0;       // of the next word start, within its record
+    std::uint64_t carry = 1;  // the byte before the window is white space
+    // The last window that holds a record start: its word starts, its file
+    // offset, the phase at its start.
+    std::uint64_t last_starts = 0;
+    std::uint64_t last_base = 0;
+    unsigned last_phase = 0;
+    bool seen = false;
+    std::uint64_t before = 0;  // without one: the last record start before the windows
+};
+
+// What a helper thread learns of a part of the file without knowing the
+// phase at its start: its word starts, the phases (counted from the part's
+// start) of those that begin with the key, and the last few windows with
+// word starts, enough to find the part's last record start once the phase
+// is known. Not ok: the part is to be looked at again, in order.
+struct Count {
+    static constexpr std::size_t kRecent = 16;
+    struct Window {
+        std::uint64_t starts, base, words_before;
+    };
+    bool ok = false;
+    std::uint64_t carry = 1;  // in: the byte before the part is white space; out: its last byte is
+    std::uint64_t words = 0;
+    std::uint64_t residues = 0;  // bit r: a word beginning with the key whose index in the part is r modulo record_words
+    Window recent[kRecent];
+    std::size_t recent_count = 0;
+};
+
+struct Stop {
+    bool kept;
+    std::uint64_t record_start;  // when kept
+};
+
+// The phase arithmetic without division, for records of up to 64 words.
+struct Tables {
+    unsigned char phase_after[2 * kMaxRecordWords + 1];  // (phase + words) % record_words, words <= 64
+    unsigned char to_next_record[kMaxRecordWords];       // word starts before the next record start
+    explicit Tables(std::size_t record_words) {
+        unsigned char phase = 0;
+        for (unsigned char& after : phase_after) {
+            after = phase;
+            if (++phase == record_words) phase = 0;
+        }
+        for (std::size_t p = 0; p < kMaxRecordWords; ++p)
+            to_next_record[p] = static_cast<unsigned char>(p > 0 && p < record_words ? record_words - p : 0);
+    }
+};
+
+// The start of the last record the windows so far hold, else the one
+// before them.
+inline std::uint64_t last_record_start(const State& s, const Tables& t, std::uint64_t record_words) {
+    if (!s.seen) return s.before;
+    const std::uint64_t first = t.to_next_record[s.last_phase];  // the first record start in that window
+    const std::uint64_t records_after = (count_bits_plain(s.last_starts) - 1 - first) / record_words;
+    return s.last_base + nth_bit_plain(s.last_starts, first + records_after * record_words);
 }
 
 }  // namespace pc::word_scan::windows

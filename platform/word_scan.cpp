@@ -116,16 +116,11 @@ Stop scan_part(const Part& part, std::uint64_t& pos, State& s, const Tables& t, 
     return stop;
 }
 
-// The result, with the bytes from `stand` on that the part holds, as far as
-// the file still has them.
-Result ending(int fd, Outcome outcome, std::uint64_t stand, const Part& part, const Job& job) {
+// The result, with the bytes from `stand` on that the part holds.
+Result ending(Outcome outcome, std::uint64_t stand, const Part& part, const Job& job) {
     std::size_t copied = 0;
     if (part.size > 0 && stand >= part.offset && stand < part.offset + part.size) {
-        std::uint64_t held = part.offset + part.size - stand;
-        struct stat st {};
-        if (::fstat(fd, &st) != 0) held = 0;
-        else if (static_cast<std::uint64_t>(st.st_size) < part.offset + part.size)
-            held = static_cast<std::uint64_t>(st.st_size) > stand ? static_cast<std::uint64_t>(st.st_size) - stand : 0;
+        const std::uint64_t held = part.offset + part.size - stand;
         copied = held < job.block_size ? static_cast<std::size_t>(held) : job.block_size;
         std::memcpy(job.block, part.bytes.get() + (stand - part.offset), copied);
     }
@@ -270,10 +265,10 @@ Result pass_in_parts(int fd, const Job& job, Part& part, const Loops& loops, std
         std::uint64_t at = pos + i * helpers.part();
         read_part(fd, at, part);
         const Stop stop = scan_part(part, at, s, t, job, loops);
-        if (stop.kept) return ending(fd, Outcome::Kept, stop.record_start, part, job);
+        if (stop.kept) return ending(Outcome::Kept, stop.record_start, part, job);
         if (part.to_end) break;  // the file ends sooner than it did
     }
-    return ending(fd, Outcome::End, last_record_start(s, t, record_words), part, job);
+    return ending(Outcome::End, last_record_start(s, t, record_words), part, job);
 }
 
 }  // namespace
@@ -323,11 +318,11 @@ Result scan(int fd, std::uint64_t from, const Job& job, Part& part, Isa isa, boo
             if (part.size == 0) break;  // nothing more
         }
         const Stop stop = scan_part(part, pos, s, tables, job, loops);
-        if (stop.kept) return ending(fd, Outcome::Kept, stop.record_start, part, job);
+        if (stop.kept) return ending(Outcome::Kept, stop.record_start, part, job);
         if (part.to_end) break;  // the end of the file as the read met it
         ++parts;
     }
-    return ending(fd, Outcome::End, last_record_start(s, tables, job.record_words), part, job);
+    return ending(Outcome::End, last_record_start(s, tables, job.record_words), part, job);
 }
 
 }  // namespace pc::word_scan

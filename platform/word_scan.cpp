@@ -86,17 +86,17 @@ char* new_buffer() { return new char[kChunk + kOverlap + 64]; }
 // over the end of the file.
 void read_part(int fd, std::uint64_t begin, Part& part) {
     if (!part.bytes) part.bytes.reset(new_buffer());
+    // Asked before the read: a change during it shows at the next pass.
+    struct stat st {};
+    const bool known = ::fstat(fd, &st) == 0;
+    part.file_size = known ? static_cast<std::uint64_t>(st.st_size) : ~std::uint64_t{0};
+    part.changed = st.st_mtim;
     const std::size_t size = part_size();
     part.offset = begin;
     part.size = read_at(fd, part.bytes.get(), size + kOverlap, begin);
     std::memset(part.bytes.get() + part.size, ' ', 64);
     part.to_end = part.size < size + kOverlap;
     part.windows_end = begin + (part.to_end ? part.size : size);
-    struct stat st {};
-    if (::fstat(fd, &st) == 0) {
-        part.file_size = static_cast<std::uint64_t>(st.st_size);
-        part.changed = st.st_mtim;
-    }
 }
 
 // Whether the file is still what it was when `part` was read.

@@ -150,7 +150,7 @@ void FileCheck::feed(std::string_view bytes) {
             pc::word_scan::TextMasks m{window_.spaces >> offset, window_.blanks >> offset, window_.special >> offset};
             const unsigned n = m.special ? static_cast<unsigned>(__builtin_ctzll(m.special)) : 64 - offset;
             if (n > 0) {
-                plain_window(p, n, m);
+                plain_window(p, n, static_cast<unsigned>(window_end_ - p), m);
                 p += n;
                 continue;
             }
@@ -216,9 +216,10 @@ void FileCheck::feed(std::string_view bytes) {
     }
 }
 
-// The first n bytes at p (masks m, bit i for p[i]), none of them special:
-// only words and white space, and no line end.
-void FileCheck::plain_window(const char* p, unsigned n, const pc::word_scan::TextMasks& m) {
+// The first n bytes at p (masks m, bit i for p[i]; `readable` bytes there
+// can be read), none of them special: only words and white space, and no
+// line end.
+void FileCheck::plain_window(const char* p, unsigned n, unsigned readable, const pc::word_scan::TextMasks& m) {
     const std::uint64_t inside = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
     const std::uint64_t spaces = (m.spaces & inside) | ~inside;  // the bytes after the n end a word
     column_ += n;
@@ -238,7 +239,9 @@ void FileCheck::plain_window(const char* p, unsigned n, const pc::word_scan::Tex
         if (in_word_) {
             const std::uint64_t ahead = spaces >> at;
             const unsigned len = ahead ? static_cast<unsigned>(__builtin_ctzll(ahead)) : n - at;
-            if (word.size < kKeptBytes)
+            if (len <= 16 && at + 16 <= readable && word.size + 16 <= kKeptBytes)
+                std::memcpy(word.bytes + word.size, p + at, 16);  // one load: the bytes after it are not counted
+            else if (word.size < kKeptBytes)
                 std::memcpy(word.bytes + word.size, p + at, std::min<std::size_t>(len, kKeptBytes - word.size));
             word.size += len;
             at += len;

@@ -96,7 +96,7 @@ private:
     void start_line();
     void end_line();
     void end_word();
-    void plain_window(const char* p, unsigned n, const pc::word_scan::TextMasks& m);
+    void plain_window(const char* p, unsigned n, unsigned readable, const pc::word_scan::TextMasks& m);
     void whole_record(const Word* words, std::vector<Finding>& into) const;
     void short_record(const Word* words, std::size_t count, std::string_view why);
     void found(std::size_t line, std::string message);

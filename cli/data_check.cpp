@@ -257,7 +257,7 @@ void FileCheck::plain_window(const char* p, unsigned n, unsigned readable, const
     }
 }
 
-void FileCheck::end_word() {
+[[gnu::always_inline]] inline void FileCheck::end_word() {
     in_word_ = false;
     const std::size_t n = layout_.words;
     Word& word = current_word();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "adif/adif_readers_test_support.h"
 #include "adif/adif_test_support.h"
 #include "log/log_test_support.h"
+#include "tests/support/launcher.h"
 
 namespace {
 
@@ -482,5 +484,45 @@ TEST(AdifCheck, Utf8FromAnEditorIsReportedAndConvertedIntoACopy) {
     EXPECT_TRUE(has(again.err, "cannot write log3.cp437: File exists")) << again.err;
 }
 
-}  // namespace
+// A file of any size is checked and converted in blocks: a log that ends
+// in 128 MiB of NUL bytes (a sparse file; one word on one line) costs no
+// more memory than a small one, whole to the end. A device would never
+// end: it is refused at once.
+TEST(AdifCheck, ALargeFileIsCheckedInFlatMemoryAndADeviceIsRefused) {
+    if (!karven_test::can_measure_memory()) GTEST_SKIP() << "/usr/bin/time is missing";
+    Sandbox sb;
+    const std::string first = record_line("ALFA 21/12/91 10:40 7.050000 SSB 59 Roma prova");
+    sb.write_file("log3", first);
+    const off_t size = 128 << 20;
+    ASSERT_EQ(::truncate(sb.path("log3").c_str(), size), 0);
+    const std::size_t zeros = static_cast<std::size_t>(size) - first.size();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"check", "--log", "log3"}, std::vector<std::string>{"check", "--fix-utf8", "log3"}}) {
+        karven_test::Karven run(sb.dir(), args, karven_test::Memory::Measured);
+        const karven_test::Outcome o = run.wait();
+        EXPECT_LT(o.peak_rss_kb, 24 * 1024) << args[1];
+        const std::string out = sb.read_file(".stdout");
+        if (args[1] == "--log") {
+            EXPECT_EQ(o.status, 1);
+            EXPECT_TRUE(has(out, "log3:3: byte 0x00 at column 1 is not a printable code-page-437 character (and " +
+                                     std::to_string(zeros - 1) + " more on this line)"))
+                << out;
+            EXPECT_TRUE(has(out, "log3:3: a QSO of 1 words (a QSO has 8), the file ends inside it: ")) << out;
+            EXPECT_TRUE(has(out, "log3: 1 QSOs, 2 problems")) << out;
+        } else {
+            EXPECT_EQ(o.status, 0) << sb.read_file(".stderr");
+            EXPECT_EQ(std::filesystem::file_size(sb.path("log3.cp437")), static_cast<std::uintmax_t>(size));
+        }
+    }
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"check", "--log", "/dev/zero"}, std::vector<std::string>{"check", "--fix-utf8", "/dev/zero"}}) {
+        karven_test::Karven run(sb.dir(), args);
+        const karven_test::Outcome o = run.wait(std::chrono::seconds(30));
+        EXPECT_EQ(o.status, 1) << args[1];
+        EXPECT_TRUE(has(sb.read_file(".stdout") + sb.read_file(".stderr"), "/dev/zero: not a regular file") ||
+                    has(sb.read_file(".stdout"), "/dev/zero: cannot read: not a regular file"))
+            << sb.read_file(".stdout") << sb.read_file(".stderr");
+    }
+}
 
+}  // namespace

@@ -23,6 +23,10 @@ micros() {
     echo $(((end - start) / 1000))
 }
 
+# Runs the command with its output into a pipe: GNU grep with its output on
+# /dev/null (as micros puts it) stops at the first match.
+piped() { "$@" | cat; }
+
 # Best and median of a list of microseconds (one a line), in milliseconds.
 summary() {
     sort -n | awk '{ t[NR] = $1 } END {
@@ -49,14 +53,26 @@ bench_logs_dir() {
         mkdir -p "$logs"
     else
         logs="$(mktemp -d "${TMPDIR:-/tmp}/karven-$1-XXXXXX")"
-        trap 'rm -rf "$logs"' EXIT
+        trap 'rm -rf "$logs" "${work:-}"' EXIT  # and bench_start's folder
     fi
 }
 
-# Sets `dir` to $logs/QSOS, holding a log3 of QSOS QSOs made by
-# bench/make_log3.sh (once, when $logs is kept): bench_log3 QSOS.
+# The generator of the logs: bench/make_log3.sh, or with
+# KARVEN_BENCH_SHAPE=varied bench/make_log3_varied.sh (calls of every
+# pattern, portable suffixes, operator names, accents).
+bench_shape="${KARVEN_BENCH_SHAPE:-bench}"
+bench_generator() {
+    case $bench_shape in
+        bench) echo "$(dirname "${BASH_SOURCE[0]}")/make_log3.sh" ;;
+        varied) echo "$(dirname "${BASH_SOURCE[0]}")/make_log3_varied.sh" ;;
+        *) echo "unknown KARVEN_BENCH_SHAPE $bench_shape (bench or varied)" >&2; exit 2 ;;
+    esac
+}
+
+# Sets `dir` to $logs/SHAPE-QSOS, holding a log3 of QSOS QSOs made by the
+# generator (once, when $logs is kept): bench_log3 QSOS.
 bench_log3() {
-    dir="$logs/$1"
+    dir="$logs/$bench_shape-$1"
     mkdir -p "$dir"
-    [[ -s "$dir/log3" ]] || bash "$(dirname "${BASH_SOURCE[0]}")/make_log3.sh" "$1" "$dir/log3"
+    [[ -s "$dir/log3" ]] || bash "$(bench_generator)" "$1" "$dir/log3"
 }

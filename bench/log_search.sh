@@ -2,11 +2,12 @@
 # The name search over a large station log, beside the tools a user would
 # reach for instead.
 #
-#   bench/log_search.sh [KARVEN_BINARY] [ROUNDS] [SEARCH]
+#   bench/log_search.sh [KARVEN_BINARY] [ROUNDS] [SEARCH] [QSOS]
 #
-# Makes log3 files of 1,000 and 1,000,000 QSOs (the second about 60 MB) in a
-# temporary folder with bench/make_log3.sh; every 100th QSO is with a station
-# whose name begins with ZQ. SEARCH picks the searches timed
+# Makes log3 files of 1,000 and QSOS (default 1,000,000, about 60 MB) QSOs in
+# a temporary folder (or $KARVEN_BENCH_LOGS, kept) with bench/make_log3.sh
+# (every 100th QSO is with a station whose name begins with ZQ) or, with
+# KARVEN_BENCH_SHAPE=varied, bench/make_log3_varied.sh (about 1% of them). SEARCH picks the searches timed
 # (default: both):
 #   none   key "zzzz", which matches no record, so the whole file is read
 #          and nothing is shown;
@@ -31,23 +32,26 @@ source "$here/bench/bench_lib.sh"
 bench_start "${1:-}"
 rounds="${2:-7}"
 searches="${3:-none hits}"
+large_qsos="${4:-1000000}"
 
+bench_logs_dir search
 make_log() {  # QSOS FOLDER
     mkdir -p "$2"
-    bash "$here/bench/make_log3.sh" "$1" "$2/log3"
+    bench_log3 "$1"
+    ln -sf "$dir/log3" "$2/log3"
     printf 'xrzzzz\nu{wait 200}x' >"$2/keys-none"
     # One key after each find.
-    awk -v n="$1" 'BEGIN { printf "xrzq\n"; for (i = 0; i < n; i += 100) printf " "; printf "u{wait 200}x" }' \
-        >"$2/keys-hits"
+    LC_ALL=C awk 'tolower($1) ~ /^zq/ { n++ } END { printf "xrzq\n"; for (i = 0; i < n; i++) printf " "; printf "u{wait 200}x" }' \
+        "$2/log3" >"$2/keys-hits"
 }
 
 make_log 1000 "$work/small"
-make_log 1000000 "$work/large"
+make_log "$large_qsos" "$work/large"
 
 run_karven() { (cd "$1" && "$karven" --headless --keys "keys-$2" >/dev/null 2>&1); }
 
 large="$work/large"
-echo "log3: 1,000,000 QSOs, $(wc -c <"$large/log3") bytes; $rounds rounds"
+echo "log3: $large_qsos QSOs ($bench_shape shape), $(wc -c <"$large/log3") bytes; $rounds rounds"
 for search in $searches; do
     case $search in
         none) key=zzzz; what="no match" ;;
@@ -61,9 +65,9 @@ for search in $searches; do
     t_karven=() t_grep=() t_cgrep=() t_scan=() t_wc=() t_cat=()
     for ((r = 0; r < rounds; r++)); do
         t_karven+=("$(micros run_karven "$large" "$search")")
-        t_grep+=("$(micros grep -c -i "$key" "$large/log3")")
-        t_scan+=("$(micros grep -c -i zzzz "$large/log3")")
-        t_cgrep+=("$(micros env LC_ALL=C grep -c -i "$key" "$large/log3")")
+        t_grep+=("$(micros piped grep -c -i "$key" "$large/log3")")
+        t_scan+=("$(micros piped grep -c -i zzzz "$large/log3")")
+        t_cgrep+=("$(micros piped env LC_ALL=C grep -c -i "$key" "$large/log3")")
         t_wc+=("$(micros wc -w "$large/log3")")
         t_cat+=("$(micros cat "$large/log3")")
     done
@@ -91,7 +95,7 @@ if [[ -x /usr/bin/time ]]; then
         kb=$(cd "$work/$size" && { /usr/bin/time -f '%M' "$karven" --headless --keys keys-none 2>&1 >/dev/null || true; } | tail -1)
         gkb=$({ /usr/bin/time -f '%M' grep -c -i zzzz "$work/$size/log3" 2>&1 >/dev/null || true; } | tail -1)
         printf '  %-28s karven %6d KB   grep %6d KB\n' \
-            "$([[ $size == small ]] && echo "1,000 QSOs" || echo "1,000,000 QSOs")" "$kb" "$gkb"
+            "$([[ $size == small ]] && echo "1000 QSOs" || echo "$large_qsos QSOs")" "$kb" "$gkb"
     done
 else
     echo "peak memory: /usr/bin/time is missing (apt-get install time)"

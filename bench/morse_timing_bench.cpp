@@ -23,7 +23,7 @@ void BM_MorseWavEdges(benchmark::State& state) {
     wav_check::EdgeReport report;
     std::uint64_t audio_ms = 0;
     for (auto _ : state) {
-        pc::HeadlessFrontEnd fe(pc::parse_key_script(kScript), pc::HeadlessOptions{"", wav});
+        pc::HeadlessFrontEnd fe(pc::parse_key_script(kScript), pc::HeadlessOptions{"", wav, true});
         {
             pc::Machine m(fe, pc::MachineOptions{"/dev/null", std::nullopt});
             m.make_current();

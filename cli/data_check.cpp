@@ -31,17 +31,6 @@ bool printable(unsigned char b) {
 
 std::string shown(std::string_view cp437) { return pc::cp437::to_utf8(cp437, pc::cp437::Controls::AsGraphics); }
 
-// Each line of the text without its LF, as getline gives them.
-template <class OnLine>
-void for_each_line(std::string_view text, OnLine&& on_line) {
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        on_line(text.substr(0, end));
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
-}
-
 }  // namespace
 
 const FileLayout& log_layout() {
@@ -71,115 +60,303 @@ const FileLayout& card_layout() {
     return layout;
 }
 
-void FileCheck::check_bytes(std::string_view bytes) {
-    std::size_t bad = 0, first = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (printable(static_cast<unsigned char>(bytes[i]))) continue;
-        if (bad++ == 0) first = i;
+void Utf8Line::sequence_byte(unsigned char b) {
+    if (broken_) return;
+    if (want_ > 0) {
+        if ((b & 0xC0) == 0x80) {
+            seq_[have_++] = b;
+            if (have_ == want_) end_sequence();
+            return;
+        }
+        end_sequence();  // cut short: no sequence
+        if (broken_) return;
     }
-    if (bad == 0) return;
-    char text[160];
-    std::snprintf(text, sizeof text, "byte 0x%02X at column %zu is not a printable code-page-437 character",
-                  static_cast<unsigned char>(bytes[first]), first + 1);
-    std::string message = text;
-    if (bad > 1) message += " (and " + std::to_string(bad - 1) + " more on this line)";
-    findings_.push_back({line_, message});
+    if (b < 0x80) return;
+    want_ = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    seq_[0] = b;
+    have_ = 1;
+    if (have_ == want_) end_sequence();
 }
+
+void Utf8Line::end_sequence() {
+    std::size_t used = 0;
+    const std::string_view seq(reinterpret_cast<const char*>(seq_), have_);
+    if (have_ < 2 || !pc::cp437::decode_utf8(seq, used) || used != have_) broken_ = true;
+    else multi_byte_ = true;
+    have_ = want_ = 0;
+}
+
+bool Utf8Line::text() const { return multi_byte_ && !broken_ && want_ == 0; }
 
 bool is_utf8_text(std::string_view line) {
-    bool multi_byte = false;
-    for (std::size_t i = 0; i < line.size();) {
-        if (static_cast<unsigned char>(line[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t used = 0;
-        if (!pc::cp437::decode_utf8(line.substr(i), used)) return false;
-        multi_byte = true;
-        i += used;
-    }
-    return multi_byte;
+    Utf8Line utf8;
+    for (const char c : line) utf8.byte(static_cast<unsigned char>(c));
+    return utf8.text();
 }
 
-void FileCheck::line(std::string_view bytes) {
+void FileCheck::found(std::size_t line, std::string message) {
+    ++problems_;
+    report_({line, std::move(message)}, false);
+}
+
+std::string FileCheck::shown_word(const Word& w) const {
+    return shown(std::string_view(w.bytes, w.cut() ? kKeptBytes : w.size)) + (w.cut() ? "…" : "");
+}
+
+void FileCheck::byte_order_mark() {
+    report_({1, "a UTF-8 byte order mark (left by an editor) at the start; the program skips it"}, true);
+}
+
+void FileCheck::start_line() {
     ++line_;
-    if (line_ == 1 && bytes.starts_with(kByteOrderMark)) {
-        notes_.push_back({line_, "a UTF-8 byte order mark (left by an editor) at the start; the program skips it"});
-        bytes.remove_prefix(kByteOrderMark.size());
+    in_line_ = true;
+    column_ = bad_ = first_bad_ = 0;
+    utf8_.clear();
+    high_size_ = 0;
+    high_seen_ = high_done_ = false;
+    words_ = 0;
+    slot_ = 0;
+    line_records_ = 0;
+    line_findings_.clear();
+    line_findings_dropped_ = 0;
+}
+
+namespace {
+// Printable ASCII but the blank: no finding, no UTF-8, no word's end.
+bool plain(unsigned char b) { return b > 0x20 && b < 0x7F; }
+
+void copy_word(Word& to, const Word& from) {
+    std::memcpy(to.bytes, from.bytes, (from.cut() ? kKeptBytes : from.size) + 1);
+    to.size = from.size;
+    to.line = from.line;
+}
+}  // namespace
+
+void FileCheck::feed(std::string_view bytes) {
+    const char* p = bytes.data();
+    const char* const e = p + bytes.size();
+    window_start_ = window_end_ = nullptr;  // a window of these bytes only
+    while (p < e) {
+        if (!in_line_) start_line();
+        // 64 bytes classified at once, and taken up to their first special
+        // byte; the window serves the bytes after that one too.
+        if (p >= window_end_ && e - p >= 64) {
+            window_ = text_mask_(p);
+            window_start_ = p;
+            window_end_ = p + 64;
+        }
+        if (p >= window_start_ && p < window_end_ && utf8_.between_sequences() && !(high_seen_ && !high_done_)) {
+            const unsigned offset = static_cast<unsigned>(p - window_start_);
+            pc::word_scan::TextMasks m{window_.spaces >> offset, window_.blanks >> offset, window_.special >> offset};
+            const unsigned n = m.special ? static_cast<unsigned>(__builtin_ctzll(m.special)) : 64 - offset;
+            if (n > 0) {
+                plain_window(p, n, static_cast<unsigned>(window_end_ - p), m);
+                p += n;
+                continue;
+            }
+        }
+        Word& word = current_word();
+        const unsigned char b = static_cast<unsigned char>(*p);
+        if (plain(b)) {
+            // A run of plain bytes, taken at once: a word or the rest of one.
+            const char* q = p + 1;
+            while (q < e && plain(static_cast<unsigned char>(*q))) ++q;
+            const std::size_t n = static_cast<std::size_t>(q - p);
+            column_ += n;
+            utf8_.byte(b);  // ends a sequence begun; the rest change nothing
+            if (!high_done_ && high_size_ < kKeptBytes) {
+                const std::size_t take = std::min(n, kKeptBytes - high_size_);
+                std::memcpy(high_word_ + high_size_, p, take);
+                high_size_ += take;
+            }
+            if (!in_word_) {
+                in_word_ = true;
+                word.size = 0;
+                word.line = line_;
+            }
+            if (word.size < kKeptBytes) std::memcpy(word.bytes + word.size, p, std::min(n, kKeptBytes - word.size));
+            word.size += n;
+            p = q;
+            continue;
+        }
+        ++p;
+        if (b == '\n') {
+            end_line();
+            continue;
+        }
+        ++column_;
+        if (!printable(b) && bad_++ == 0) {
+            first_bad_ = column_;
+            first_bad_byte_ = b;
+        }
+        utf8_.byte(b);
+        // The word around the first byte above 0x7F.
+        if (!high_done_) {
+            if (b == ' ' || b == '\t') {
+                if (high_seen_) high_done_ = true;
+                else high_size_ = 0;
+            } else if (b == '\r' && high_seen_) {
+                high_done_ = true;
+            } else {
+                if (high_size_ < kKeptBytes) high_word_[high_size_++] = static_cast<char>(b);
+                if (b >= 0x80) high_seen_ = true;
+            }
+        }
+        if (is_word_space(b)) {
+            if (in_word_) end_word();
+            continue;
+        }
+        if (!in_word_) {
+            in_word_ = true;
+            word.size = 0;
+            word.line = line_;
+        }
+        if (word.size < kKeptBytes) word.bytes[word.size] = static_cast<char>(b);
+        ++word.size;
     }
-    check_bytes(bytes);
-    if (is_utf8_text(bytes)) {
-        // The first word with a letter beyond ASCII, as the editor meant it.
-        const auto high = std::find_if(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-        const std::size_t at = static_cast<std::size_t>(high - bytes.begin());
-        const std::size_t before = bytes.find_last_of(" \t", at);
-        const std::size_t start = before == std::string_view::npos ? 0 : before + 1;
-        const std::string word(bytes.substr(start, std::min(bytes.find_first_of(" \t\r", at), bytes.size()) - start));
-        findings_.push_back({line_, "UTF-8 text in a CP437 file: \"" + terminal_safe(word) + "\" (as UTF-8) shows as \"" +
-                                        shown(word) + "\"; karven check --fix-utf8 writes a converted copy"});
+}
+
+// The first n bytes at p (masks m, bit i for p[i]; `readable` bytes there
+// can be read), none of them special: only words and white space, and no
+// line end.
+void FileCheck::plain_window(const char* p, unsigned n, unsigned readable, const pc::word_scan::TextMasks& m) {
+    const std::uint64_t inside = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+    const std::uint64_t spaces = (m.spaces & inside) | ~inside;  // the bytes after the n end a word
+    column_ += n;
+    if (!high_done_) {  // no byte above 0x7F yet: the word after the last blank or tab
+        const char* from = p;
+        if (const std::uint64_t blanks = m.blanks & inside) {
+            from = p + (64 - __builtin_clzll(blanks));
+            high_size_ = 0;
+        }
+        const std::size_t take = std::min(static_cast<std::size_t>(p + n - from), kKeptBytes - high_size_);
+        std::memcpy(high_word_ + high_size_, from, take);
+        high_size_ += take;
     }
-    std::vector<Word> words;
-    for (std::size_t i = 0; i < bytes.size();) {
-        while (i < bytes.size() && is_word_space(static_cast<unsigned char>(bytes[i]))) ++i;
-        const std::size_t start = i;
-        while (i < bytes.size() && !is_word_space(static_cast<unsigned char>(bytes[i]))) ++i;
-        if (i > start) words.push_back({std::string(bytes.substr(start, i - start)), line_});
+    unsigned at = 0;
+    while (at < n) {
+        Word& word = current_word();
+        if (in_word_) {
+            const std::uint64_t ahead = spaces >> at;
+            const unsigned len = ahead ? static_cast<unsigned>(__builtin_ctzll(ahead)) : n - at;
+            if (len <= 16 && at + 16 <= readable && word.size + 16 <= kKeptBytes)
+                std::memcpy(word.bytes + word.size, p + at, 16);  // one load: the bytes after it are not counted
+            else if (word.size < kKeptBytes)
+                std::memcpy(word.bytes + word.size, p + at, std::min<std::size_t>(len, kKeptBytes - word.size));
+            word.size += len;
+            at += len;
+            if (at < n) end_word();
+        } else {
+            const std::uint64_t words = ~spaces >> at;
+            if (!words) break;
+            at += static_cast<unsigned>(__builtin_ctzll(words));
+            in_word_ = true;
+            word.size = 0;
+            word.line = line_;
+        }
     }
-    if (words.empty()) return;
+}
+
+[[gnu::always_inline]] inline void FileCheck::end_word() {
+    in_word_ = false;
+    const std::size_t n = layout_.words;
+    Word& word = current_word();
+    word.bytes[word.size < kKeptBytes ? word.size : kKeptBytes] = '\0';
+    ++words_;
+    // The line's words, taken from its start, make a record: it counts if
+    // the line turns out to hold a whole number of them.
+    if (++slot_ == n) {
+        slot_ = 0;
+        ++line_records_;
+        std::vector<Finding> found;
+        whole_record(words_ <= kFirstWords ? listed_ + (words_ - n) : group_, found);
+        for (Finding& f : found) {
+            if (line_findings_.size() < 1000) line_findings_.push_back(std::move(f));
+            else ++line_findings_dropped_;
+        }
+    }
+}
+
+void FileCheck::end_line() {
+    if (in_word_) end_word();
+    in_line_ = false;
+    if (bad_ > 0) {
+        char text[160];
+        std::snprintf(text, sizeof text, "byte 0x%02X at column %zu is not a printable code-page-437 character",
+                      first_bad_byte_, first_bad_);
+        std::string message = text;
+        if (bad_ > 1) message += " (and " + std::to_string(bad_ - 1) + " more on this line)";
+        found(line_, message);
+    }
+    if (utf8_.text()) {
+        const std::string_view high(high_word_, high_size_);
+        const std::string word = std::string(high) + (high_size_ == kKeptBytes ? "…" : "");
+        found(line_, "UTF-8 text in a CP437 file: \"" + terminal_safe(word) + "\" (as UTF-8) shows as \"" +
+                         shown(high) + "\"; karven check --fix-utf8 writes a converted copy");
+    }
+    if (words_ == 0) return;
 
     const std::size_t n = layout_.words;
-    if (!pending_.empty()) {
-        if (pending_.size() + words.size() <= n) {
-            pending_.insert(pending_.end(), words.begin(), words.end());
-            if (pending_.size() == n) {
-                whole_record(pending_);
-                pending_.clear();
+    if (pending_count_ > 0) {
+        if (pending_count_ + words_ <= n) {
+            for (std::size_t i = 0; i < words_; ++i) copy_word(pending_[pending_count_++], listed_[i]);
+            if (pending_count_ == n) {
+                ++records_;
+                std::vector<Finding> found_here;
+                whole_record(pending_, found_here);
+                for (Finding& f : found_here) found(f.line, std::move(f.message));
+                pending_count_ = 0;
             }
             return;
         }
-        short_record(pending_, "the next line does not complete it");
-        pending_.clear();
+        short_record(pending_, pending_count_, "the next line does not complete it");
+        pending_count_ = 0;
     }
-    if (words.size() % n == 0) {
-        for (std::size_t at = 0; at < words.size(); at += n)
-            whole_record(std::vector<Word>(words.begin() + static_cast<std::ptrdiff_t>(at),
-                                           words.begin() + static_cast<std::ptrdiff_t>(at + n)));
-    } else if (words.size() < n) {
-        pending_ = std::move(words);
+    if (words_ % n == 0) {
+        records_ += line_records_;
+        for (Finding& f : line_findings_) found(f.line, std::move(f.message));
+        if (line_findings_dropped_ > 0)
+            found(line_, "and " + std::to_string(line_findings_dropped_) + " more problems of the records on this line");
+        problems_ += line_findings_dropped_ > 0 ? line_findings_dropped_ - 1 : 0;
+    } else if (words_ < n) {
+        for (std::size_t i = 0; i < words_; ++i) copy_word(pending_[i], listed_[i]);
+        pending_count_ = words_;
     } else {
-        std::string message = std::to_string(words.size()) + " words, no whole number of " + layout_.record_name +
+        std::string message = std::to_string(words_) + " words, no whole number of " + layout_.record_name +
                               "s (a " + layout_.record_name + " has " + std::to_string(n) + "):";
-        for (const Word& w : words) message += " " + shown(w.bytes);
-        findings_.push_back({line_, message});
+        for (std::size_t i = 0; i < words_ && i < kListedWords; ++i) message += " " + shown_word(listed_[i]);
+        if (words_ > kListedWords) message += " …";
+        found(line_, message);
     }
 }
 
 void FileCheck::finish() {
-    if (!pending_.empty()) short_record(pending_, "the file ends inside it");
-    pending_.clear();
+    if (in_line_) end_line();
+    if (pending_count_ > 0) short_record(pending_, pending_count_, "the file ends inside it");
+    pending_count_ = 0;
 }
 
-void FileCheck::short_record(const std::vector<Word>& words, std::string_view why) {
-    std::string message = std::string("a ") + layout_.record_name + " of " + std::to_string(words.size()) +
-                          " words (a " + layout_.record_name + " has " + std::to_string(layout_.words) + "), " +
-                          std::string(why) + ":";
-    for (const Word& w : words) message += " " + shown(w.bytes);
-    findings_.push_back({words.front().line, message});
+void FileCheck::short_record(const Word* words, std::size_t count, std::string_view why) {
+    std::string message = std::string("a ") + layout_.record_name + " of " + std::to_string(count) + " words (a " +
+                          layout_.record_name + " has " + std::to_string(layout_.words) + "), " + std::string(why) +
+                          ":";
+    for (std::size_t i = 0; i < count; ++i) message += " " + shown_word(words[i]);
+    found(words[0].line, message);
 }
 
-void FileCheck::whole_record(const std::vector<Word>& words) {
-    ++records_;
-    for (std::size_t i = 0; i < words.size(); ++i) {
+void FileCheck::whole_record(const Word* words, std::vector<Finding>& into) const {
+    for (std::size_t i = 0; i < layout_.words; ++i) {
         const Word& w = words[i];
         float number = 0.0f;
-        if (layout_.number_word == i && !station_log::parse_frequency(w.bytes.c_str(), number))
-            findings_.push_back({w.line, std::string("the ") + layout_.word_names[i] + " \"" + shown(w.bytes) +
-                                             "\" is not a number; the program shows no frequency for this QSO"});
+        // A word longer than the reader takes is no frequency to it.
+        if (layout_.number_word == i && (w.cut() || !station_log::parse_frequency(w.bytes, number)))
+            into.push_back({w.line, std::string("the ") + layout_.word_names[i] + " \"" + shown_word(w) +
+                                        "\" is not a number; the program shows no frequency for this QSO"});
         const std::size_t max = layout_.max_bytes[i];
-        if (max != 0 && w.bytes.size() > max)
-            findings_.push_back({w.line, std::string("the ") + layout_.word_names[i] + " \"" + shown(w.bytes) +
-                                             "\" has " + std::to_string(w.bytes.size()) +
-                                             " characters; the program keeps " + std::to_string(max)});
+        if (max != 0 && w.size > max)
+            into.push_back({w.line, std::string("the ") + layout_.word_names[i] + " \"" + shown_word(w) + "\" has " +
+                                        std::to_string(w.size) + " characters; the program keeps " +
+                                        std::to_string(max)});
     }
 }
 
@@ -188,28 +365,75 @@ CheckOptions default_check_options() {
                         {cards::kSwlLogFile, false}};
 }
 
+namespace {
+
+// Opens the file for reading in blocks: false, with errno, when it cannot be
+// opened or is not a regular file (a device or a FIFO would never end, or
+// never begin).
+bool open_regular(pc::WordReader& in, const char* path) {
+    if (!in.open(path)) return false;
+    if (in.is_regular_file()) return true;
+    in.close();
+    errno = EINVAL;
+    return false;
+}
+
+std::string reason(int err) { return err == EINVAL ? "not a regular file" : std::strerror(err); }
+
+// Buffered writes to a descriptor; the first error is kept.
+class Output {
+public:
+    explicit Output(int fd) : fd_(fd) {}
+    void put(char c) {
+        buf_[used_++] = c;
+        if (used_ == sizeof buf_) flush();
+    }
+    void put(std::string_view s) {
+        for (const char c : s) put(c);
+    }
+    int flush() {
+        if (err_ == 0 && used_ > 0) err_ = pc::write_all(fd_, std::string_view(buf_, used_));
+        used_ = 0;
+        return err_;
+    }
+
+private:
+    int fd_;
+    char buf_[64 * 1024];
+    std::size_t used_ = 0;
+    int err_ = 0;
+};
+
+}  // namespace
+
 int run_check(const CheckOptions& options) {
     std::size_t problems = 0;
     auto check_one = [&](const CheckTarget& target, const FileLayout& layout) {
         const char* path = target.path.c_str();
-        std::string bytes;
-        if (!pc::read_whole_file(path, bytes)) {
+        pc::WordReader in;
+        if (!open_regular(in, path)) {
             const int err = errno;
             if (!target.named && err == ENOENT) {
                 std::printf("%s: not there; nothing to check\n", path);
             } else {
-                std::printf("%s: cannot read: %s\n", path, std::strerror(err));
+                std::printf("%s: cannot read: %s\n", path, reason(err).c_str());
                 ++problems;
             }
             return;
         }
-        FileCheck check(layout);
-        for_each_line(bytes, [&](std::string_view line) { check.line(line); });
+        FileCheck check(layout, [&](const Finding& f, bool note) {
+            std::printf("%s:%zu: %s%s\n", path, f.line, note ? "note: " : "", f.message.c_str());
+        });
+        if (in.skipped_byte_order_mark()) check.byte_order_mark();
+        for (std::string_view bytes = in.read_bytes(); !bytes.empty(); bytes = in.read_bytes()) check.feed(bytes);
+        if (in.failed()) {
+            std::printf("%s: cannot read: %s\n", path, std::strerror(in.error()));
+            ++problems;
+            return;
+        }
         check.finish();
-        for (const Finding& f : check.notes()) std::printf("%s:%zu: note: %s\n", path, f.line, f.message.c_str());
-        for (const Finding& f : check.findings()) std::printf("%s:%zu: %s\n", path, f.line, f.message.c_str());
-        problems += check.findings().size();
-        std::printf("%s: %zu %ss, %zu problems\n", path, check.records(), layout.record_name, check.findings().size());
+        problems += check.problems();
+        std::printf("%s: %zu %ss, %zu problems\n", path, check.records(), layout.record_name, check.problems());
     };
     check_one(options.log, log_layout());
     check_one(options.phone, card_layout());
@@ -217,39 +441,68 @@ int run_check(const CheckOptions& options) {
     return problems == 0 ? 0 : 1;
 }
 
-int run_fix_utf8(const std::string& path) {
-    std::string bytes;
-    if (!pc::read_whole_file(path.c_str(), bytes)) {
-        std::fprintf(stderr, "karven check: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
-        return 1;
+namespace {
+
+// The kinds of the file's lines, one bit a line (set: UTF-8 text), told
+// from a first reading; the copy then takes them in order. Blocks of
+// lines at a time, so that the bits too stay few.
+class LineKinds {
+public:
+    explicit LineKinds(const char* path) : path_(path) {}
+    bool open() { return open_regular(in_, path_); }
+    // Whether the next line is UTF-8 text; false for one past the last.
+    bool next() {
+        if (taken_ == kinds_.size() && !read_more()) return false;
+        return kinds_[taken_++];
     }
-    std::string_view text = bytes;
-    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-    std::string fixed;
-    fixed.reserve(text.size());
-    std::size_t lines = 0, unknown = 0;
-    for_each_line(text, [&](std::string_view line) {
-        if (is_utf8_text(line)) {
-            ++lines;
-            for (std::size_t i = 0; i < line.size();) {
-                std::size_t used = 0;
-                const char32_t cp = *pc::cp437::decode_utf8(line.substr(i), used);
-                i += used;
-                if (const std::optional<std::uint8_t> b = pc::cp437::from_unicode(cp)) {
-                    fixed.push_back(static_cast<char>(*b));
-                } else if (const char* ascii = ascii_fold(cp)) {
-                    fixed += ascii;
-                } else {
-                    fixed.push_back('?');
-                    ++unknown;
+    int error() const { return in_.failed() ? in_.error() : 0; }
+
+private:
+    static constexpr std::size_t kLinesAtOnce = 64 * 1024;
+    bool read_more() {
+        kinds_.clear();
+        taken_ = 0;
+        while (kinds_.size() < kLinesAtOnce) {
+            if (rest_.empty()) {
+                rest_ = in_.read_bytes();
+                if (rest_.empty()) {
+                    if (in_line_) kinds_.push_back(line_.text());
+                    in_line_ = false;
+                    break;
                 }
             }
-        } else {
-            fixed += line;
+            const std::size_t end = rest_.find('\n');
+            for (const char c : rest_.substr(0, end)) line_.byte(static_cast<unsigned char>(c));
+            in_line_ = true;
+            if (end == std::string_view::npos) {
+                rest_ = {};
+                continue;
+            }
+            kinds_.push_back(line_.text());
+            line_.clear();
+            in_line_ = false;
+            rest_.remove_prefix(end + 1);
         }
-        fixed.push_back('\n');
-    });
-    if (!text.empty() && text.back() != '\n') fixed.pop_back();  // no line end added at the end
+        return !kinds_.empty();
+    }
+    const char* path_;
+    pc::WordReader in_;
+    std::string_view rest_;
+    Utf8Line line_;
+    bool in_line_ = false;
+    std::vector<bool> kinds_;
+    std::size_t taken_ = 0;
+};
+
+}  // namespace
+
+int run_fix_utf8(const std::string& path) {
+    LineKinds kinds(path.c_str());
+    pc::WordReader in;
+    if (!kinds.open() || !open_regular(in, path.c_str())) {
+        std::fprintf(stderr, "karven check: cannot read %s: %s\n", path.c_str(), reason(errno).c_str());
+        return 1;
+    }
 
     const std::string copy = path + kFixedSuffix;
     const int fd = pc::open_file(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -258,12 +511,59 @@ int run_fix_utf8(const std::string& path) {
                      std::strerror(errno), path.c_str());
         return 1;
     }
-    int err = pc::write_all(fd, fixed);
+    Output out(fd);
+    std::size_t lines = 0, unknown = 0;
+    bool at_line_start = true, converting = false;
+    unsigned char seq[4];
+    std::size_t have = 0;
+    // A character of a converted line, once its bytes are all there.
+    auto put_character = [&] {
+        std::size_t used = 0;
+        const char32_t cp = *pc::cp437::decode_utf8(std::string_view(reinterpret_cast<char*>(seq), have), used);
+        have = 0;
+        if (const std::optional<std::uint8_t> b = pc::cp437::from_unicode(cp)) {
+            out.put(static_cast<char>(*b));
+        } else if (const char* ascii = ascii_fold(cp)) {
+            out.put(ascii);
+        } else {
+            out.put('?');
+            ++unknown;
+        }
+    };
+    auto length_of = [](unsigned char lead) -> std::size_t {
+        return lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    };
+    for (std::string_view bytes = in.read_bytes(); !bytes.empty(); bytes = in.read_bytes()) {
+        for (const char c : bytes) {
+            if (at_line_start) {
+                converting = kinds.next();
+                if (converting) ++lines;
+                at_line_start = false;
+            }
+            if (c == '\n') {
+                out.put(c);
+                at_line_start = true;
+                continue;
+            }
+            if (!converting) {
+                out.put(c);
+                continue;
+            }
+            seq[have++] = static_cast<unsigned char>(c);  // a UTF-8 line: every sequence is whole
+            if (have == length_of(seq[0])) put_character();
+        }
+    }
+    int err = in.failed() ? in.error() : kinds.error();
+    const bool read_failed = err != 0;
+    if (err == 0) err = out.flush();
     if (err == 0 && ::fsync(fd) != 0) err = errno;
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err != 0) {
-        std::fprintf(stderr, "karven check: cannot write %s: %s; %s left as it was\n", copy.c_str(),
-                     std::strerror(err), path.c_str());
+        if (read_failed)
+            std::fprintf(stderr, "karven check: cannot read %s: %s\n", path.c_str(), std::strerror(err));
+        else
+            std::fprintf(stderr, "karven check: cannot write %s: %s; %s left as it was\n", copy.c_str(),
+                         std::strerror(err), path.c_str());
         ::unlink(copy.c_str());
         return 1;
     }

@@ -12,10 +12,14 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/data_file.h"
+#include "platform/word_scan.h"
 
 namespace adif {
 
@@ -36,38 +40,103 @@ struct Finding {
     std::string message;  // UTF-8
 };
 
-// Checks the file's lines as they are fed in, one at a time, without the
-// line end.
-class FileCheck {
-public:
-    explicit FileCheck(const FileLayout& layout) : layout_(layout) {}
-    void line(std::string_view bytes);
-    void finish();  // the end of the file
-
-    const std::vector<Finding>& findings() const { return findings_; }
-    // What is worth knowing but misleads no reader (a byte order mark).
-    const std::vector<Finding>& notes() const { return notes_; }
-    std::size_t records() const { return records_; }
-
-private:
-    struct Word {
-        std::string bytes;
-        std::size_t line;
-    };
-    void check_bytes(std::string_view bytes);
-    void whole_record(const std::vector<Word>& words);
-    void short_record(const std::vector<Word>& words, std::string_view why);
-
-    const FileLayout& layout_;
-    std::size_t line_ = 0;
-    std::size_t records_ = 0;
-    std::vector<Word> pending_;  // a record begun on an earlier line
-    std::vector<Finding> findings_;
-    std::vector<Finding> notes_;
+// What a word of the file is to the check: its first kKeptBytes bytes and
+// its length, so that a word of any length costs the same.
+inline constexpr std::size_t kKeptBytes = 128;
+struct Word {
+    char bytes[kKeptBytes + 1];  // cut to kKeptBytes, with a terminator
+    std::size_t size = 0;        // the whole word's
+    std::size_t line = 0;
+    bool cut() const { return size > kKeptBytes; }
 };
 
-// Whether a line holds text a UTF-8 editor wrote: at least one multi-byte
-// UTF-8 sequence, and no byte above 0x7F outside one.
+// Whether the bytes of a line so far hold text a UTF-8 editor wrote: at
+// least one multi-byte UTF-8 sequence, and no byte above 0x7F outside one.
+// Fed byte by byte, so a line of any length costs the same.
+class Utf8Line {
+public:
+    void byte(unsigned char b) {
+        if (b >= 0x80 || want_ > 0) sequence_byte(b);
+    }
+    bool text() const;  // at the end of the line
+    bool between_sequences() const { return want_ == 0; }
+    void clear() { *this = Utf8Line{}; }
+
+private:
+    void sequence_byte(unsigned char b);
+    void end_sequence();
+    unsigned char seq_[4] = {};
+    std::size_t have_ = 0, want_ = 0;  // of the sequence begun
+    bool multi_byte_ = false, broken_ = false;
+};
+
+// Checks the file's bytes as they are fed in, in pieces of any size, and
+// hands each finding to `report` as soon as it is sure: the memory it
+// holds does not grow with the file, a line or a word. A line that is no
+// whole number of records lists its first kListedWords words.
+class FileCheck {
+public:
+    using Report = std::function<void(const Finding&, bool note)>;
+    FileCheck(const FileLayout& layout, Report report)
+        : layout_(layout), report_(std::move(report)), text_mask_(pc::WordReader::text_mask()) {}
+    // The file began with a byte order mark (the reader passed over it).
+    void byte_order_mark();
+    void feed(std::string_view bytes);
+    void finish();  // the end of the file
+
+    std::size_t records() const { return records_; }
+    std::size_t problems() const { return problems_; }
+    static constexpr std::size_t kListedWords = 16;
+    // The line's first words are kept where they are read, a whole number
+    // of records of either layout; the later ones only a record at a time.
+    static constexpr std::size_t kFirstWords = 40;
+    static_assert(kFirstWords % 8 == 0 && kFirstWords % 5 == 0 && kFirstWords >= kListedWords);
+
+private:
+    void start_line();
+    void end_line();
+    void end_word();
+    void plain_window(const char* p, unsigned n, unsigned readable, const pc::word_scan::TextMasks& m);
+    void whole_record(const Word* words, std::vector<Finding>& into) const;
+    void short_record(const Word* words, std::size_t count, std::string_view why);
+    void found(std::size_t line, std::string message);
+    std::string shown_word(const Word& w) const;
+
+    const FileLayout& layout_;
+    Report report_;
+    pc::word_scan::TextMask text_mask_;  // 64 bytes at a time where they are plain text
+    pc::word_scan::TextMasks window_;
+    const char* window_start_ = nullptr;
+    const char* window_end_ = nullptr;
+    std::size_t line_ = 0;
+    std::size_t records_ = 0, problems_ = 0;
+    bool in_line_ = false;
+    // The line so far: its length, its bytes no editor shows, its UTF-8.
+    std::size_t column_ = 0, bad_ = 0, first_bad_ = 0;
+    unsigned char first_bad_byte_ = 0;
+    Utf8Line utf8_;
+    // The word that holds the line's first byte above 0x7F (from the blank
+    // or tab before it to the blank, tab or CR after it).
+    char high_word_[kKeptBytes];
+    std::size_t high_size_ = 0;
+    bool high_seen_ = false, high_done_ = false;
+    // The words: the line's first ones, the record the line's later words
+    // make now, and the records they made (with what they found, kept until
+    // the line's count says they are records).
+    bool in_word_ = false;
+    std::size_t words_ = 0;
+    std::size_t slot_ = 0;  // of the word being read in its record
+    Word& current_word() { return words_ < kFirstWords ? listed_[words_] : group_[slot_]; }
+    Word listed_[kFirstWords];
+    Word group_[kMaxWords];
+    std::size_t line_records_ = 0;
+    std::vector<Finding> line_findings_;
+    std::size_t line_findings_dropped_ = 0;
+    Word pending_[kMaxWords];  // a record begun on an earlier line
+    std::size_t pending_count_ = 0;
+};
+
+// Whether a line holds text a UTF-8 editor wrote (Utf8Line over it).
 bool is_utf8_text(std::string_view line);
 
 struct CheckTarget {
@@ -79,13 +148,17 @@ struct CheckOptions {
 };
 CheckOptions default_check_options();
 
-// Status 0 when nothing was found, 1 otherwise.
+// Status 0 when nothing was found, 1 otherwise. Each file is read once,
+// in blocks (pc::WordReader), its findings written as they are found; a
+// file that is not a regular one (a device, a FIFO) is not read.
 int run_check(const CheckOptions& options);
 
 // karven check --fix-utf8 FILE: a copy of FILE beside it, FILE.cp437, in
 // which the lines of UTF-8 text are code page 437 (characters the code page
 // lacks as their ASCII letters, else '?'), the rest byte for byte and a
 // byte order mark left out. Never written over FILE or an existing copy.
+// FILE is read twice in blocks, once to tell each line's kind and once to
+// copy it, so the memory does not grow with the file.
 // Status 0 when the copy was written, 1 otherwise.
 int run_fix_utf8(const std::string& path);
 inline constexpr const char* kFixedSuffix = ".cp437";

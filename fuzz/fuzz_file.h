@@ -101,13 +101,14 @@ inline SearchKey search_key(std::string_view first_word, std::size_t size) {
     return {std::string(first_word.substr(0, 1 + size / 8 % 2)), size / 4 % 2 == 1};
 }
 
-// The way the searches of a reader target pass over records: through the
-// mapping, in parts of a page so that the helper threads count some, with
-// the fastest loop or the SSE2 one or on one thread; or through the blocks.
+// The way the readers of a target look at their bytes and the searches pass
+// over records, in parts of a page so that the helper threads count some:
+// with the fastest windows, the SSE2 ones or the portable ones, or the
+// fastest on one thread.
 inline void choose_scan_path(std::size_t size) {
     constexpr pc::WordReader::ScanPath kPaths[] = {pc::WordReader::ScanPath::Fastest, pc::WordReader::ScanPath::Sse2,
-                                                   pc::WordReader::ScanPath::OneThread,
-                                                   pc::WordReader::ScanPath::Blocks};
+                                                   pc::WordReader::ScanPath::Portable,
+                                                   pc::WordReader::ScanPath::OneThread};
     pc::WordReader::force_scan_path(kPaths[size / 16 % 4]);
     pc::WordReader::force_scan_part_size(4096);
 }

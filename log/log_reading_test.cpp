@@ -156,13 +156,13 @@ struct ScanWay {
     const char* name;
     pc::WordReader::ScanPath path;
 };
-constexpr ScanWay kScanWays[] = {{"mapped, fastest loop, helpers", pc::WordReader::ScanPath::Fastest},
-                                 {"mapped, SSE2 loop, helpers", pc::WordReader::ScanPath::Sse2},
-                                 {"mapped, one thread", pc::WordReader::ScanPath::OneThread},
-                                 {"blocks", pc::WordReader::ScanPath::Blocks}};
+constexpr ScanWay kScanWays[] = {{"fastest windows, helpers", pc::WordReader::ScanPath::Fastest},
+                                 {"SSE2 windows, helpers", pc::WordReader::ScanPath::Sse2},
+                                 {"portable windows, helpers", pc::WordReader::ScanPath::Portable},
+                                 {"fastest windows, one thread", pc::WordReader::ScanPath::OneThread}};
 constexpr std::size_t kWays = std::size(kScanWays);
 
-// Mapped in parts of 64 KiB, so that the files here have many of them and
+// Read in parts of 64 KiB, so that the files here have many of them and
 // the longer passes go on with the helper threads.
 struct SmallScanParts {
     SmallScanParts() { pc::WordReader::force_scan_part_size(64 * 1024); }
@@ -225,8 +225,12 @@ TEST(LogReading, ASearchPassingOverRecordsFindsWhatReadingEveryRecordFinds) {
         {"no date", 1, "0", false, [](const qso_record& r) { return std::strcmp(r.a_code, "01/02/91") == 0; }},
         {"rare name", 0, "QR", true, [](const qso_record& r) { return strncasecmp(r.nome, "qrare", 5) == 0; }},
         {"rare date", 1, "9/", false, [](const qso_record& r) { return std::strcmp(r.a_code, "9/9/99") == 0; }},
+        // Keys that share their first five letters with many names: the
+        // helpers compare the whole key.
+        {"common start, none", 0, "iK2xYq", true, [](const qso_record& r) { return strncasecmp(r.nome, "ik2xyq", 6) == 0; }},
+        {"common start, long", 0, "iK2xYzQ", true, [](const qso_record& r) { return strncasecmp(r.nome, "ik2xyzq", 7) == 0; }},
     };
-    // The largest files cross the mapping's parts.
+    // The largest files cross the pass's parts.
     for (const std::size_t records : {0u, 1u, 3u, 1200u, 5000u, 45000u}) {
         for (int round = 0; round < (records > 5000 ? 1 : 3); ++round) {
             // The largest ends with a record the rare searches find, after
@@ -274,7 +278,7 @@ TEST(LogReading, ASearchPassingOverRecordsFindsWhatReadingEveryRecordFinds) {
 // the record begins in one part and its date (the key word) lies in the
 // next, at every distance from the boundary; the reader must stand at the
 // record's start all the same.
-TEST(LogReading, ARecordFoundAcrossTwoMappedPartsIsReadWhole) {
+TEST(LogReading, ARecordFoundAcrossTwoPartsIsReadWhole) {
     using namespace station_log;
     karven_test::Sandbox sb;
     SmallScanParts small_parts;  // 64 KiB: the first two looked at alone, the rest counted by helpers

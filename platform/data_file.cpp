@@ -14,9 +14,6 @@
 
 #include <filesystem>
 #include <system_error>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "platform/ascii.h"
 #include "platform/word_scan.h"
@@ -28,11 +25,10 @@ using ascii::is_digit;
 using ascii::kCtrlZ;
 using ascii::is_word_space;
 
-// The block buffer has this many bytes after its end, so that 16 bytes can
-// always be loaded from any position inside the block.
-constexpr std::size_t kScanSlack = 16;
+// The block buffer has this many bytes after its end, so that a window of
+// 64 bytes can be loaded from any position inside the block.
+constexpr std::size_t kScanSlack = 64;
 
-#if defined(__SSE2__)
 // Stores the word [from, from + len) cut to the buffer, with a terminator.
 void store_word(char* buf, std::size_t cap, const char* from, std::size_t len) {
     if (cap == 0) return;
@@ -41,37 +37,21 @@ void store_word(char* buf, std::size_t cap, const char* from, std::size_t len) {
     buf[take] = '\0';
 }
 
-// One bit per byte of the 16 at p: set where the byte is white space.
-unsigned space_bits(const char* p) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i blank = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
-    const __m128i from_tab = _mm_sub_epi8(v, _mm_set1_epi8('\t'));  // \t \n \v \f \r: 0..4
-    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(from_tab, _mm_set1_epi8(4)), from_tab);
-    const __m128i ctrl_z = _mm_cmpeq_epi8(v, _mm_set1_epi8(kCtrlZ));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(blank, control), ctrl_z)));
-}
-
-// The first byte in [p, e) that is white space (want_space) or not, else e.
+// The first byte in [p, e) that is white space (want_space) or not, else e;
+// the bytes up to 64 after e can be loaded.
 template <bool want_space>
-const char* scan(const char* p, const char* e) {
-    for (; p < e; p += 16) {
-        unsigned bits = space_bits(p);
-        if (!want_space) bits = ~bits & 0xFFFFu;
-        if (e - p < 16) bits &= (1u << (e - p)) - 1u;
-        if (bits) return p + __builtin_ctz(bits);
+const char* scan(word_scan::SpaceMask spaces, const char* p, const char* e) {
+    for (; p < e; p += 64) {
+        std::uint64_t bits = spaces(p);
+        if (!want_space) bits = ~bits;
+        if (e - p < 64) bits &= (std::uint64_t{1} << (e - p)) - 1u;
+        if (bits) return p + __builtin_ctzll(bits);
     }
     return e;
 }
-#else
-template <bool want_space>
-const char* scan(const char* p, const char* e) {
-    while (p < e && is_word_space(static_cast<unsigned char>(*p)) != want_space) ++p;
-    return p;
-}
-#endif
 
-const char* find_space(const char* p, const char* e) { return scan<true>(p, e); }
-const char* find_word(const char* p, const char* e) { return scan<false>(p, e); }
+const char* find_space(word_scan::SpaceMask spaces, const char* p, const char* e) { return scan<true>(spaces, p, e); }
+const char* find_word(word_scan::SpaceMask spaces, const char* p, const char* e) { return scan<false>(spaces, p, e); }
 }  // namespace
 
 AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
@@ -205,9 +185,21 @@ void WordReader::force_scan_path(ScanPath path) { g_scan_path.store(path, std::m
 
 void WordReader::force_scan_part_size(std::size_t bytes) { word_scan::set_part_size(bytes); }
 
-const char* WordReader::scan_loop() {
-    return word_scan::loop_name(g_scan_path.load(std::memory_order_relaxed) == ScanPath::Sse2);
+namespace {
+word_scan::Isa isa_of(WordReader::ScanPath path) {
+    switch (path) {
+        case WordReader::ScanPath::Sse2: return word_scan::Isa::Sse2;
+        case WordReader::ScanPath::Portable: return word_scan::Isa::Portable;
+        case WordReader::ScanPath::Fastest:
+        case WordReader::ScanPath::OneThread: break;
+    }
+    return word_scan::best_isa();
 }
+}  // namespace
+
+word_scan::TextMask WordReader::text_mask() { return word_scan::text_mask(isa_of(g_scan_path.load(std::memory_order_relaxed))); }
+
+const char* WordReader::scan_loop() { return word_scan::isa_name(isa_of(g_scan_path.load(std::memory_order_relaxed))); }
 
 WordReader::WordReader() = default;
 WordReader::~WordReader() { close(); }
@@ -232,7 +224,7 @@ bool WordReader::open_descriptor(int fd) {
     next_offset_ = at > 0 ? static_cast<std::uint64_t>(at) : 0;
     struct stat st {};
     positioned_ = at >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    mappable_ = positioned_;
+    spaces_ = word_scan::space_mask(isa_of(g_scan_path.load(std::memory_order_relaxed)));
     if (!block_) block_ = std::make_unique<char[]>(kBlockSize + kScanSlack);
     // The first block now, so that a file that cannot be read at all (a
     // folder: EISDIR) fails as one that cannot be opened. An empty file
@@ -243,12 +235,13 @@ bool WordReader::open_descriptor(int fd) {
         errno = err;
         return false;
     }
-    if (std::string_view(block_.get(), end_).starts_with(ascii::kByteOrderMark)) pos_ = ascii::kByteOrderMark.size();
+    skipped_mark_ = std::string_view(block_.get(), end_).starts_with(ascii::kByteOrderMark);
+    if (skipped_mark_) pos_ = ascii::kByteOrderMark.size();
     return true;
 }
 
 void WordReader::close() {
-    if (mapping_) mapping_->release();
+    if (part_) part_->release();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
 }
@@ -300,7 +293,7 @@ void WordReader::skip_space() {
     if (pos_ < end_ && !is_word_space(static_cast<unsigned char>(block_[pos_]))) return;
     while (!eof_) {
         const char* const e = block_.get() + end_;
-        const char* const p = find_word(block_.get() + pos_, e);
+        const char* const p = find_word(spaces_, block_.get() + pos_, e);
         pos_ = static_cast<std::size_t>(p - block_.get());
         if (p < e) return;
         if (!fill()) eof_ = true;
@@ -316,7 +309,7 @@ bool WordReader::read_word(char* buf, std::size_t cap) {
     while (!eof_) {
         const char* const start = block_.get() + pos_;
         const char* const e = block_.get() + end_;
-        const char* const p = find_space(start, e);
+        const char* const p = find_space(spaces_, start, e);
         const std::size_t len = static_cast<std::size_t>(p - start);
         const std::size_t room = cap > n + 1 ? cap - n - 1 : 0;
         const std::size_t take = len < room ? len : room;
@@ -332,7 +325,6 @@ bool WordReader::read_word(char* buf, std::size_t cap) {
 
 std::size_t WordReader::read_words(std::span<const WordSlot> slots) {
     std::size_t i = 0;
-#if defined(__SSE2__)
     // While 64 bytes of the block lie ahead, their white space is found at
     // once as a bit mask, and from it the first and the one-past-last byte
     // of every word in them; the words are then cut out pair by pair. The
@@ -340,9 +332,7 @@ std::size_t WordReader::read_words(std::span<const WordSlot> slots) {
     // read_word() would start.
     while (i < slots.size() && end_ - pos_ >= 64) {
         const char* const p = block_.get() + pos_;
-        const std::uint64_t spaces = space_bits(p) | std::uint64_t{space_bits(p + 16)} << 16 |
-                                     std::uint64_t{space_bits(p + 32)} << 32 |
-                                     std::uint64_t{space_bits(p + 48)} << 48;
+        const std::uint64_t spaces = spaces_(p);
         const std::uint64_t space_before = spaces << 1 | 1;
         std::uint64_t starts = ~spaces & space_before;
         std::uint64_t ends = spaces & ~space_before;
@@ -365,8 +355,8 @@ std::size_t WordReader::read_words(std::span<const WordSlot> slots) {
             const std::size_t len = static_cast<std::size_t>(end - start);
             char* const buf = slots[i].buf;
             const std::size_t cap = slots[i].cap;
-            if (len <= 16 && cap > 16) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(buf), _mm_loadu_si128(reinterpret_cast<const __m128i*>(word)));
+            if (len <= 16 && cap > 16) {  // one 16-byte copy (the window has the bytes)
+                std::memcpy(buf, word, 16);
                 buf[len] = '\0';
             } else {
                 store_word(buf, cap, word, len);
@@ -384,7 +374,6 @@ std::size_t WordReader::read_words(std::span<const WordSlot> slots) {
             ++i;
         }
     }
-#endif
     for (; i < slots.size(); ++i)
         if (!read_word(slots[i].buf, slots[i].cap)) break;
     return i;
@@ -392,28 +381,19 @@ std::size_t WordReader::read_words(std::span<const WordSlot> slots) {
 
 bool WordReader::skip_records(std::size_t record_words, std::size_t key_word, WordSlot key, KeyPrefix prefix,
                               bool (*keep)(void*), void* context) {
+    // Only a regular file is read again at an offset; anything else is
+    // read record by record.
+    if (!positioned_ || eof_ || error_ != 0 || record_words == 0 || record_words > word_scan::kMaxRecordWords ||
+        key_word >= record_words || key.cap > word_scan::kMaxKeyCap)
+        return false;
     const ScanPath path = g_scan_path.load(std::memory_order_relaxed);
-    if (!mappable_ || path == ScanPath::Blocks || eof_ || error_ != 0 || record_words == 0 ||
-        record_words > word_scan::kMaxRecordWords || key_word >= record_words || key.cap > word_scan::kMaxKeyCap)
-        return skip_in_block(record_words, key_word, key, keep, context);
-    const std::uint64_t from = next_offset_ - end_ + pos_;
-    if (!mapping_ || !mapping_->holds(from)) {
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0 || st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) <= next_offset_)
-            return skip_in_block(record_words, key_word, key, keep, context);  // the block holds the rest
-    }
-    word_scan::Job job{record_words,        key_word,     key.buf,        key.cap, keep, context, {0, 0}, 0,
-                       prefix.fold_letters, block_.get(), kFirstBlockSize};
-    // Only as much of the prefix as the key slot keeps of a word.
-    job.prefix_size = std::min({prefix.bytes.size(), std::size_t{2}, key.cap > 0 ? key.cap - 1 : 0});
-    for (std::size_t i = 0; i < job.prefix_size; ++i) job.prefix[i] = static_cast<unsigned char>(prefix.bytes[i]);
-    if (!mapping_) mapping_ = std::make_unique<word_scan::Mapping>();
+    // Only as much of the key as the key slot keeps of a word.
+    const std::size_t prefix_size = std::min(prefix.bytes.size(), key.cap > 0 ? key.cap - 1 : 0);
+    const word_scan::Job job{record_words,        key_word,     key.buf,        key.cap, keep, context, prefix.bytes.data(),
+                             prefix_size, prefix.fold_letters, block_.get(), kFirstBlockSize};
+    if (!part_) part_ = std::make_unique<word_scan::Part>();
     const word_scan::Result result =
-        word_scan::scan(fd_, from, job, *mapping_, path == ScanPath::Sse2, path != ScanPath::OneThread);
-    if (result.outcome == word_scan::Outcome::Unmappable) {
-        mappable_ = false;
-        return skip_in_block(record_words, key_word, key, keep, context);
-    }
+        word_scan::scan(fd_, next_offset_ - end_ + pos_, job, *part_, isa_of(path), path != ScanPath::OneThread);
     if (result.copied > 0) {  // the block now holds the file from there
         pos_ = 0;
         end_ = result.copied;
@@ -425,63 +405,15 @@ bool WordReader::skip_records(std::size_t record_words, std::size_t key_word, Wo
     return result.outcome == word_scan::Outcome::Kept;
 }
 
-bool WordReader::skip_in_block(std::size_t record_words, std::size_t key_word, WordSlot key, bool (*keep)(void*),
-                               void* context) {
-#if defined(__SSE2__)
-    // The block is looked at 64 bytes at a time as read_words() does, but
-    // of each record only the key word is copied: the others are counted by
-    // their first bytes. Nothing here reads on into the next block, so the
-    // reader only ever moves to the start of a record.
-    std::size_t record_start = pos_;
-    std::size_t base = pos_;      // the window
-    std::uint64_t carry = 1;      // the byte before the window is white space
-    std::size_t word = 0;         // of the record, the next to start
-    while (end_ - base >= 64) {
-        const char* const p = block_.get() + base;
-        const std::uint64_t spaces = space_bits(p) | std::uint64_t{space_bits(p + 16)} << 16 |
-                                     std::uint64_t{space_bits(p + 32)} << 32 |
-                                     std::uint64_t{space_bits(p + 48)} << 48;
-        std::uint64_t starts = ~spaces & (spaces << 1 | carry);
-        carry = spaces >> 63;
-        bool moved = false;
-        while (starts) {
-            if (word == 0) record_start = base + static_cast<std::size_t>(__builtin_ctzll(starts));
-            if (word != key_word) {  // only counted
-                starts &= starts - 1;
-                word = word + 1 == record_words ? 0 : word + 1;
-                continue;
-            }
-            const int start = __builtin_ctzll(starts);
-            const std::uint64_t after = spaces & (~std::uint64_t{0} << start);
-            if (!after) {  // the key word runs past the window: look again from its start
-                if (start == 0) {  // 64 bytes or more: the long way
-                    pos_ = record_start;
-                    return false;
-                }
-                base += static_cast<std::size_t>(start);
-                carry = 1;
-                moved = true;
-                break;
-            }
-            store_word(key.buf, key.cap, p + start, static_cast<std::size_t>(__builtin_ctzll(after) - start));
-            if (keep(context)) {
-                pos_ = record_start;
-                return true;
-            }
-            word = word + 1 == record_words ? 0 : word + 1;
-            starts &= starts - 1;
-        }
-        if (!moved) base += 64;
+std::string_view WordReader::read_bytes() {
+    if (eof_) return {};
+    if (pos_ == end_ && !fill()) {
+        eof_ = true;
+        return {};
     }
-    pos_ = record_start;
-#else
-    (void)record_words;
-    (void)key_word;
-    (void)key;
-    (void)keep;
-    (void)context;
-#endif
-    return false;
+    const std::string_view bytes(block_.get() + pos_, end_ - pos_);
+    pos_ = end_;
+    return bytes;
 }
 
 WordReader::Number WordReader::read_float(float& out) {

@@ -31,13 +31,14 @@
 // mark DOS tools leave) is white space, and a UTF-8 byte order mark at the
 // very start (left by modern editors) is passed over.
 //
-// The words are read through a block buffer of the reader's own. A pass over
-// records that turns most of them down (skip_records, the searches) reads a
-// regular file through mappings of a megabyte at a time instead, a long one
-// with helper threads counting the parts ahead (platform/word_scan.h), so a
-// search through a large log costs about what mapping it costs, in a few
-// megabytes of memory whatever the file's size; a file cut short by another
-// program meanwhile is met as the plain reads meet it, never as a crash.
+// The words are read through a block buffer of the reader's own, looked at
+// 64 bytes at a time (platform/word_scan.h). A pass over records that turns
+// most of them down (skip_records, the searches) reads a regular file in
+// parts of its own instead, a long one with helper threads counting the
+// parts ahead, each comparing the words with the whole key, so a search
+// through a large log costs about what reading it costs, in about a
+// megabyte of memory whatever the file's size; a file cut short by another
+// program meanwhile is met at its new end, as the plain reads meet it.
 
 #include <chrono>
 #include <cstddef>
@@ -54,7 +55,10 @@
 namespace pc {
 
 namespace word_scan {
-struct Mapping;
+struct Part;
+struct TextMasks;
+using SpaceMask = std::uint64_t (*)(const char* p);
+using TextMask = TextMasks (*)(const char* p);
 }
 
 class AppendFile {
@@ -113,6 +117,8 @@ public:
     // The same for an open descriptor, which the reader then owns.
     bool open_descriptor(int fd);
     bool is_open() const { return fd_ >= 0; }
+    // A regular file (not a device, a FIFO, a pipe), read at offsets.
+    bool is_regular_file() const { return fd_ >= 0 && positioned_; }
     void close();
 
     bool eof() const { return eof_; }
@@ -145,29 +151,40 @@ public:
     // `prefix`; every other record is passed over unasked. True when one is
     // kept: the reader then stands before that record, to be read as if
     // nothing had been passed over. False when it cannot tell: the reader
-    // then stands before a record to be read the plain way, perhaps right
-    // where it stood (on a regular file, the last record of the file as it
-    // was, whole or damaged; elsewhere the record that crosses into the next
-    // block, or one with a key word of 64 bytes or more). Never sets eof()
-    // or failed(): the end and errors are met only by the plain reads.
+    // then stands before a record to be read the plain way: on a regular
+    // file the last record of the file as the pass's reads met its end,
+    // whole or damaged; on anything else (a pipe, a device) right where it
+    // stood, as it does for records of more than 64 words or a key slot of
+    // more than 2048 bytes. Never sets eof() or failed(): the end and errors
+    // are met only by the plain reads.
     bool skip_records(std::size_t record_words, std::size_t key_word, WordSlot key, KeyPrefix prefix,
                       bool (*keep)(void*), void* context);
+    // The bytes from where the reader stands to the end of its block, as
+    // the file holds them (white space and all); the reader then stands
+    // after them. Empty at the end of the file or after a read error (eof()
+    // is then set), so a file of any size passes in blocks.
+    std::string_view read_bytes();
+    // The file began with a UTF-8 byte order mark, which open() passed over.
+    bool skipped_byte_order_mark() const { return skipped_mark_; }
     // "%f": skips white space, then reads a decimal number. Result: a number
     // was read; no number (the word stays unread); or the end of the file.
     enum class Number { Read, NotANumber, End };
     Number read_float(float& out);
 
-    // For the tests: which way skip_records() passes over records from now
-    // on, in every reader: through the mapping, the fastest the processor
-    // allows (helper threads counting parts ahead in a long pass), with the
-    // SSE2 loop only, or on the calling thread alone; or through the block
-    // buffer alone. And the size of the mapped parts (0: the usual one), so
-    // that small files have many.
-    enum class ScanPath { Fastest, Sse2, OneThread, Blocks };
+    // For the tests: which way the readers opened from now on look at their
+    // bytes and skip_records() passes over records: in the windows the
+    // processor runs fastest (helper threads counting parts ahead in a long
+    // pass), with the SSE2 ones, with the portable ones (no vector
+    // instructions), or the fastest on the calling thread alone. And the
+    // size of the parts the pass reads (0: the usual one), so that small
+    // files have many.
+    enum class ScanPath { Fastest, Sse2, Portable, OneThread };
     static void force_scan_path(ScanPath path);
     static void force_scan_part_size(std::size_t bytes);
-    // The loop the mapping pass runs now: "avx2" or "sse2".
+    // The windows the readers run now: "avx2", "sse2" or "portable".
     static const char* scan_loop();
+    // Those windows for a reader of text (karven check).
+    static word_scan::TextMask text_mask();
 
 private:
     // The file is read in blocks of this size into a buffer of its own, so
@@ -179,8 +196,6 @@ private:
     bool fill();  // the next block; false at the end of the file or an error
     int get();
     void unget(int c);  // gives back the character get() just returned
-    bool skip_in_block(std::size_t record_words, std::size_t key_word, WordSlot key, bool (*keep)(void*),
-                       void* context);
     void stand_at(std::uint64_t offset);  // moves the reader to this file offset
 
     int fd_ = -1;
@@ -191,9 +206,10 @@ private:
     std::size_t end_ = 0;
     std::uint64_t next_offset_ = 0;  // of the byte after the block in the file
     bool small_fill_ = false;
+    bool skipped_mark_ = false;
     bool positioned_ = false;  // a regular file, read at next_offset_ (pread)
-    bool mappable_ = false;    // and not yet refused by mmap
-    std::unique_ptr<word_scan::Mapping> mapping_;
+    word_scan::SpaceMask spaces_ = nullptr;  // the windows' white space, in the instruction set chosen
+    std::unique_ptr<word_scan::Part> part_;  // what skip_records() read last
 };
 
 // The whole file into `bytes`; false, with errno, when it cannot be opened

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csetjmp>
-#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
@@ -152,11 +150,10 @@ std::string x_records(std::size_t count) {
 }
 
 // Another program cuts the file short while the search passes over it
-// mapped (here keep() does, when it is asked for the n-th time and turns the
-// record down): the pages past the new end are gone, and the search ends
-// where reading every record of the shorter file ends, with no crash. The
-// cut falls in the part mapped first or in a later one, mid-record or on a
-// page boundary.
+// (here keep() does, when it is asked for the n-th time and turns the
+// record down): the search ends where reading every record of the shorter
+// file ends. The cut falls in the part read first or in a later one,
+// mid-record or on a page boundary.
 TEST(WordReader, AFileCutShortDuringAPassIsReadToItsNewEnd) {
     const std::string whole = x_records(120000);  // about 5 MB; asked every 100 records, "xy" at the 7th
     ASSERT_GT(whole.size(), 4u << 20);
@@ -220,48 +217,6 @@ TEST(WordReader, AKeptRecordIsTheNextOneRead) {
                 EXPECT_EQ(words[w], kept[w]) << "key word " << key_word << ", " << pad << " blanks, word " << w;
         }
     }
-}
-
-// The pass puts its SIGBUS handler in front of the one there before and
-// hands it every SIGBUS that is not its own: one sent, and a fault on a
-// mapping of someone else's.
-sigjmp_buf g_back;
-volatile sig_atomic_t g_caught = 0;
-extern "C" void catch_bus(int) {
-    g_caught = g_caught + 1;
-    siglongjmp(g_back, 1);
-}
-
-TEST(WordReader, ASigbusNotOfAPassGoesToTheHandlerBefore) {
-    struct sigaction mine {
-    }, before{};
-    mine.sa_handler = catch_bus;
-    mine.sa_flags = SA_NODEFER;
-    sigemptyset(&mine.sa_mask);
-    ASSERT_EQ(::sigaction(SIGBUS, &mine, &before), 0);
-    const TempFile file(x_records(20000));
-    EXPECT_EQ(search_x(file.path.c_str(), true),
-              search_x(file.path.c_str(), false));  // the pass's handler now in front
-
-    g_caught = 0;
-    if (sigsetjmp(g_back, 1) == 0) ::raise(SIGBUS);
-    EXPECT_EQ(g_caught, 1);
-
-    EXPECT_EQ(search_x(file.path.c_str(), true), search_x(file.path.c_str(), false));  // in front again
-    const int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    void* map = ::mmap(nullptr, 1 << 16, PROT_READ, MAP_PRIVATE, fd, 0);
-    ASSERT_NE(map, MAP_FAILED);
-    ASSERT_EQ(::truncate(file.path.c_str(), 0), 0);
-    g_caught = 0;
-    if (sigsetjmp(g_back, 1) == 0) {
-        const volatile char* bytes = static_cast<const char*>(map);
-        (void)bytes[8192];
-    }
-    EXPECT_EQ(g_caught, 1);
-    ::munmap(map, 1 << 16);
-    ::close(fd);
-    ::sigaction(SIGBUS, &before, nullptr);
 }
 
 // A batch of records laid out for appending at a file offset: blanks before

@@ -13,7 +13,7 @@ namespace {
 struct Rig {
     HeadlessFrontEnd fe;
     Machine m;
-    explicit Rig(const char* keys) : fe(parse_key_script(keys), {}), m(fe, MachineOptions{}) {
+    explicit Rig(const char* keys) : fe(parse_key_script(keys), HeadlessOptions{"", "", true}), m(fe, MachineOptions{}) {
         m.make_current();
         m.initgraph();
     }
@@ -130,6 +130,10 @@ TEST(Machine, SpeakerTimelineFollowsVirtualTime) {
         EXPECT_EQ(r.fe.timeline()[i].at_ms, expected[i].first);
         EXPECT_EQ(r.fe.timeline()[i].freq_hz, expected[i].second);
     }
+    // Kept only when asked: a run without it keeps nothing however long.
+    HeadlessFrontEnd plain(parse_key_script(""), {});
+    for (std::uint32_t hz : {300u, 0u, 400u}) plain.set_tone(hz);
+    EXPECT_TRUE(plain.timeline().empty());
 }
 
 TEST(Machine, KeysAfterAWaitArriveOnlyWhenTheirTimeHasCome) {

@@ -1,36 +1,62 @@
 #pragma once
-// The pass of WordReader::skip_records() over a regular file, through the
-// file mapped into memory a part (kChunk bytes) at a time instead of read
-// block by block: 64 bytes at a time, only counting the words of a window
-// unless one of them can be a key word that keep() accepts (it starts with
-// the first one or two bytes of the prefix the caller gave), so a pass that
-// turns everything down costs about what the kernel needs to map the file.
-// A pass that has gone two parts without keeping a record goes on with
-// three helper threads counting the parts ahead, each in a mapping of its
-// own; the pass takes their counts in order and looks at a part itself only
-// when one of its candidates falls on the key word.
+// How the data files are looked at 64 bytes at a time, and the pass of
+// WordReader::skip_records() over a regular file.
+//
+// The windows: the white space of 64 bytes as a bit mask, and from it the
+// word starts, in one source for every instruction set (platform/
+// word_windows_loops.h): compiled once with the AVX2 instructions, once
+// with SSE2 alone and once with none (portable C++); the block reader, the
+// pass and karven check take whichever the processor runs best, or the one
+// a test forces.
+//
+// The pass reads the file with pread into buffers of its own, a part
+// (kChunk bytes, and kOverlap more for the key words that cross its end) at
+// a time, only counting the words of a window unless one of them begins
+// with the key the caller gave (a-z and A-Z folded when asked). A pass that
+// has gone two parts without keeping a record goes on with helper threads
+// counting the parts ahead, each in a buffer of its own that it reuses; a
+// helper compares every word that can be the key word with the whole key,
+// so the pass reads a part again itself only when one there begins with
+// it.
 //
 // What it promises: keep() is asked on the calling thread only, about key
 // words in file order, each stored as read_words() would store it, and never
 // about a record that lies after one it accepted. The pass ends at a kept
-// record (the reader is to stand at its start), at the end of the file as
-// it was when the pass mapped its last part (the reader is to stand at the
-// start of the last record, which the plain reads then take, whole or
-// damaged), or at a fault. The helpers are stopped before it returns.
-//
-// A file cut short by someone else while it is mapped gives SIGBUS on the
-// pages past its new end. The pass catches it on any of its threads (a
-// process-wide handler, put in front of whatever handler was there and
-// passing it every SIGBUS that is not a fault of a pass) and ends with
-// Fault: the reader is to stand at a record start the pass had already
-// reached, from where the plain reads meet the new end as read() does.
-// Memory: at most four parts mapped (the pass's and one per helper), each
-// unmapped when done with; the reader keeps the pass's between passes.
+// record (the reader is to stand at its start) or at the end of the file as
+// the reads met it (a read that comes back short or failing ends it: the
+// reader is to stand at the start of the last record, which the plain reads
+// then take, whole or damaged, or meet the error). A file cut short by
+// another program meanwhile is met at its new end by the next read. The
+// helpers are stopped before it returns. Memory: one buffer for the pass,
+// kept between passes, and one per helper while the pass runs.
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
+#include <memory>
+#include <sys/types.h>
 
 namespace pc::word_scan {
+
+// The instruction sets the windows are compiled for.
+enum class Isa { Portable, Sse2, Avx2 };
+// The best the processor runs.
+Isa best_isa();
+const char* isa_name(Isa isa);  // "portable", "sse2", "avx2"
+
+// Of the 64 bytes at p, one bit each (bit i for p[i]): white space. For the
+// block reader; the pass has its own, inside its loops.
+using SpaceMask = std::uint64_t (*)(const char* p);
+SpaceMask space_mask(Isa isa);
+
+// Of the 64 bytes at p, for `karven check`: white space; blanks and tabs;
+// the bytes it looks at one by one (controls but the tab, the CR and the
+// Ctrl-Z, so the line end too; DEL; anything above 0x7F).
+struct TextMasks {
+    std::uint64_t spaces = 0, blanks = 0, special = 0;
+};
+using TextMask = TextMasks (*)(const char* p);
+TextMask text_mask(Isa isa);
 
 // What the pass looks for. The key slot takes at most kMaxKeyCap bytes.
 struct Job {
@@ -40,54 +66,53 @@ struct Job {
     std::size_t cap;
     bool (*keep)(void*);
     void* context;
-    // The bytes every accepted key word begins with (0 to 2 of them), a-z
+    // What every accepted key word begins with (at most cap - 1 bytes), a-z
     // and A-Z matching either case when `fold` is set.
-    unsigned char prefix[2];
+    const char* prefix;
     std::size_t prefix_size;
     bool fold;
     // Where the bytes from where the reader is to stand go, as far as the
-    // mapping holds them, so that reading on needs no read().
+    // pass's buffer holds them, so that reading on needs no read().
     char* block;
     std::size_t block_size;
 };
 inline constexpr std::size_t kMaxRecordWords = 64;
 inline constexpr std::size_t kMaxKeyCap = 2048;
 
-// The part of the file mapped now; kept between passes, so a search that
-// finds a record every few kilobytes maps each part of the file once.
-struct Mapping {
-    const char* bytes = nullptr;
-    std::uint64_t offset = 0;  // of bytes[0] in the file, a multiple of the page size
-    std::size_t size = 0;
-    bool to_end = false;  // it ends at the end of the file (as it was)
-    std::uint64_t windows_end = 0;  // the pass starts windows before this offset
-    ~Mapping() { release(); }
-    // It holds the window starting at this file offset.
-    bool holds(std::uint64_t pos) const;
-    void release();
-};
-inline constexpr std::size_t kChunk = 1024 * 1024;  // a part of the file, mapped at once
-inline constexpr std::size_t kOverlap = 8 * 1024;   // mapped past a part for the key words that cross it
+inline constexpr std::size_t kChunk = 128 * 1024;  // a part of the file, read at once
+inline constexpr std::size_t kOverlap = 4 * 1024;  // read past a part for the key words that cross it
+static_assert(kOverlap >= kMaxKeyCap + 64, "a key word that starts in a part is read whole with it");
 
-enum class Outcome { Kept, End, Fault, Unmappable };
+// The part of the file the pass read last: kept between passes, so a search
+// that finds a record every few kilobytes reads each part of the file once.
+// It is taken again only while the file keeps the size and the time of
+// change it had when the part was read.
+struct Part {
+    std::unique_ptr<char[]> bytes;  // kChunk + kOverlap + 64
+    std::uint64_t offset = 0;       // of bytes[0] in the file
+    std::size_t size = 0;           // read; blanks after them
+    bool to_end = false;            // the read met the end of the file
+    std::uint64_t windows_end = 0;  // the pass starts windows before this offset
+    std::uint64_t file_size = 0;
+    struct timespec changed {};
+    // It holds the window starting at this file offset.
+    bool holds(std::uint64_t pos) const { return bytes && size > 0 && pos >= offset && pos < windows_end; }
+    void release() { size = 0; }
+};
+
+enum class Outcome { Kept, End };
 struct Result {
     Outcome outcome;
     std::uint64_t stand;  // the file offset the reader is to stand at
     std::size_t copied;   // the bytes from there in job.block
 };
 
-// The pass from file offset `from` (a record start) to the end of the file;
-// `sse2_only` keeps it off the AVX2 loop; `helped`: a long pass may count
-// parts ahead on helper threads (kept to the pass: stopped before it
-// returns; keep() is asked on the calling thread only). Unmappable when mmap
-// fails before anything was looked at (stand is `from`).
-Result scan(int fd, std::uint64_t from, const Job& job, Mapping& mapping, bool sse2_only, bool helped);
+// The pass from file offset `from` (a record start) on; `helped`: a long
+// pass may count parts ahead on helper threads.
+Result scan(int fd, std::uint64_t from, const Job& job, Part& held, Isa isa, bool helped);
 
-// For the tests: the size of the parts (a multiple of the page size), 0 for
-// kChunk, so small files have many.
+// For the tests: the size of the parts (kOverlap to kChunk, cut to whole
+// windows; any other: kChunk), so small files have many.
 void set_part_size(std::size_t bytes);
-
-// The window loop the processor can run: "avx2" or "sse2".
-const char* loop_name(bool sse2_only);
 
 }  // namespace pc::word_scan

@@ -19,6 +19,7 @@ bool read_card(pc::WordReader& in, card_record& card) {
     // A group cut short by the end of the file keeps its missing fields empty.
     for (char* field : {next.a_code, next.num, next.aa, next.bb})
         if (!in.read_word(field, kFieldCap)) break;
+    if (in.failed()) return false;  // a read error may have cut the last word: no card
     in.skip_space();
     card = next;
     return true;

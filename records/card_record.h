@@ -34,7 +34,8 @@ bool write_card(pc::AppendFile& out, const card_record& card);
 
 // Reads the next five words into the card, then skips the white space after
 // them (so end of file is known right after the last card). False, the card
-// untouched, when the file ends before a first word. A final group of fewer
+// untouched, when the file ends before a first word or a read error comes
+// while its words are read (the last one may be cut). A final group of fewer
 // than five words gives a card whose missing fields are empty. Longer words
 // are read whole and stored cut to the field.
 bool read_card(pc::WordReader& in, card_record& card);

@@ -101,6 +101,9 @@ std::size_t read_qso_words(pc::WordReader& log, qso_record& rec, qso_time& time,
                            char (&freq_word)[kFreqWordSize]) {
     const QsoSlots slots(rec, time, freq_word);
     const std::size_t read = log.read_words(slots.words);
+    // A read error while the words were read may have cut the last one:
+    // what was read is no record.
+    if (log.failed()) return 0;
     log.skip_space();
     if (read == 0) return 0;
     for (std::size_t i = read; i < kQsoWords; ++i) set_missing(slots.words[i].buf, slots.words[i].cap);

@@ -64,7 +64,8 @@ inline constexpr const char* kMissingWord = "?";
 
 // read_qso in two steps, so that a reader can pass over a record on its
 // text fields before the frequency is decoded: the words (the fourth into
-// `freq_word`), how many were read; then the frequency and the result.
+// `freq_word`), how many were read (none when a read error came while they
+// were read: the last one may be cut); then the frequency and the result.
 std::size_t read_qso_words(pc::WordReader& log, qso_record& rec, qso_time& time,
                            char (&freq_word)[kFreqWordSize]);
 ReadResult decode_qso(qso_record& rec, std::size_t words_read, const char* freq_word);

@@ -139,7 +139,7 @@ int run_headless(const Options& options) {
                      options.keys_file.empty() ? "on standard input" : options.keys_file.c_str(), why.c_str());
         return 2;
     }
-    pc::KeyScript script = pc::parse_key_script(text);
+    pc::KeyScript script = pc::parse_key_script(std::move(text));
     if (!script.error.empty()) {
         std::fprintf(stderr, "karven: key script: %s at byte %zu\n", script.error.c_str(), script.error_offset);
         return 2;

@@ -41,7 +41,7 @@ public:
             }
             const pc::KeyScript script = pc::parse_key_script(std::get<std::string>(step));
             EXPECT_TRUE(script.error.empty()) << script.error;
-            for (const auto& k : script.keys) keys.push(k.key);
+            for (const auto& k : script.keys()) keys.push(k.key);
         }
     }
     void wait(const pc::FrameView&, std::uint32_t delay_ms, pc::KeyQueue&) override { now_ms_ += delay_ms; }

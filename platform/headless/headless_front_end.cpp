@@ -15,7 +15,7 @@ std::string cannot_write(const std::string& path, int error) {
 }  // namespace
 
 HeadlessFrontEnd::HeadlessFrontEnd(KeyScript script, HeadlessOptions options)
-    : script_(std::move(script.keys)), options_(std::move(options)) {
+    : script_(std::move(script)), options_(std::move(options)) {
     if (!options_.speaker_file.empty()) {
         speaker_ = std::fopen(options_.speaker_file.c_str(), "wb");
         if (!speaker_) start_error_ = cannot_write(options_.speaker_file, errno);
@@ -34,8 +34,18 @@ HeadlessFrontEnd::~HeadlessFrontEnd() {
     if (speaker_) std::fclose(speaker_);
 }
 
+bool HeadlessFrontEnd::script_has_more() {
+    if (!have_upcoming_) have_upcoming_ = script_.next(upcoming_);
+    return have_upcoming_;
+}
+
+// A key whose time has come, when the program has none left to read: the
+// rest wait in the script, so the queue never holds a long script.
 void HeadlessFrontEnd::deliver(KeyQueue& keys) {
-    while (next_ < script_.size() && script_[next_].at_ms <= now_ms_) keys.push(script_[next_++].key);
+    while (keys.empty() && script_has_more() && upcoming_.at_ms <= now_ms_) {
+        keys.push(upcoming_.key);
+        have_upcoming_ = false;
+    }
 }
 
 void HeadlessFrontEnd::script_ended() {
@@ -46,8 +56,8 @@ void HeadlessFrontEnd::script_ended() {
 void HeadlessFrontEnd::wait_for_key(const FrameView&, KeyQueue& keys) {
     deliver(keys);
     if (!keys.empty()) return;
-    if (next_ >= script_.size()) script_ended();
-    if (script_[next_].at_ms > now_ms_) now_ms_ = script_[next_].at_ms;
+    if (!script_has_more()) script_ended();
+    if (upcoming_.at_ms > now_ms_) now_ms_ = upcoming_.at_ms;
     deliver(keys);
 }
 
@@ -59,7 +69,7 @@ void HeadlessFrontEnd::wait(const FrameView&, std::uint32_t delay_ms, KeyQueue& 
 void HeadlessFrontEnd::poll(const FrameView&, KeyQueue& keys, Polling polling) {
     deliver(keys);
     // A program polling for a key that will never come would loop forever.
-    if (keys.empty() && polling == Polling::InLoop && next_ >= script_.size()) script_ended();
+    if (keys.empty() && polling == Polling::InLoop && !script_has_more()) script_ended();
 }
 
 void HeadlessFrontEnd::speaker_failed() {
@@ -82,7 +92,7 @@ void HeadlessFrontEnd::report_wav() {
 }
 
 void HeadlessFrontEnd::set_tone(std::uint32_t freq_hz) {
-    timeline_.push_back({now_ms_, freq_hz});
+    if (options_.keep_timeline) timeline_.push_back({now_ms_, freq_hz});
     if (speaker_) {
         errno = 0;
         if (std::fprintf(speaker_, "%llu %lu\n", static_cast<unsigned long long>(now_ms_),

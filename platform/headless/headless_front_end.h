@@ -2,7 +2,9 @@
 // The headless front end: no window and no sound device. Time is virtual: a
 // delay moves the clock on at once, and a key waits in the script until its
 // time has come ({wait MS}). When the program waits for a key and the script
-// has none left, the run ends with status 3. The speaker's changes are kept
+// has none left, the run ends with status 3. A key is handed to the program
+// only when it has read the ones before, so the script's text is all a long
+// script costs (platform/headless/key_script.h). The speaker's changes are kept
 // as a timeline: the text file gets each change as it happens (flushed, so a
 // run that is killed leaves every tone it started), and so does the WAV file
 // (platform/headless/wav_writer.h), its sizes filled in at the end.
@@ -31,6 +33,7 @@ struct ToneChange {
 struct HeadlessOptions {
     std::string speaker_file;  // "ms freq" lines
     std::string wav_file;      // 48 kHz mono 16-bit
+    bool keep_timeline = false;  // for timeline(): the tests' and the benches'
 };
 
 class HeadlessFrontEnd final : public FrontEnd {
@@ -48,6 +51,8 @@ public:
     void set_tone(std::uint32_t freq_hz) override;
     void finish(const FrameView& frame, int status) override;
 
+    // Every change of the speaker so far, when keep_timeline was asked
+    // (else nothing: a long run would keep a change for every beep).
     const std::vector<ToneChange>& timeline() const { return timeline_; }
     // Empty when --speaker and --wav (if given) could be created.
     const std::string& start_error() const { return start_error_; }
@@ -56,12 +61,14 @@ public:
 
 private:
     void deliver(KeyQueue& keys);
+    bool script_has_more();  // the next key is in upcoming_
     [[noreturn]] void script_ended();
     void speaker_failed();
     void report_wav();
 
-    std::vector<ScriptedKey> script_;
-    std::size_t next_ = 0;
+    KeyScript script_;
+    ScriptedKey upcoming_{};
+    bool have_upcoming_ = false;
     HeadlessOptions options_;
     std::uint64_t now_ms_ = 0;
     std::vector<ToneChange> timeline_;

@@ -50,58 +50,101 @@ bool parse_name(std::string_view name, KeyPress& out) {
 
 }  // namespace
 
-KeyScript parse_key_script(std::string_view s) {
-    KeyScript script;
-    std::uint64_t at_ms = 0;
-    auto fail = [&](std::string message, std::size_t offset) {
-        script.error = std::move(message);
-        script.error_offset = offset;
-        return script;
-    };
-    std::size_t i = 0;
+namespace {
+
+// The script's next key from byte i (which moves past it): true with the
+// key; false at the end, or with `error` set at the byte `i` then names.
+bool step(std::string_view s, std::size_t& i, std::uint64_t& at_ms, ScriptedKey& out, std::string& error) {
     while (i < s.size()) {
         const char c = s[i];
         if (c == '\r') {
-            script.keys.push_back({at_ms, KeyPress::character(key::Enter)});
+            out = {at_ms, KeyPress::character(key::Enter)};
             i += (i + 1 < s.size() && s[i + 1] == '\n') ? 2 : 1;
-            continue;
+            return true;
         }
         if (c == '\n') {
-            script.keys.push_back({at_ms, KeyPress::character(key::Enter)});
+            out = {at_ms, KeyPress::character(key::Enter)};
             ++i;
-            continue;
+            return true;
         }
         if (c == '{') {
             if (i + 1 < s.size() && s[i + 1] == '{') {
-                script.keys.push_back({at_ms, KeyPress::character('{')});
+                out = {at_ms, KeyPress::character('{')};
                 i += 2;
-                continue;
+                return true;
             }
             const std::size_t close = s.find('}', i);
-            if (close == std::string_view::npos) return fail("unclosed {", i);
+            if (close == std::string_view::npos) {
+                error = "unclosed {";
+                return false;
+            }
             const std::string_view name = s.substr(i + 1, close - i - 1);
             if (name.substr(0, 5) == "wait ") {
                 const std::string digits(name.substr(5));
-                if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
-                    return fail("bad {wait MS}", i);
+                if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) {
+                    error = "bad {wait MS}";
+                    return false;
+                }
                 at_ms += std::strtoull(digits.c_str(), nullptr, 10);
-            } else {
-                KeyPress k;
-                if (!parse_name(name, k)) return fail("unknown key {" + std::string(name) + "}", i);
-                script.keys.push_back({at_ms, k});
+                i = close + 1;
+                continue;
             }
+            KeyPress k;
+            if (!parse_name(name, k)) {
+                error = "unknown key {" + std::string(name) + "}";
+                return false;
+            }
+            out = {at_ms, k};
             i = close + 1;
-            continue;
+            return true;
         }
         std::size_t used = 1;
         const auto cp = cp437::decode_utf8(s.substr(i), used);
-        if (!cp) return fail("invalid UTF-8", i);
+        if (!cp) {
+            error = "invalid UTF-8";
+            return false;
+        }
         const auto byte = cp437::from_unicode(*cp);
-        if (!byte || *byte == 0) return fail("a character that code page 437 lacks", i);
-        script.keys.push_back({at_ms, KeyPress::character(*byte)});
+        if (!byte || *byte == 0) {
+            error = "a character that code page 437 lacks";
+            return false;
+        }
+        out = {at_ms, KeyPress::character(*byte)};
         i += used;
+        return true;
     }
+    return false;
+}
+
+}  // namespace
+
+KeyScript parse_key_script(std::string text) {
+    KeyScript script;
+    std::size_t i = 0;
+    std::uint64_t at_ms = 0;
+    ScriptedKey key;
+    while (step(text, i, at_ms, key, script.error)) {
+    }
+    if (!script.error.empty()) {
+        script.error_offset = i;
+        text.resize(i);  // the keys before the error
+    }
+    script.text_ = std::move(text);
     return script;
+}
+
+bool KeyScript::next(ScriptedKey& out) {
+    std::string none;  // the text holds no error: it was cut before one
+    return step(text_, pos_, at_ms_, out, none);
+}
+
+std::vector<ScriptedKey> KeyScript::keys() const {
+    KeyScript from_start = *this;
+    from_start.pos_ = 0;
+    from_start.at_ms_ = 0;
+    std::vector<ScriptedKey> all;
+    for (ScriptedKey k; from_start.next(k);) all.push_back(k);
+    return all;
 }
 
 }  // namespace pc

@@ -13,10 +13,10 @@ TEST(KeyScript, CharactersNamesBracesAndWaits) {
         {0, KeyPress::extended(72)},     {0, KeyPress::character('{')},     {250, KeyPress::extended(63)},
         {250, KeyPress::character(3)},   {250, KeyPress::character(27)},    {250, KeyPress::character(13)},
     };
-    ASSERT_EQ(s.keys.size(), expected.size());
+    ASSERT_EQ(s.keys().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(s.keys[i].at_ms, expected[i].at_ms) << i;
-        EXPECT_EQ(s.keys[i].key, expected[i].key) << i;
+        EXPECT_EQ(s.keys()[i].at_ms, expected[i].at_ms) << i;
+        EXPECT_EQ(s.keys()[i].key, expected[i].key) << i;
     }
 }
 
@@ -30,8 +30,8 @@ TEST(KeyScript, AllNamedKeysHaveTheirPcCodes) {
                                  KeyPress::extended(80), KeyPress::extended(81), KeyPress::extended(82),
                                  KeyPress::extended(83), KeyPress::character(13), KeyPress::character(8),
                                  KeyPress::character(9)};
-    ASSERT_EQ(s.keys.size(), std::size(expected));
-    for (std::size_t i = 0; i < s.keys.size(); ++i) EXPECT_EQ(s.keys[i].key, expected[i]) << i;
+    ASSERT_EQ(s.keys().size(), std::size(expected));
+    for (std::size_t i = 0; i < s.keys().size(); ++i) EXPECT_EQ(s.keys()[i].key, expected[i]) << i;
 }
 
 TEST(KeyScript, BadScriptsAreRejectedWithTheirOffset) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/karven_run.h"
+#include "tests/support/launcher.h"
 
 namespace {
 
@@ -127,6 +128,23 @@ TEST(Robustness, HostileTypingAtTheCalculatorsAndTheMorseKeysLeavesTheNextEntryI
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(sb.read_file("log3"), kAlfaLine);
+}
+
+// A key script's keys are taken from its text as the run reads them: four
+// million keys after the ones that end the run cost their text, not a
+// parsed key apiece, nor a place each in the keyboard's queue.
+TEST(HostileTyping, ALongKeyScriptCostsItsText) {
+    if (!karven_test::can_measure_memory()) GTEST_SKIP() << "/usr/bin/time is missing";
+    long peak_kb[2] = {0, 0};
+    for (const std::size_t extra : {std::size_t{0}, std::size_t{4'000'000}}) {
+        Sandbox sb;
+        sb.write_file(".keys", kToMenu + kQuit + std::string(extra, 'x'));
+        karven_test::Karven run(sb.dir(), {"--headless", "--keys", ".keys"}, karven_test::Memory::Measured);
+        const karven_test::Outcome o = run.wait();
+        EXPECT_EQ(o.status, 0);
+        peak_kb[extra > 0] = o.peak_rss_kb;
+    }
+    EXPECT_LT(peak_kb[1] - peak_kb[0], 8 * 1024) << peak_kb[0] << " KB, then " << peak_kb[1] << " KB";
 }
 
 }  // namespace

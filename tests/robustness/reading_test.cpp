@@ -1,9 +1,11 @@
 // Data files as they come: a folder where a file should be, which cannot be
-// read and so is no empty file, and files from DOS tools (a Ctrl-Z at the
-// end) and modern editors (a byte order mark at the start), which must read
-// the same records as the file the program writes.
+// read and so is no empty file; a disk that fails in the middle of a file;
+// and files from DOS tools (a Ctrl-Z at the end) and modern editors (a byte
+// order mark at the start), which must read the same records as the file
+// the program writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +13,8 @@
 #include "cards/cards_test_support.h"
 #include "log/log_test_support.h"
 #include "tests/support/karven_run.h"
+#include "tests/support/launcher.h"
+#include "tests/support/robustness_support.h"
 
 namespace {
 
@@ -66,6 +70,50 @@ TEST(Reading, FilesFromDosAndModernEditorsReadTheSameRecords) {
     for (std::size_t at = shown.find(" Nome : "); at != std::string::npos; at = shown.find(" Nome : ", at + 1))
         names.push_back(shown.substr(at + 8, shown.find('\n', at) - at - 8));
     EXPECT_EQ(names, (std::vector<std::string>{"Rossi", "Bianchi"})) << shown;
+}
+
+// A disk that fails with EIO in the middle of a record, while the name
+// search reads it: the records before it are shown, the one the failure
+// cut (its last word only partly read) is not, and the search ends as on a
+// file that cannot be read. The failure falls in the record's last word,
+// on the blank after it, and in a record past a long stretch the search
+// passes over.
+TEST(Reading, ARecordCutByAReadErrorIsNotShown) {
+    struct Case {
+        const char* what;
+        std::size_t filler;  // records no search finds, before the ones it does
+        std::string fault_in;    // the fault falls at the start of this text of the sixth found record
+        std::size_t into;        // and so many bytes into it
+    };
+    const Case cases[] = {{"in the last word", 0, "ultima5", 3},
+                          {"on the blank after the last word", 0, "ultima5 ", 7},
+                          {"after a long stretch", 40000, "ultima5", 3}};
+    for (const Case& c : cases) {
+        karven_test::Sandbox sb;
+        std::string log;
+        for (std::size_t i = 0; i < c.filler; ++i)
+            log += log_test::record_line("IK" + std::to_string(i) + " 21/12/91 10:40 7.050000 SSB 59 Roma prova");
+        for (int i = 0; i < 8; ++i)
+            log += log_test::record_line("ZQ" + std::to_string(i) + " 21/12/91 10:40 7.050000 SSB 59 Roma ultima" +
+                                         std::to_string(i));
+        sb.write_file("log3", log);
+        const std::size_t fault = log.find(c.fault_in) + c.into;
+        // A key for every record that could be shown.
+        sb.write_file(".keys", kToMenu + "rzq\n" + std::string(8, ' ') + kQuit);
+        std::vector<std::string> args = robustness::headless_args(robustness::Screens::On);
+        args.insert(args.begin(), "--headless");
+        const karven_test::Outcome o = karven_test::run_karven(
+            sb.dir(), args,
+            {"LD_PRELOAD=" KARVEN_READ_FAULT, "KARVEN_READ_FAULT_FILE=" + sb.path("log3"),
+             "KARVEN_READ_FAULT_AT=" + std::to_string(fault), "ASAN_OPTIONS=verify_asan_link_order=0"});
+        EXPECT_EQ(o.status, 1) << c.what;
+        EXPECT_NE(sb.read_file(".stderr").find("impossibilità di aprire il file"), std::string::npos)
+            << c.what << ": " << sb.read_file(".stderr");
+        std::vector<std::string> shown;  // each name once, as the screens scroll
+        for (const std::string& name : log_test::names_on(robustness::all_screens(sb.dir())))
+            if (std::find(shown.begin(), shown.end(), name) == shown.end()) shown.push_back(name);
+        EXPECT_EQ(shown, (std::vector<std::string>{"ZQ0", "ZQ1", "ZQ2", "ZQ3", "ZQ4"})) << c.what;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# karven check over logs of 1,000,000 and 10,000,000 QSOs (about 60 and 600
+# MB), beside LC_ALL=C wc -l and cat, and its peak memory.
+#
+#   bench/check.sh [KARVEN_BINARY] [ROUNDS] [SIZES]
+#
+# ROUNDS (default 5) rounds per size; SIZES defaults to "1000000 10000000".
+# The logs come from the generator KARVEN_BENCH_SHAPE names (bench_lib.sh),
+# kept in $KARVEN_BENCH_LOGS when that is set.
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")/.." && pwd)"
+source "$here/bench/bench_lib.sh"
+karven="$(realpath "${1:-$here/build/karven}")"
+rounds="${2:-5}"
+sizes="${3:-1000000 10000000}"
+
+bench_logs_dir check
+
+for n in $sizes; do
+    bench_log3 "$n"
+    cat "$dir/log3" >/dev/null
+    run_check() { (cd "$dir" && "$karven" check --log log3); }
+    t_check=() t_wc=() t_cat=()
+    for ((r = 0; r < rounds; r++)); do
+        t_check+=("$(micros run_check)")
+        t_wc+=("$(micros env LC_ALL=C wc -l "$dir/log3")")
+        t_cat+=("$(micros cat "$dir/log3")")
+    done
+    echo "$n QSOs ($bench_shape shape), $(wc -c <"$dir/log3") bytes, $rounds rounds:"
+    printf '  %-30s %s\n' "karven check" "$(printf '%s\n' "${t_check[@]}" | summary)"
+    printf '  %-30s %s\n' "LC_ALL=C wc -l" "$(printf '%s\n' "${t_wc[@]}" | summary)"
+    printf '  %-30s %s\n' "cat" "$(printf '%s\n' "${t_cat[@]}" | summary)"
+    if [[ -x /usr/bin/time ]]; then
+        kb=$(cd "$dir" && { /usr/bin/time -f '%M' "$karven" check --log log3 2>&1 >/dev/null || true; } | tail -1)
+        printf '  peak memory (maximum resident set): karven check %d KB\n' "$kb"
+    fi
+done

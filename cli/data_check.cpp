@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include "adif/text_fold.h"
-#include "platform/ascii.h"
-#include "platform/cp437.h"
-#include "platform/data_file.h"
+#include "platform/core/ascii.h"
+#include "platform/core/cp437.h"
+#include "platform/core/data_file.h"
 #include "records/card_record.h"
 #include "records/qso_record.h"
 

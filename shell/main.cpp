@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "cli/subcommands.h"
-#include "platform/module.h"
+#include "platform/core/module.h"
 #include "platform/sdl/window_module.h"
 #include "platform/terminal/terminal_front_end.h"
 #include "platform/terminal/tty.h"

@@ -1,4 +1,4 @@
-#include "platform/word_scan.h"
+#include "platform/core/word_scan.h"
 
 #include <atomic>
 #include <csetjmp>
@@ -12,7 +12,7 @@
 #include <immintrin.h>
 #endif
 
-#include "platform/ascii.h"
+#include "platform/core/ascii.h"
 
 namespace pc::word_scan {
 
@@ -79,7 +79,7 @@ struct Tables {
 namespace wide {
 #define SCAN_TARGET __attribute__((target("avx2,popcnt,bmi2")))
 #define SCAN_WIDE 1
-#include "platform/word_scan_loop.h"
+#include "platform/core/word_scan_loop.h"
 #undef SCAN_TARGET
 #undef SCAN_WIDE
 }  // namespace wide
@@ -88,7 +88,7 @@ namespace wide {
 namespace narrow {
 #define SCAN_TARGET
 #define SCAN_WIDE 0
-#include "platform/word_scan_loop.h"
+#include "platform/core/word_scan_loop.h"
 #undef SCAN_TARGET
 #undef SCAN_WIDE
 }  // namespace narrow

@@ -34,7 +34,7 @@
 // The words are read through a block buffer of the reader's own. A pass over
 // records that turns most of them down (skip_records, the searches) reads a
 // regular file through mappings of a megabyte at a time instead, a long one
-// with helper threads counting the parts ahead (platform/word_scan.h), so a
+// with helper threads counting the parts ahead (platform/core/word_scan.h), so a
 // search through a large log costs about what mapping it costs, in a few
 // megabytes of memory whatever the file's size; a file cut short by another
 // program meanwhile is met as the plain reads meet it, never as a crash.

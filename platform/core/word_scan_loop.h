@@ -1,4 +1,4 @@
-// The window loops of platform/word_scan.cpp, included there once for each
+// The window loops of platform/core/word_scan.cpp, included there once for each
 // instruction set (no include guard): SCAN_TARGET is the function
 // attribute that selects it, SCAN_WIDE 1 for AVX2 with POPCNT and BMI2, 0
 // for SSE2 alone. Every function here that holds an intrinsic carries

@@ -14,7 +14,7 @@
 #include "records/card_record.h"
 #include "records/qso_record.h"
 
-namespace adif {
+namespace cli {
 
 namespace {
 
@@ -115,7 +115,7 @@ void FileCheck::line(std::string_view bytes) {
         const std::size_t before = bytes.find_last_of(" \t", at);
         const std::size_t start = before == std::string_view::npos ? 0 : before + 1;
         const std::string word(bytes.substr(start, std::min(bytes.find_first_of(" \t\r", at), bytes.size()) - start));
-        findings_.push_back({line_, "UTF-8 text in a CP437 file: \"" + terminal_safe(word) + "\" (as UTF-8) shows as \"" +
+        findings_.push_back({line_, "UTF-8 text in a CP437 file: \"" + adif::terminal_safe(word) + "\" (as UTF-8) shows as \"" +
                                         shown(word) + "\"; karven check --fix-utf8 writes a converted copy"});
     }
     std::vector<Word> words;
@@ -237,7 +237,7 @@ int run_fix_utf8(const std::string& path) {
                 i += used;
                 if (const std::optional<std::uint8_t> b = pc::cp437::from_unicode(cp)) {
                     fixed.push_back(static_cast<char>(*b));
-                } else if (const char* ascii = ascii_fold(cp)) {
+                } else if (const char* ascii = adif::ascii_fold(cp)) {
                     fixed += ascii;
                 } else {
                     fixed.push_back('?');
@@ -274,4 +274,4 @@ int run_fix_utf8(const std::string& path) {
     return 0;
 }
 
-}  // namespace adif
+}  // namespace cli

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace adif {
+namespace cli {
 
 inline constexpr std::size_t kMaxWords = 8;
 
@@ -90,4 +90,4 @@ int run_check(const CheckOptions& options);
 int run_fix_utf8(const std::string& path);
 inline constexpr const char* kFixedSuffix = ".cp437";
 
-}  // namespace adif
+}  // namespace cli

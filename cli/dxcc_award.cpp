@@ -18,7 +18,7 @@
 #include "platform/core/module.h"
 #include "printer/pdf_module.h"
 
-namespace award {
+namespace cli::award {
 
 namespace {
 
@@ -347,4 +347,4 @@ int run_dxcc(const Options& options) {
     return write_text({}, totals_text(tally, options.by), error) ? 0 : 1;
 }
 
-}  // namespace award
+}  // namespace cli::award

@@ -20,7 +20,7 @@
 
 #include "adif/adif_reader.h"
 #include "adif/import.h"
-#include "platform/data_file.h"
+#include "platform/core/data_file.h"
 
 namespace adif {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "platform/ascii.h"
+#include "platform/core/ascii.h"
 
 namespace adif {
 

@@ -8,13 +8,13 @@
 #include <unistd.h>
 
 #include "adif/text_fold.h"
-#include "platform/ascii.h"
-#include "platform/cp437.h"
-#include "platform/data_file.h"
+#include "platform/core/ascii.h"
+#include "platform/core/cp437.h"
+#include "platform/core/data_file.h"
 #include "records/card_record.h"
 #include "records/qso_record.h"
 
-namespace adif {
+namespace cli {
 
 namespace {
 
@@ -291,7 +291,7 @@ void FileCheck::end_line() {
     if (utf8_.text()) {
         const std::string_view high(high_word_, high_size_);
         const std::string word = std::string(high) + (high_size_ == kKeptBytes ? "…" : "");
-        found(line_, "UTF-8 text in a CP437 file: \"" + terminal_safe(word) + "\" (as UTF-8) shows as \"" +
+        found(line_, "UTF-8 text in a CP437 file: \"" + adif::terminal_safe(word) + "\" (as UTF-8) shows as \"" +
                          shown(high) + "\"; karven check --fix-utf8 writes a converted copy");
     }
     if (words_ == 0) return;
@@ -523,7 +523,7 @@ int run_fix_utf8(const std::string& path) {
         have = 0;
         if (const std::optional<std::uint8_t> b = pc::cp437::from_unicode(cp)) {
             out.put(static_cast<char>(*b));
-        } else if (const char* ascii = ascii_fold(cp)) {
+        } else if (const char* ascii = adif::ascii_fold(cp)) {
             out.put(ascii);
         } else {
             out.put('?');
@@ -574,4 +574,4 @@ int run_fix_utf8(const std::string& path) {
     return 0;
 }
 
-}  // namespace adif
+}  // namespace cli

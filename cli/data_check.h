@@ -18,10 +18,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/data_file.h"
-#include "platform/word_scan.h"
+#include "platform/core/data_file.h"
+#include "platform/core/word_scan.h"
 
-namespace adif {
+namespace cli {
 
 inline constexpr std::size_t kMaxWords = 8;
 
@@ -163,4 +163,4 @@ int run_check(const CheckOptions& options);
 int run_fix_utf8(const std::string& path);
 inline constexpr const char* kFixedSuffix = ".cp437";
 
-}  // namespace adif
+}  // namespace cli

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/data_file.h"
+#include "platform/core/data_file.h"
 
 namespace {
 
 std::vector<std::string> findings(const std::string& text, std::size_t piece) {
     std::vector<std::string> out;
-    adif::FileCheck check(adif::log_layout(), [&](const adif::Finding& f, bool note) {
+    cli::FileCheck check(cli::log_layout(), [&](const cli::Finding& f, bool note) {
         out.push_back(std::to_string(f.line) + (note ? " note " : " ") + f.message);
     });
     for (std::size_t at = 0; at < text.size(); at += piece) check.feed(std::string_view(text).substr(at, piece));

@@ -14,11 +14,11 @@
 #include "adif/dxcc_fields.h"
 #include "adif/qso_fields.h"
 #include "adif/text_fold.h"
-#include "platform/cp437.h"
-#include "platform/module.h"
+#include "platform/core/cp437.h"
+#include "platform/core/module.h"
 #include "printer/pdf_module.h"
 
-namespace award {
+namespace cli::award {
 
 namespace {
 
@@ -347,4 +347,4 @@ int run_dxcc(const Options& options) {
     return write_text({}, totals_text(tally, options.by), error) ? 0 : 1;
 }
 
-}  // namespace award
+}  // namespace cli::award

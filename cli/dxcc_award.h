@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "dxcc/prefix_table.h"
-#include "platform/data_file.h"
+#include "platform/core/data_file.h"
 #include "records/qso_record.h"
 
-namespace award {
+namespace cli::award {
 
 // The award's bands in ADIF's spelling, and their column labels.
 inline constexpr std::array<const char*, 13> kBands{"160m", "80m", "60m", "40m", "30m", "20m", "17m",
@@ -76,4 +76,4 @@ struct Options {
 };
 int run_dxcc(const Options& options);
 
-}  // namespace award
+}  // namespace cli::award

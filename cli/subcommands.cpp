@@ -15,12 +15,12 @@
 #include "adif/export.h"
 #include "adif/import.h"
 #include "adif/text_fold.h"
-#include "platform/module.h"
+#include "platform/core/module.h"
 #include "printer/pdf_module.h"
 #include "printer/print_pdf.h"
 #include "records/data_files.h"
 
-namespace adif {
+namespace cli {
 
 namespace {
 
@@ -108,13 +108,13 @@ int usage_error(const char* usage, std::string_view what) {
 bool is_help(std::string_view arg) { return arg == "--help" || arg == "-h"; }
 
 int export_command(Args args) {
-    ExportOptions options;
+    adif::ExportOptions options;
     std::string cty;
     while (!args.done()) {
         if (is_help(args.peek())) return std::fputs(kExportUsage, stdout), 0;
         std::string data_mode;
         if (args.option_value("--data-mode", data_mode)) {
-            const std::optional<AdifMode> mode = adif_mode(data_mode);
+            const std::optional<adif::AdifMode> mode = adif::adif_mode(data_mode);
             if (!mode) return usage_error(kExportUsage, "adif-export: " + data_mode + " is no ADIF mode");
             options.choices.data_mode = *mode;
             continue;
@@ -134,8 +134,8 @@ int export_command(Args args) {
         options.countries = &*countries;
     else
         std::fprintf(stderr, "karven adif-export: %s; %s left out\n",
-                     dxcc::missing_file_message(path, error).c_str(), kDxccFieldNames);
-    return run_export(options);
+                     dxcc::missing_file_message(path, error).c_str(), adif::kDxccFieldNames);
+    return adif::run_export(options);
 }
 
 int dxcc_command(Args args) {
@@ -167,7 +167,7 @@ int dxcc_command(Args args) {
 }
 
 int import_command(Args args) {
-    ImportOptions options;
+    adif::ImportOptions options;
     bool have_file = false;
     while (!args.done()) {
         if (is_help(args.peek())) return std::fputs(kImportUsage, stdout), 0;
@@ -183,7 +183,7 @@ int import_command(Args args) {
         }
     }
     if (!have_file) return usage_error(kImportUsage, "adif-import: which ADIF file?");
-    return run_import(options);
+    return adif::run_import(options);
 }
 
 int wsjtx_log_command(Args args) {
@@ -282,4 +282,4 @@ std::optional<int> run_subcommand(int argc, char** argv) {
     return std::nullopt;
 }
 
-}  // namespace adif
+}  // namespace cli

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace adif {
+namespace cli {
 
 // When argv[1] names a subcommand, runs it and gives its exit status;
 // otherwise nullopt, and the full-screen program runs as ever.
@@ -14,4 +14,4 @@ std::optional<int> run_subcommand(int argc, char** argv);
 // The subcommands, a line each, for karven --help.
 const char* subcommands_help();
 
-}  // namespace adif
+}  // namespace cli

@@ -5,7 +5,7 @@
 
 #include "adif/import.h"
 
-namespace adif {
+namespace cli {
 
 namespace {
 
@@ -21,10 +21,10 @@ int run_wsjtx_log(const WsjtxLogOptions& options) {
     if (options.catch_up) {
         // What the log missed while nothing listened, before listening:
         // the import skips what the log holds.
-        ImportOptions import;
+        adif::ImportOptions import;
         import.adif_path = *options.catch_up;
         import.log_path = options.log_path;
-        if (run_import(import) != 0)
+        if (adif::run_import(import) != 0)
             std::fprintf(stderr, "karven wsjtx-log: the catch-up from %s was not complete; listening all the same\n",
                          options.catch_up->c_str());
     }
@@ -62,4 +62,4 @@ int run_wsjtx_log(const WsjtxLogOptions& options) {
     return written ? 0 : 1;
 }
 
-}  // namespace adif
+}  // namespace cli

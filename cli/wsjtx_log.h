@@ -12,7 +12,7 @@
 #include "records/qso_record.h"
 #include "wsjtx/listener.h"
 
-namespace adif {
+namespace cli {
 
 struct WsjtxLogOptions {
     wsjtx::Endpoint listen;
@@ -21,4 +21,4 @@ struct WsjtxLogOptions {
 };
 int run_wsjtx_log(const WsjtxLogOptions& options);
 
-}  // namespace adif
+}  // namespace cli

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/ascii.h"
+#include "platform/core/ascii.h"
 
 namespace pc {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/cp437.h"
-#include "platform/print_sinks.h"
+#include "platform/core/cp437.h"
+#include "platform/core/print_sinks.h"
 
 namespace pc {
 

@@ -1,10 +1,8 @@
 #include "platform/pc.h"
 
 #include <cstdarg>
-#include <cstdio>
-#include <vector>
 
-#include "platform/cp437.h"
+#include "platform/core/cp437.h"
 #include "platform/machine.h"
 
 namespace pc {
@@ -22,20 +20,6 @@ public:
     FillPrompt(const FillPrompt&) = delete;
     FillPrompt& operator=(const FillPrompt&) = delete;
 };
-
-std::string vformat_cp437(const char* utf8_format, std::va_list args) {
-    const std::string format = cp437::from_utf8(utf8_format);
-    std::va_list copy;
-    va_copy(copy, args);
-    char small[512];
-    const int n = std::vsnprintf(small, sizeof small, format.c_str(), copy);
-    va_end(copy);
-    if (n < 0) return {};
-    if (static_cast<std::size_t>(n) < sizeof small) return std::string(small, static_cast<std::size_t>(n));
-    std::vector<char> big(static_cast<std::size_t>(n) + 1);
-    std::vsnprintf(big.data(), big.size(), format.c_str(), args);
-    return std::string(big.data(), static_cast<std::size_t>(n));
-}
 
 }  // namespace
 
@@ -84,14 +68,6 @@ void print(std::string_view utf8_text) { print_cp437(cp437::from_utf8(utf8_text)
 void puts(const char* utf8_text) {
     print_cp437(cp437::from_utf8(utf8_text));
     print_cp437("\n");
-}
-
-std::string format_cp437(const char* utf8_format, ...) {
-    std::va_list args;
-    va_start(args, utf8_format);
-    std::string text = vformat_cp437(utf8_format, args);
-    va_end(args);
-    return text;
 }
 
 int getch() { return m().getch(); }

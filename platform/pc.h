@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "platform/answer_filler.h"
+#include "platform/core/cp437.h"
 #include "platform/graphics.h"
 
 namespace pc {
@@ -56,8 +57,8 @@ void printf(const char* utf8_format, ...) __attribute__((format(printf, 1, 2)));
 void print(std::string_view utf8_text);    // the text as it stands, no format
 void puts(const char* utf8_text);          // the text, then "\n"
 void print_cp437(std::string_view bytes);  // raw code-page-437 bytes
-// Formats like printf into a code-page-437 string (files, printer).
-std::string format_cp437(const char* utf8_format, ...) __attribute__((format(printf, 1, 2)));
+// format_cp437, the same into a string (files, printer), is the core's
+// (platform/core/cp437.h), included here.
 
 // ---- keyboard ----
 int getch();   // no echo; 0 then the scan code for a key without a character

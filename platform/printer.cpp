@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/print_sinks.h"
+#include "platform/core/print_sinks.h"
 
 namespace pc {
 

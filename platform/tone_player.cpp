@@ -1,6 +1,6 @@
 #include "platform/tone_player.h"
 
-namespace pc::sdl {
+namespace pc {
 
 void TonePlayer::schedule(std::uint64_t at_ms, std::uint32_t freq_hz) {
     const std::int64_t done = static_cast<std::int64_t>(rendered_);
@@ -48,4 +48,4 @@ void TonePlayer::render(std::int16_t* out, std::size_t count) {
     }
 }
 
-}  // namespace pc::sdl
+}  // namespace pc

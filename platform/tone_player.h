@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <deque>
 
-namespace pc::sdl {
+namespace pc {
 
 class TonePlayer {
 public:
@@ -65,4 +65,4 @@ private:
     std::uint64_t phase_ = 0;  // in 1/rate_hz of a cycle: [0, rate_hz)
 };
 
-}  // namespace pc::sdl
+}  // namespace pc

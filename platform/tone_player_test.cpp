@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-namespace pc::sdl {
+namespace pc {
 namespace {
 
 constexpr int kRate = 48000;
@@ -160,4 +160,4 @@ TEST(TonePlayer, LongSilenceReanchorsSoDriftDoesNotPileUp) {
 }
 
 }  // namespace
-}  // namespace pc::sdl
+}  // namespace pc

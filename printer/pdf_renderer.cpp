@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/core/cp437.h"
 
 namespace printer {
 

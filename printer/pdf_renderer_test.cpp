@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/cp437.h"
+#include "platform/core/cp437.h"
 #include "printer/printer_test_support.h"
 
 namespace printer {

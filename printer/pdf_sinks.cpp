@@ -9,8 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/data_file.h"
-#include "platform/print_sinks.h"
+#include "platform/core/data_file.h"
+#include "platform/core/print_sinks.h"
 #include "printer/print_pdf.h"
 
 namespace printer {

@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/print_job.h"
-#include "platform/print_sinks.h"
+#include "platform/core/clock.h"
+#include "platform/core/print_job.h"
+#include "platform/core/print_sinks.h"
 #include "printer/pdf_renderer.h"
 
 namespace printer {

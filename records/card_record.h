@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-#include "platform/data_file.h"
+#include "platform/core/data_file.h"
 
 namespace cards {
 

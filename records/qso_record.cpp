@@ -7,8 +7,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "platform/ascii.h"
-#include "platform/pc.h"
+#include "platform/core/ascii.h"
+#include "platform/core/cp437.h"
 
 namespace station_log {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/data_file.h"
+#include "platform/core/data_file.h"
 
 namespace station_log {
 

@@ -6,7 +6,7 @@
 #include "cli/subcommands.h"
 #include "records/qso_record.h"
 #include "shell/digital_log.h"
-#include "platform/module.h"
+#include "platform/core/module.h"
 #include "platform/sdl/window_module.h"
 #include "platform/terminal/terminal_front_end.h"
 #include "platform/terminal/tty.h"
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     // A write past the file-size limit (ulimit -f) fails with EFBIG and is
     // reported like any failed write, instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    if (const auto status = adif::run_subcommand(argc, argv)) return *status;
+    if (const auto status = cli::run_subcommand(argc, argv)) return *status;
     const shell::ParseResult parsed = shell::parse_options(argc, argv);
     if (!parsed.options) {
         std::fprintf(stderr, "karven: %s\n%s", parsed.error.c_str(), shell::usage_text());
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     shell::Options options = *parsed.options;
     if (options.help) {
         std::fputs(shell::usage_text(), stdout);
-        std::fputs(adif::subcommands_help(), stdout);
+        std::fputs(cli::subcommands_help(), stdout);
         return 0;
     }
     // A printer whose reader has gone is a failed print job (EPIPE), not

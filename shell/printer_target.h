@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/print_job.h"
+#include "platform/core/clock.h"
+#include "platform/core/print_job.h"
 
 namespace shell {
 

@@ -20,35 +20,41 @@ import sys
 # The rule, in one place. For each layer (a folder; the longest match wins):
 # the layers its files may include, and the system headers only it may use.
 # A layer always includes from itself. "*" is every layer.
+CORE = "platform/core"
 PLATFORM = "platform"
 FRONT_ENDS = ["platform/headless", "platform/sdl", "platform/terminal"]
 SCREENS = ["log", "cards", "calc", "cw"]
 ANYTHING = ["*"]
 
 LAYERS = {
-    # The emulated PC, and its front ends: siblings, never each other.
-    PLATFORM: [],
-    "platform/headless": [PLATFORM],
-    "platform/sdl": [PLATFORM],
-    "platform/terminal": [PLATFORM],
-    # The data files' records, and what every screen shares.
-    "records": [PLATFORM],
-    "kit": [PLATFORM],
+    # The file core (code page 437, data files, clock, print jobs, modules):
+    # no part of the machine.
+    CORE: [],
+    # The emulated PC over it, and its front ends: siblings, never each other.
+    PLATFORM: [CORE],
+    "platform/headless": [PLATFORM, CORE],
+    "platform/sdl": [PLATFORM, CORE],
+    "platform/terminal": [PLATFORM, CORE],
+    # The data files' records: the core only, never the machine.
+    "records": [CORE],
+    # What every screen shares.
+    "kit": [PLATFORM, CORE],
     # The screens: each folder on its own.
-    "log": [PLATFORM, "records", "kit"],
-    "cards": [PLATFORM, "records", "kit"],
-    "calc": [PLATFORM, "records", "kit"],
-    "cw": [PLATFORM, "records", "kit"],
-    # Subsystems the command-line tools use: never a screen or the kit.
-    # The country file's prefix table: its own data file only.
+    "log": [PLATFORM, CORE, "records", "kit"],
+    "cards": [PLATFORM, CORE, "records", "kit"],
+    "calc": [PLATFORM, CORE, "records", "kit"],
+    "cw": [PLATFORM, CORE, "records", "kit"],
+    # Subsystems the command-line tools use: the core, never the machine, a
+    # screen or the kit. The country file's prefix table: its own data file
+    # only.
     "dxcc": [],
-    "adif": [PLATFORM, "records", "dxcc"],
-    "printer": [PLATFORM],
-    "rig": [PLATFORM],
-    "wsjtx": [PLATFORM, "records", "adif"],
-    "cli": [PLATFORM, "records", "dxcc", "adif", "printer", "wsjtx"],
+    "adif": [CORE, "records", "dxcc"],
+    "printer": [CORE],
+    "rig": [CORE],
+    "wsjtx": [CORE, "records", "adif"],
+    "cli": [CORE, "records", "dxcc", "adif", "printer", "wsjtx"],
     # The program: anything but the tests.
-    "shell": [PLATFORM, *FRONT_ENDS, "records", "kit", *SCREENS, "dxcc", "adif", "printer", "rig", "wsjtx", "cli"],
+    "shell": [PLATFORM, CORE, *FRONT_ENDS, "records", "kit", *SCREENS, "dxcc", "adif", "printer", "rig", "wsjtx", "cli"],
     # Tests, benchmarks, fuzz targets: anything.
     "tests": ANYTHING,
     "bench": ANYTHING,

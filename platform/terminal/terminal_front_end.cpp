@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/module.h"
+#include "platform/core/module.h"
 #include "platform/real_time_front_end.h"
 #include "platform/terminal/picture_module.h"
 #include "platform/terminal/terminal_keys.h"

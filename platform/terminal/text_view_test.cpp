@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp437.h"
+#include "platform/core/cp437.h"
 
 namespace pc::term {
 namespace {

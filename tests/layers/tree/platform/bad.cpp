@@ -1,2 +1,3 @@
 #include "platform/pc.h"
 #include "kit/kit.h"
+#include "platform/core/cp437.h"

@@ -1,4 +1,4 @@
-#include "platform/word_scan.h"
+#include "platform/core/word_scan.h"
 
 #include <atomic>
 #include <cerrno>
@@ -7,8 +7,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/ascii.h"
-#include "platform/word_windows.h"
+#include "platform/core/ascii.h"
+#include "platform/core/word_windows.h"
 
 namespace pc::word_scan {
 
@@ -21,14 +21,14 @@ using namespace windows;
 namespace avx2 {
 #define WINDOWS_TARGET __attribute__((target("avx2,popcnt,bmi2")))
 #define WINDOWS_WIDTH 32
-#include "platform/word_windows_loops.h"
+#include "platform/core/word_windows_loops.h"
 #undef WINDOWS_TARGET
 #undef WINDOWS_WIDTH
 }  // namespace avx2
 namespace sse2 {
 #define WINDOWS_TARGET
 #define WINDOWS_WIDTH 16
-#include "platform/word_windows_loops.h"
+#include "platform/core/word_windows_loops.h"
 #undef WINDOWS_TARGET
 #undef WINDOWS_WIDTH
 }  // namespace sse2
@@ -36,7 +36,7 @@ namespace sse2 {
 namespace portable {
 #define WINDOWS_TARGET
 #define WINDOWS_WIDTH 0
-#include "platform/word_windows_loops.h"
+#include "platform/core/word_windows_loops.h"
 #undef WINDOWS_TARGET
 #undef WINDOWS_WIDTH
 }  // namespace portable

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/print_job.h"
+#include "platform/core/print_job.h"
 
 namespace pc {
 

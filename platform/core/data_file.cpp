@@ -1,4 +1,4 @@
-#include "platform/data_file.h"
+#include "platform/core/data_file.h"
 
 #include <atomic>
 #include <cerrno>
@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/ascii.h"
-#include "platform/word_scan.h"
+#include "platform/core/ascii.h"
+#include "platform/core/word_scan.h"
 
 namespace pc {
 

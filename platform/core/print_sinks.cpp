@@ -1,4 +1,4 @@
-#include "platform/print_sinks.h"
+#include "platform/core/print_sinks.h"
 
 #include <cerrno>
 #include <csignal>
@@ -10,7 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/data_file.h"
+#include "platform/core/data_file.h"
 
 extern char** environ;
 

@@ -2,6 +2,7 @@
 // Code page 437 <-> UTF-8. The program's sources are UTF-8; what reaches the
 // screen, the data files and the printer is code page 437.
 
+#include <cstdarg>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,3 +32,13 @@ std::optional<char32_t> decode_utf8(std::string_view s, std::size_t& used);
 void append_utf8(std::string& out, char32_t cp);
 
 }  // namespace pc::cp437
+
+namespace pc {
+
+// Formats like printf into a code-page-437 string (files, printer): the
+// format (UTF-8) is turned into code page 437, then formatted with C
+// semantics; %s values pass as code-page-437 bytes.
+std::string format_cp437(const char* utf8_format, ...) __attribute__((format(printf, 1, 2)));
+std::string vformat_cp437(const char* utf8_format, std::va_list args) __attribute__((format(printf, 1, 0)));
+
+}  // namespace pc

@@ -2,11 +2,13 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "cli/subcommands.h"
 #include "platform/module.h"
 #include "platform/sdl/window_module.h"
 #include "platform/terminal/terminal_front_end.h"
+#include "platform/terminal/terminfo.h"
 #include "platform/terminal/tty.h"
 #include "shell/options.h"
 #include "shell/run.h"
@@ -26,6 +28,10 @@ int run_in_terminal(const shell::Options& options) {
     }
     if (!pc::term::stdio_is_terminal()) {
         std::fputs("karven: --terminal needs a terminal on standard input and standard output\n", stderr);
+        return 2;
+    }
+    if (std::string why; !pc::term::describe_terminal(std::getenv("TERM"), pc::term::Codeset::of_locale(), why)) {
+        std::fprintf(stderr, "karven: %s\n", why.c_str());
         return 2;
     }
     // The speaker comes from the window's module (SDL's audio alone); with

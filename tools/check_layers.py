@@ -62,6 +62,7 @@ SYSTEM_HEADERS = {
     "cairo": "printer",
     "fontconfig": "printer",
     "chafa": "platform/terminal",
+    "term.h": "platform/terminal",
     "hamlib/": "rig",
 }
 

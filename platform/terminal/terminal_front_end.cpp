@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -11,8 +12,10 @@
 #include "platform/paced_clock.h"
 #include "platform/terminal/picture_module.h"
 #include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminfo.h"
 #include "platform/terminal/text_view.h"
 #include "platform/terminal/tty.h"
+#include "platform/terminal/viewport.h"
 
 namespace pc::term {
 
@@ -26,6 +29,13 @@ std::optional<TerminalMode> parse_terminal_mode(std::string_view name) {
 
 namespace {
 
+// A terminal that gives no size (0 x 0) is as large as COLUMNS and LINES say.
+WindowSize sized(WindowSize w) {
+    const TerminalCells c = usable_size(w.columns, w.rows, std::getenv("COLUMNS"), std::getenv("LINES"));
+    w.columns = c.columns;
+    w.rows = c.rows;
+    return w;
+}
 
 constexpr double kFrameMs = 1000.0 / 60.0;  // a changed frame is shown at most this often
 constexpr int kKeyWaitSliceMs = 100;
@@ -72,6 +82,10 @@ private:
     void shown_until_now(const Screen& screen);
     void on_resize();
     void make_picture();
+    // The text view: the cells to show and where they sit in the terminal.
+    View text_view_place() const;
+    void compose_cells();
+    void set_title(const std::string& text);
     // Gives the terminal back as it was.
     void leave();
 
@@ -87,6 +101,7 @@ private:
     PixelSize pixels_;  // the text area in pixels, 0 x 0 when unknown
     std::unique_ptr<Picture> picture_;
     std::string picture_error_;  // why the screen is text after all
+    TerminalControls controls_;
 
     // What the terminal shows.
     bool needs_redraw_ = true;
@@ -94,6 +109,10 @@ private:
     int shown_bkcolor_ = -1;
     CellGrid composed_{};
     CellGrid shown_cells_{};
+    View view_{}, shown_view_{};
+    // A terminal smaller than the screen is said so on the first screen's
+    // last row, until the first key.
+    std::string small_note_;
     double last_shown_ms_ = -1e9;
 };
 
@@ -166,10 +185,25 @@ void TerminalFrontEndImpl::leave() {
 
 bool TerminalFrontEndImpl::open_display() {
     if (open_) return true;
+    const Codeset codeset = Codeset::of_locale();
+    std::string why;
+    if (auto c = describe_terminal(std::getenv("TERM"), codeset, why)) {
+        controls_ = std::move(*c);
+    } else {
+        controls_.clear = "\x1b[0m\x1b[2J";
+        controls_.writer = std::make_shared<CellWriter>();
+    }
+    if (!controls_.enter.empty()) set_terminal_controls(controls_.enter, controls_.leave);
+    decoder_.set_codeset(codeset);
     if (!enter_terminal()) return false;
     open_ = true;
-    size_ = window_size();
+    size_ = sized(window_size());
     pixels_ = size_.pixels;
+    if (size_.columns < kConsoleColumns || size_.rows < kConsoleRows) {
+        small_note_ = "karven: this terminal is " + std::to_string(size_.columns) + "x" + std::to_string(size_.rows) +
+                      ", smaller than 80x30: the view follows the cursor";
+        set_title(small_note_);
+    }
     mode_ = options_.mode == TerminalMode::Text ? TerminalMode::Text : ask_terminal();
     if (const auto p = decoder_.take_window_pixels()) pixels_ = *p;
     if (mode_ != TerminalMode::Text) make_picture();
@@ -197,8 +231,10 @@ void TerminalFrontEndImpl::read_keys(KeyQueue& keys, int timeout_ms) {
     const ReadResult r = read_terminal(got, timeout_ms);
     // The terminal went away (the connection dropped): as a hang-up.
     if (r == ReadResult::Closed) throw ProgramExit{128 + 1};
-    if (take_resized()) {
-        size_ = window_size();
+    // Continued after a stop: the terminal may have changed size meanwhile.
+    const bool continued = take_continued();
+    if (take_resized() || continued) {
+        size_ = sized(window_size());
         if (size_.pixels.width > 0) pixels_ = size_.pixels;
         else if (mode_ != TerminalMode::Text) write_terminal("\x1b[14t");
         on_resize();
@@ -217,13 +253,13 @@ bool TerminalFrontEndImpl::stale(const Screen& screen) {
     if (needs_redraw_) return true;
     if (picture_) return screen.bkcolor != shown_bkcolor_ || screen.frame != shown_frame_;
     if (!graphics_ || !console_) return false;
-    composed_ = compose_text_view(*graphics_, *console_);
-    return composed_ != shown_cells_;
+    compose_cells();
+    return composed_ != shown_cells_ || view_ != shown_view_;
 }
 
 void TerminalFrontEndImpl::present(const Screen& screen) {
     std::string out;
-    if (needs_redraw_) out += "\x1b[0m\x1b[2J";
+    if (needs_redraw_) out += picture_ ? "\x1b[0m\x1b[2J" : controls_.clear;
     if (picture_) {
         // Kitty keeps every image it was sent: the last one goes first.
         if (mode_ == TerminalMode::Kitty) out += "\x1b_Ga=d,d=A,q=2\x1b\\";
@@ -232,12 +268,38 @@ void TerminalFrontEndImpl::present(const Screen& screen) {
         shown_frame_ = screen.frame;
         shown_bkcolor_ = screen.bkcolor;
     } else if (graphics_ && console_) {
-        if (needs_redraw_) composed_ = compose_text_view(*graphics_, *console_);
-        out += cell_changes(needs_redraw_ ? nullptr : &shown_cells_, composed_, size_.columns, size_.rows);
+        if (needs_redraw_) compose_cells();
+        const bool anew = needs_redraw_ || view_ != shown_view_;
+        out += cell_changes(anew ? nullptr : &shown_cells_, composed_, view_, *controls_.writer);
         shown_cells_ = composed_;
+        shown_view_ = view_;
+        if (view_.rows < size_.rows && anew) {
+            controls_.writer->move_to(out, view_.rows, 0);
+            controls_.writer->colours(out, 0, 7);
+            std::string note = small_note_;
+            note.resize(static_cast<std::size_t>(size_.columns), ' ');
+            out += note;
+        }
     }
     needs_redraw_ = false;
     write_terminal(out);
+}
+
+// While the note on a small terminal shows, on its last row, the view has
+// one row less.
+View TerminalFrontEndImpl::text_view_place() const {
+    const int rows = size_.rows - (small_note_.empty() || size_.rows < 2 ? 0 : 1);
+    return place_view(size_.columns, rows, focus_of(*graphics_, *console_));
+}
+
+void TerminalFrontEndImpl::compose_cells() {
+    composed_ = compose_text_view(*graphics_, *console_);
+    view_ = text_view_place();
+}
+
+void TerminalFrontEndImpl::set_title(const std::string& text) {
+    if (!controls_.titles) return;
+    write_terminal(controls_.title_on + text + controls_.title_off);
 }
 
 void TerminalFrontEndImpl::show_if_due(const Screen& screen, double min_gap_ms) {
@@ -259,6 +321,7 @@ void TerminalFrontEndImpl::wait_for_key(const Screen& screen, KeyQueue& keys) {
         if (!keys.empty()) break;
         read_keys(keys, kKeyWaitSliceMs);
     }
+    small_note_.clear();
     clock_.key_wait_ended();
 }
 

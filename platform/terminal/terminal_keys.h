@@ -6,7 +6,10 @@
 // ignored. A lone Esc is told from the start of a sequence by time: when no
 // byte follows within kEscTimeoutMs, it was the Esc key. Terminal replies
 // (device attributes, window size, graphics answers) are taken out of the
-// stream and never pose as keys.
+// stream and never pose as keys: a reply that has begun (ESC _, ESC P,
+// ESC ], ...) is one until its terminator, or until kReplyTimeoutMs pass
+// without it; then what it had is dropped whole. Bytes from 0x80 on are
+// UTF-8, or the characters of the terminal's 8-bit codeset.
 
 #include <cstdint>
 #include <optional>
@@ -15,10 +18,12 @@
 #include <vector>
 
 #include "platform/keyboard.h"
+#include "platform/terminal/codeset.h"
 
 namespace pc::term {
 
 inline constexpr std::uint64_t kEscTimeoutMs = 50;
+inline constexpr std::uint64_t kReplyTimeoutMs = 500;
 
 struct PixelSize {
     int width = 0, height = 0;
@@ -27,6 +32,8 @@ struct PixelSize {
 
 class KeyDecoder {
 public:
+    // The terminal's codeset (UTF-8 unless set).
+    void set_codeset(Codeset codeset) { codeset_ = std::move(codeset); }
     // Bytes that arrived from the terminal at now_ms.
     void feed(std::string_view bytes, std::uint64_t now_ms);
     // The key presses complete by now_ms. An unfinished sequence is held
@@ -44,6 +51,7 @@ private:
     std::size_t decode_one(std::string_view in, std::vector<KeyPress>& out);
     std::size_t decode_escape(std::string_view in, std::vector<KeyPress>& out);
 
+    Codeset codeset_;
     std::string pending_;
     std::uint64_t last_byte_ms_ = 0;
     std::optional<PixelSize> window_pixels_;

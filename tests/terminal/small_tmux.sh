@@ -19,24 +19,10 @@ if [ $# -ne 1 ]; then
     echo "usage: $0 PATH/TO/karven" >&2
     exit 2
 fi
-karven=$(realpath "$1")
-work=$(mktemp -d "${TMPDIR:-/tmp}/karven-small.XXXXXX")
-sock="karven-small-$$"
-server_pid=
-
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-cleanup() {
-    if [ -n "$server_pid" ]; then
-        tm kill-server 2>/dev/null
-        kill "$server_pid" 2>/dev/null
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
+source "$(dirname "$0")/../support/tmux.sh"
+start_tmux_test "$1" small
 
 step() { echo "-- $*"; }
-screen() { tm capture-pane -p -t "$1"; }
 fail() {
     echo "small terminal test FAILED: $*" >&2
     [ -n "${KARVEN_KEEP_SHOTS:-}" ] && mkdir -p "$KARVEN_KEEP_SHOTS" && cp -r "$work"/s* "$KARVEN_KEEP_SHOTS/"
@@ -160,5 +146,45 @@ step "a tour at 80x24"
 run_tour 80 24
 step "a tour at 80x25"
 run_tour 80 25
+
+# An interactive shell with job control, in a pane of 100x34 whose pty
+# says 0x0 (as a serial line does).
+step "TERM=dumb is refused"
+sh_dir="$work/shell"
+mkdir -p "$sh_dir"
+tm new-session -d -s sh -x 100 -y 34 "cd '$sh_dir' && PS1='$ ' bash --norc --noprofile -i" || fail "tmux did not start the shell"
+wait_for sh '$'
+tm send-keys -t sh -l "TERM=dumb '$karven' --terminal=text --mute; echo \"status \$?\""
+tm send-keys -t sh Enter
+wait_for sh "cannot place the cursor"
+wait_for sh "status 2"
+
+step "a 0x0 terminal as COLUMNS x LINES, centred"
+tm send-keys -t sh -l "clear; stty rows 0 cols 0; COLUMNS=100 LINES=34 sh -c 'echo \$\$ >pid; exec \"$karven\" --terminal=text --mute'; echo \"status \$?\""
+tm send-keys -t sh Enter
+wait_for sh "Premere un tasto"
+# the screen's top-left corner at row 3, column 11 of the pane
+screen sh | sed -n 3p | grep -q '^          ┌' || fail "the screen is not centred in 100x34"
+tm send-keys -t sh x
+wait_for sh "(I)ntrodurre:"
+
+step "stopped from outside and brought back"
+kill -TSTP "$(cat "$sh_dir/pid")"
+wait_for sh "Stopped"
+[ "$(tm display -p -t sh '#{alternate_on}')" = 0 ] || fail "stopped, the program kept the alternate screen"
+[ "$(tm display -p -t sh '#{cursor_flag}')" = 1 ] || fail "stopped, the cursor stays hidden"
+tm send-keys -t sh -l fg
+tm send-keys -t sh Enter
+wait_for sh "introdurre scelta..."
+sleep 0.5
+screen sh | grep -q "Stopped" && fail "after fg the screen was not drawn anew"
+screen sh | grep -q "(F)andoria:" || fail "after fg the menu is not whole"
+tm send-keys -t sh i
+wait_for sh "Nome Stazione:"
+pid=$(cat "$sh_dir/pid")
+kill -TERM "$pid"
+for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "after fg, SIGTERM did not end the program"
+[ "$(tm display -p -t sh '#{alternate_on}')" = 0 ] || fail "after fg, the end did not give the main screen back"
 
 echo "small terminal test passed"

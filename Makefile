@@ -20,7 +20,7 @@ PACKAGES := cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev \
             xvfb xdotool openbox libx11-dev python3 time clang libclang-rt-14-dev \
             libhamlib-dev libhamlib-utils tzdata \
             libcairo2-dev libfontconfig-dev fonts-dejavu-core poppler-utils \
-            libchafa-dev tmux xterm imagemagick libncurses-dev ncurses-term
+            libchafa-dev tmux xterm imagemagick libncurses-dev ncurses-term locales
 
 .PHONY: run test test-sanitized build build-program bootstrap configure bench fuzz clean
 

@@ -7,6 +7,7 @@
 #include "cli/subcommands.h"
 #include "platform/module.h"
 #include "platform/sdl/window_module.h"
+#include "platform/terminal/messages.h"
 #include "platform/terminal/terminal_front_end.h"
 #include "platform/terminal/terminfo.h"
 #include "platform/terminal/tty.h"
@@ -34,6 +35,9 @@ int run_in_terminal(const shell::Options& options) {
         std::fprintf(stderr, "karven: %s\n", why.c_str());
         return 2;
     }
+    // From here on the program's messages (and ALSA's) do not go over the
+    // screen: the title shows them, and they are written again at the end.
+    pc::term::capture_messages();
     // The speaker comes from the window's module (SDL's audio alone); with
     // no module or no audio device the terminal is silent, in the same time.
     std::unique_ptr<pc::Speaker> speaker;

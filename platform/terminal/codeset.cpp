@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/cp437.h"
+
 namespace pc::term {
 
 namespace {
@@ -63,6 +65,19 @@ std::optional<std::uint8_t> Codeset::byte_of(char32_t ch) const {
     const auto it = std::lower_bound(bytes_.begin(), bytes_.end(), std::make_pair(ch, std::uint8_t{0}));
     if (it == bytes_.end() || it->first != ch) return std::nullopt;
     return it->second;
+}
+
+std::string Codeset::encode(const std::string& utf8) const {
+    if (utf8_) return utf8;
+    std::string out;
+    for (std::size_t at = 0; at < utf8.size();) {
+        std::size_t used = 1;
+        const std::optional<char32_t> ch = cp437::decode_utf8(std::string_view(utf8).substr(at), used);
+        const std::optional<std::uint8_t> byte = ch ? byte_of(*ch) : std::nullopt;
+        out += byte ? static_cast<char>(*byte) : '?';
+        at += used;
+    }
+    return out;
 }
 
 std::optional<char32_t> Codeset::char_of(std::uint8_t byte) const {

@@ -32,6 +32,8 @@ public:
     std::optional<std::uint8_t> byte_of(char32_t ch) const;
     // The character a byte from 0x80 on stands for; nullopt when none.
     std::optional<char32_t> char_of(std::uint8_t byte) const;
+    // UTF-8 text in this codeset; characters it has not become '?'.
+    std::string encode(const std::string& utf8) const;
 
 private:
     bool utf8_ = true;

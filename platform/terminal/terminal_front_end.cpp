@@ -10,6 +10,7 @@
 
 #include "platform/module.h"
 #include "platform/paced_clock.h"
+#include "platform/terminal/messages.h"
 #include "platform/terminal/picture_module.h"
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/terminfo.h"
@@ -65,6 +66,10 @@ public:
         if (options_.speaker) options_.speaker->set_tone(clock_.now_ms(), freq_hz);
     }
     void finish(const Screen& screen, int status) override;
+    // As the window's title bar: a failed print until one goes through.
+    void printer_state(bool ok, std::string_view failure) override {
+        set_title(ok ? std::string("KAR-VEN") : "KAR-VEN — stampa non riuscita: " + std::string(failure));
+    }
 
 private:
     double real_ms() const { return clock_.real_ms(); }
@@ -178,6 +183,7 @@ void TerminalFrontEndImpl::make_picture() {
 
 void TerminalFrontEndImpl::leave() {
     leave_terminal();
+    give_back_messages();
     if (picture_error_.empty()) return;
     std::fprintf(stderr, "karven: the terminal shows text: %s\n", picture_error_.c_str());
     picture_error_.clear();
@@ -241,6 +247,9 @@ void TerminalFrontEndImpl::read_keys(KeyQueue& keys, int timeout_ms) {
     }
     decoder_.feed(got, static_cast<std::uint64_t>(real_ms()));
     take_decoded(keys);
+    // ALSA's lines, when there is no sound device, are said once at the end.
+    for (const std::string& line : new_messages())
+        if (!line.starts_with("ALSA lib ")) set_title("KAR-VEN — " + line);
     check_exit();
 }
 
@@ -298,8 +307,8 @@ void TerminalFrontEndImpl::compose_cells() {
 }
 
 void TerminalFrontEndImpl::set_title(const std::string& text) {
-    if (!controls_.titles) return;
-    write_terminal(controls_.title_on + text + controls_.title_off);
+    if (!controls_.titles || !open_) return;
+    write_terminal(controls_.title_on + controls_.writer->codeset().encode(text) + controls_.title_off);
 }
 
 void TerminalFrontEndImpl::show_if_due(const Screen& screen, double min_gap_ms) {

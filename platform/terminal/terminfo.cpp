@@ -79,9 +79,12 @@ std::optional<TerminalControls> describe_terminal(const char* term, const Codese
         c.title_off = cap("fsl");
     } else if (!std::string_view(term).starts_with("linux") && !std::string_view(term).starts_with("vt")) {
         // xterm's title, which terminals of its kin know and the rest ignore.
+        // The title the terminal had is kept and given back at the end.
         c.titles = true;
         c.title_on = "\x1b]2;";
         c.title_off = "\x07";
+        c.enter = "\x1b[22;0t" + c.enter;
+        c.leave += "\x1b[23;0t";
     }
     c.writer = std::make_shared<TerminfoWriter>(codeset, cap("acsc"), cap("smacs"), cap("rmacs"));
     return c;

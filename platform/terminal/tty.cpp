@@ -1,5 +1,7 @@
 #include "platform/terminal/tty.h"
 
+#include "platform/terminal/messages.h"
+
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -64,6 +66,7 @@ extern "C" void on_resize(int) { g_resized = 1; }
 // again with its default action, so the program still dies of it.
 extern "C" void on_crash(int sig) {
     restore_now();
+    give_back_messages_now();
     ::raise(sig);
 }
 

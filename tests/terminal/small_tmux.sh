@@ -8,7 +8,8 @@
 # console line), or for a screen without console text, one of the drawn
 # prompts of the menus and title screens. Also: the note that the terminal
 # is small, in the title and on the first screen; a 0x0 terminal taken as
-# COLUMNS x LINES; and a larger terminal showing the screen centred.
+# COLUMNS x LINES; a larger terminal showing the screen centred; TERM=dumb
+# refused; kill -TSTP and fg; messages in the title and after the end.
 #
 #   tests/terminal/small_tmux.sh PATH/TO/karven
 # With KARVEN_KEEP_SHOTS=DIR a failed run leaves its screens in DIR, and
@@ -40,6 +41,8 @@ wait_for() {
     done
     fail "the pane $pane never showed \"$text\""
 }
+# Presses a key and waits until the pane shows the text.
+press() { tm send-keys -t "$1" "$2"; wait_for "$1" "$3"; }
 command -v tmux >/dev/null || fail "tmux is not installed"
 [ -x "$karven" ] || fail "no program at $karven"
 
@@ -155,18 +158,15 @@ mkdir -p "$sh_dir"
 tm new-session -d -s sh -x 100 -y 34 "cd '$sh_dir' && PS1='$ ' bash --norc --noprofile -i" || fail "tmux did not start the shell"
 wait_for sh '$'
 tm send-keys -t sh -l "TERM=dumb '$karven' --terminal=text --mute; echo \"status \$?\""
-tm send-keys -t sh Enter
-wait_for sh "cannot place the cursor"
+press sh Enter "cannot place the cursor"
 wait_for sh "status 2"
 
 step "a 0x0 terminal as COLUMNS x LINES, centred"
 tm send-keys -t sh -l "clear; stty rows 0 cols 0; COLUMNS=100 LINES=34 sh -c 'echo \$\$ >pid; exec \"$karven\" --terminal=text --mute'; echo \"status \$?\""
-tm send-keys -t sh Enter
-wait_for sh "Premere un tasto"
+press sh Enter "Premere un tasto"
 # the screen's top-left corner at row 3, column 11 of the pane
 screen sh | sed -n 3p | grep -q '^          ┌' || fail "the screen is not centred in 100x34"
-tm send-keys -t sh x
-wait_for sh "(I)ntrodurre:"
+press sh x "(I)ntrodurre:"
 
 step "stopped from outside and brought back"
 kill -TSTP "$(cat "$sh_dir/pid")"
@@ -174,17 +174,37 @@ wait_for sh "Stopped"
 [ "$(tm display -p -t sh '#{alternate_on}')" = 0 ] || fail "stopped, the program kept the alternate screen"
 [ "$(tm display -p -t sh '#{cursor_flag}')" = 1 ] || fail "stopped, the cursor stays hidden"
 tm send-keys -t sh -l fg
-tm send-keys -t sh Enter
-wait_for sh "introdurre scelta..."
+press sh Enter "introdurre scelta..."
 sleep 0.5
 screen sh | grep -q "Stopped" && fail "after fg the screen was not drawn anew"
 screen sh | grep -q "(F)andoria:" || fail "after fg the menu is not whole"
-tm send-keys -t sh i
-wait_for sh "Nome Stazione:"
+press sh i "Nome Stazione:"
 pid=$(cat "$sh_dir/pid")
 kill -TERM "$pid"
 for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "after fg, SIGTERM did not end the program"
 [ "$(tm display -p -t sh '#{alternate_on}')" = 0 ] || fail "after fg, the end did not give the main screen back"
+
+step "messages: in the title while it runs, on the shell after it"
+tm send-keys -t sh -l "clear; stty rows 34 cols 100; '$karven' --terminal=text --printer '|cat >/dev/null; echo request id is lp-7; echo out of paper >&2; exit 1'; echo \"status \$?\""
+press sh Enter "Premere un tasto"
+press sh x "(I)ntrodurre:"
+press sh i "Nome Stazione:"
+for answer in ALFA 21/12/91 10:40 7.05 SSB 59 Città prova; do
+    tm send-keys -t sh -l "$answer"
+    tm send-keys -t sh Enter
+done
+wait_for sh "Vuoi memorizzare"
+press sh s "Vuoi stampare"
+press sh s "Press any key"
+press sh x "Premi un tasto"
+screen sh | grep -qE "request id|out of paper|printing to" && fail "the print command's words are over the screen"
+tm display -p -t sh '#{pane_title}' | grep -q "it said: request id is lp-7 out of paper" ||
+    fail "the failed print is not in the title: $(tm display -p -t sh '#{pane_title}')"
+press sh x "(I)ntrodurre:"
+press sh u "Premi un tasto"
+press sh x "status 0"
+screen sh | tr -d '\n' | grep -q "printing to .* failed:.*appended to prn" || fail "the failure is not said after the end"
+[ "$(screen sh | grep -c "ALSA lib")" -le 1 ] || fail "more than one line from ALSA after the end"
 
 echo "small terminal test passed"

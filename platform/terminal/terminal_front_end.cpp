@@ -77,6 +77,9 @@ private:
 
     TerminalMode ask_terminal();
     int fitting_scale() const;
+    // One row spare: an image that reached the last row would scroll the screen.
+    int usable_height() const { return pixels_.height - pixels_.height / std::max(size_.rows, 1); }
+    bool image_fits() const;
     void check_exit() const;
     // Reads what the terminal sent within timeout_ms into `keys`.
     void read_keys(KeyQueue& keys, int timeout_ms);
@@ -105,6 +108,7 @@ private:
     WindowSize size_;
     PixelSize pixels_;  // the text area in pixels, 0 x 0 when unknown
     std::unique_ptr<Picture> picture_;
+    std::optional<PixelSize> graphics_limit_seen_;
     std::string picture_error_;  // why the screen is text after all
     TerminalControls controls_;
 
@@ -129,6 +133,8 @@ TerminalMode TerminalFrontEndImpl::ask_terminal() {
     std::string ask;
     if (want_kind) ask += "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
     if (pixels_.width <= 0 || pixels_.height <= 0) ask += "\x1b[14t";
+    // The largest sixel image it shows (xterm drops larger ones whole).
+    if (want_kind || options_.mode == TerminalMode::Sixel) ask += "\x1b[?2;1;0S";
     ask += "\x1b[c";
     write_terminal(ask);
     std::string got;
@@ -158,12 +164,24 @@ TerminalMode TerminalFrontEndImpl::ask_terminal() {
     return TerminalMode::Text;
 }
 
+// A sixel image is at most what the terminal said it shows, and scale 1
+// when it did not say.
 int TerminalFrontEndImpl::fitting_scale() const {
     if (options_.scale > 0) return options_.scale;
-    if (pixels_.width <= 0 || pixels_.height <= 0 || size_.rows <= 0) return 1;
-    // One row spare: an image that reached the last row would scroll the screen.
-    const int usable_h = pixels_.height - pixels_.height / size_.rows;
-    return std::max(1, std::min(pixels_.width / kScreenWidth, usable_h / kScreenHeight));
+    int most = 1 << 10;
+    if (mode_ == TerminalMode::Sixel) {
+        const auto limit = decoder_.graphics_limit();
+        if (!limit) return 1;
+        most = std::max(1, std::min(limit->width / kScreenWidth, limit->height / kScreenHeight));
+    }
+    if (pixels_.width <= 0 || pixels_.height <= 0 || size_.rows <= 0) return mode_ == TerminalMode::Sixel ? most : 1;
+    return std::max(1, std::min({most, pixels_.width / kScreenWidth, usable_height() / kScreenHeight}));
+}
+
+bool TerminalFrontEndImpl::image_fits() const {
+    if (pixels_.width <= 0 || pixels_.height <= 0 || size_.rows <= 0) return true;
+    const int scale = picture_ ? picture_->scale() : fitting_scale();
+    return pixels_.width >= kScreenWidth * scale && usable_height() >= kScreenHeight * scale;
 }
 
 // The encoder from the images' module; without it the screen is shown as
@@ -212,7 +230,10 @@ bool TerminalFrontEndImpl::open_display() {
     }
     mode_ = options_.mode == TerminalMode::Text ? TerminalMode::Text : ask_terminal();
     if (const auto p = decoder_.take_window_pixels()) pixels_ = *p;
-    if (mode_ != TerminalMode::Text) make_picture();
+    if (mode_ != TerminalMode::Text) {
+        make_picture();
+        on_resize();
+    }
     return true;
 }
 
@@ -222,8 +243,10 @@ void TerminalFrontEndImpl::check_exit() const {
 
 void TerminalFrontEndImpl::take_decoded(KeyQueue& keys) {
     for (const KeyPress k : decoder_.take(static_cast<std::uint64_t>(real_ms()))) keys.push(k);
-    if (const auto p = decoder_.take_window_pixels()) {
-        pixels_ = *p;
+    const auto p = decoder_.take_window_pixels();
+    if (p) pixels_ = *p;
+    if (p || decoder_.graphics_limit() != graphics_limit_seen_) {
+        graphics_limit_seen_ = decoder_.graphics_limit();
         on_resize();
     }
 }
@@ -255,6 +278,15 @@ void TerminalFrontEndImpl::read_keys(KeyQueue& keys, int timeout_ms) {
 
 void TerminalFrontEndImpl::on_resize() {
     if (picture_ && options_.scale <= 0 && fitting_scale() != picture_->scale()) make_picture();
+    if (picture_ && !image_fits()) {
+        // It would scroll the terminal: text instead, and said so.
+        picture_error_ = "the window (" + std::to_string(pixels_.width) + "x" + std::to_string(pixels_.height) +
+                         " pixels) is too small for the " + std::to_string(kScreenWidth * picture_->scale()) + "x" +
+                         std::to_string(kScreenHeight * picture_->scale()) + " image";
+        picture_.reset();
+        mode_ = TerminalMode::Text;
+        set_title("KAR-VEN — the terminal shows text: " + picture_error_);
+    }
     needs_redraw_ = true;
 }
 

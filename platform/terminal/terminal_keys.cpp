@@ -180,7 +180,15 @@ std::size_t KeyDecoder::decode_escape(std::string_view in, std::vector<KeyPress>
         const std::string_view params = in.substr(2, i - 2);
         const char final = in[i];
         const bool private_marker = !params.empty() && (params[0] < '0' || params[0] > ';');
-        if (private_marker) return i + 1;  // a reply (device attributes ...)
+        if (private_marker) {
+            // A reply (device attributes ...); XTSMGRAPHICS's for sixels
+            // is CSI ? 2 ; 0 ; width ; height S.
+            if (final == 'S' && params[0] == '?') {
+                const std::vector<int> p = parameters(params.substr(1));
+                if (p.size() == 4 && p[0] == 2 && p[1] == 0 && p[2] > 0 && p[3] > 0) graphics_limit_ = PixelSize{p[2], p[3]};
+            }
+            return i + 1;
+        }
         const std::vector<int> p = parameters(params);
         if (final == '~') {
             if (const auto sc = scan_of_tilde(p[0])) out.push_back(KeyPress::extended(*sc));

@@ -44,6 +44,9 @@ public:
     std::optional<std::uint64_t> deadline() const;
     // The text area's size in pixels, from a reply to CSI 14 t.
     std::optional<PixelSize> take_window_pixels();
+    // The largest sixel image the terminal shows, from a reply to
+    // XTSMGRAPHICS (CSI ? 2 ; 1 ; 0 S) that succeeded.
+    std::optional<PixelSize> graphics_limit() const { return graphics_limit_; }
 
 private:
     // One token at the start of `in`: its length, or 0 when it is not
@@ -55,6 +58,7 @@ private:
     std::string pending_;
     std::uint64_t last_byte_ms_ = 0;
     std::optional<PixelSize> window_pixels_;
+    std::optional<PixelSize> graphics_limit_;
 };
 
 }  // namespace pc::term

@@ -147,5 +147,17 @@ TEST(TerminalKeys, EightBitCodesetsAreReadInTheirCharacters) {
     }
 }
 
+// XTSMGRAPHICS's reply gives the largest sixel image; a failed one
+// (status not 0) gives none, and neither is a key.
+TEST(TerminalKeys, GraphicsLimitReply) {
+    KeyDecoder d;
+    d.feed("\x1b[?2;3;0Sa", 1000);
+    EXPECT_EQ(d.take(1000), (Presses{ch('a')}));
+    EXPECT_FALSE(d.graphics_limit());
+    d.feed("\x1b[?2;0;1000;1000Sb", 1000);
+    EXPECT_EQ(d.take(1000), (Presses{ch('b')}));
+    EXPECT_EQ(d.graphics_limit(), (PixelSize{1000, 1000}));
+}
+
 }  // namespace
 }  // namespace pc::term

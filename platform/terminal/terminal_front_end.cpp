@@ -41,6 +41,7 @@ WindowSize sized(WindowSize w) {
 constexpr double kFrameMs = 1000.0 / 60.0;  // a changed frame is shown at most this often
 constexpr int kKeyWaitSliceMs = 100;
 constexpr int kQueryTimeoutMs = 500;           // how long a terminal may take to answer
+constexpr double kFrameAckTimeoutMs = 2000;    // the longest an image waits for the one before
 constexpr std::uint32_t kDeviceTailMs = 150;   // sound still in the device's buffers
 constexpr std::uint32_t kMaxPlayOutMs = 3000;  // the longest the last tones may keep the program
 
@@ -123,6 +124,14 @@ private:
     // last row, until the first key.
     std::string small_note_;
     double last_shown_ms_ = -1e9;
+    // An image is followed by a device-attributes request; the next image
+    // waits for its answer (or kFrameAckTimeoutMs), so that no more than one
+    // is ever on its way through a slow link, and the frames an animation
+    // draws meanwhile are dropped for the newest.
+    double frame_ack_asked_ms_ = -1;
+    bool awaiting_frame_ack() const {
+        return frame_ack_asked_ms_ >= 0 && real_ms() - frame_ack_asked_ms_ < kFrameAckTimeoutMs;
+    }
 };
 
 // Sends the questions and reads until the answer to the last (Primary
@@ -243,6 +252,7 @@ void TerminalFrontEndImpl::check_exit() const {
 
 void TerminalFrontEndImpl::take_decoded(KeyQueue& keys) {
     for (const KeyPress k : decoder_.take(static_cast<std::uint64_t>(real_ms()))) keys.push(k);
+    if (decoder_.take_device_attributes() > 0) frame_ack_asked_ms_ = -1;
     const auto p = decoder_.take_window_pixels();
     if (p) pixels_ = *p;
     if (p || decoder_.graphics_limit() != graphics_limit_seen_) {
@@ -306,6 +316,8 @@ void TerminalFrontEndImpl::present(const Screen& screen) {
         if (mode_ == TerminalMode::Kitty) out += "\x1b_Ga=d,d=A,q=2\x1b\\";
         out += "\x1b[H";
         out += picture_->encode(screen);
+        out += "\x1b[c";
+        frame_ack_asked_ms_ = real_ms();
         shown_frame_ = screen.frame;
         shown_bkcolor_ = screen.bkcolor;
     } else if (graphics_ && console_) {
@@ -344,7 +356,7 @@ void TerminalFrontEndImpl::set_title(const std::string& text) {
 }
 
 void TerminalFrontEndImpl::show_if_due(const Screen& screen, double min_gap_ms) {
-    if (real_ms() - last_shown_ms_ < min_gap_ms || !stale(screen)) return;
+    if (real_ms() - last_shown_ms_ < min_gap_ms || awaiting_frame_ack() || !stale(screen)) return;
     present(screen);
     last_shown_ms_ = real_ms();
 }
@@ -379,7 +391,8 @@ void TerminalFrontEndImpl::wait(const Screen& screen, std::uint32_t delay_ms, Ke
         const double now = paced_ms();
         if (now >= until_ms) break;
         double timeout_ms = until_ms - now;
-        if (stale(screen)) timeout_ms = std::min(timeout_ms, last_shown_ms_ + kFrameMs - real_ms());
+        if (!awaiting_frame_ack() && stale(screen))
+            timeout_ms = std::min(timeout_ms, last_shown_ms_ + kFrameMs - real_ms());
         read_keys(keys, std::max(1, static_cast<int>(std::ceil(timeout_ms))));
     }
     shown_until_now(screen);

@@ -183,6 +183,7 @@ std::size_t KeyDecoder::decode_escape(std::string_view in, std::vector<KeyPress>
         if (private_marker) {
             // A reply (device attributes ...); XTSMGRAPHICS's for sixels
             // is CSI ? 2 ; 0 ; width ; height S.
+            if (final == 'c' && params[0] == '?') ++device_attributes_;
             if (final == 'S' && params[0] == '?') {
                 const std::vector<int> p = parameters(params.substr(1));
                 if (p.size() == 4 && p[0] == 2 && p[1] == 0 && p[2] > 0 && p[3] > 0) graphics_limit_ = PixelSize{p[2], p[3]};

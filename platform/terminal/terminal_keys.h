@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/keyboard.h"
@@ -47,6 +48,8 @@ public:
     // The largest sixel image the terminal shows, from a reply to
     // XTSMGRAPHICS (CSI ? 2 ; 1 ; 0 S) that succeeded.
     std::optional<PixelSize> graphics_limit() const { return graphics_limit_; }
+    // How many device-attributes replies (CSI ? ... c) came since the last call.
+    int take_device_attributes() { return std::exchange(device_attributes_, 0); }
 
 private:
     // One token at the start of `in`: its length, or 0 when it is not
@@ -59,6 +62,7 @@ private:
     std::uint64_t last_byte_ms_ = 0;
     std::optional<PixelSize> window_pixels_;
     std::optional<PixelSize> graphics_limit_;
+    int device_attributes_ = 0;
 };
 
 }  // namespace pc::term

@@ -42,6 +42,8 @@ constexpr double kFrameMs = 1000.0 / 60.0;  // a changed frame is shown at most 
 constexpr int kKeyWaitSliceMs = 100;
 constexpr int kQueryTimeoutMs = 500;           // how long a terminal may take to answer
 constexpr double kFrameAckTimeoutMs = 2000;    // the longest an image waits for the one before
+constexpr double kSlowFrameMs = 500;           // in auto, images that take longer give way to text
+constexpr int kSlowFramesForText = 2;          // ... when this many in a row do
 constexpr std::uint32_t kDeviceTailMs = 150;   // sound still in the device's buffers
 constexpr std::uint32_t kMaxPlayOutMs = 3000;  // the longest the last tones may keep the program
 
@@ -81,6 +83,8 @@ private:
     // One row spare: an image that reached the last row would scroll the screen.
     int usable_height() const { return pixels_.height - pixels_.height / std::max(size_.rows, 1); }
     bool image_fits() const;
+    // How long an image took to reach the terminal and be answered.
+    void frame_took(double ms);
     void check_exit() const;
     // Reads what the terminal sent within timeout_ms into `keys`.
     void read_keys(KeyQueue& keys, int timeout_ms);
@@ -129,6 +133,7 @@ private:
     // is ever on its way through a slow link, and the frames an animation
     // draws meanwhile are dropped for the newest.
     double frame_ack_asked_ms_ = -1;
+    int slow_frames_ = 0;
     bool awaiting_frame_ack() const {
         return frame_ack_asked_ms_ >= 0 && real_ms() - frame_ack_asked_ms_ < kFrameAckTimeoutMs;
     }
@@ -185,6 +190,18 @@ int TerminalFrontEndImpl::fitting_scale() const {
     }
     if (pixels_.width <= 0 || pixels_.height <= 0 || size_.rows <= 0) return mode_ == TerminalMode::Sixel ? most : 1;
     return std::max(1, std::min({most, pixels_.width / kScreenWidth, usable_height() / kScreenHeight}));
+}
+
+// A link too slow for images (auto only): the text view, said in the title
+// and at the end.
+void TerminalFrontEndImpl::frame_took(double ms) {
+    slow_frames_ = ms > kSlowFrameMs ? slow_frames_ + 1 : 0;
+    if (options_.mode != TerminalMode::Auto || !picture_ || slow_frames_ < kSlowFramesForText) return;
+    picture_error_ = "the link is too slow for images (one took " + std::to_string(static_cast<int>(ms)) + " ms)";
+    picture_.reset();
+    mode_ = TerminalMode::Text;
+    needs_redraw_ = true;
+    set_title("KAR-VEN — the terminal shows text: " + picture_error_);
 }
 
 bool TerminalFrontEndImpl::image_fits() const {
@@ -252,7 +269,10 @@ void TerminalFrontEndImpl::check_exit() const {
 
 void TerminalFrontEndImpl::take_decoded(KeyQueue& keys) {
     for (const KeyPress k : decoder_.take(static_cast<std::uint64_t>(real_ms()))) keys.push(k);
-    if (decoder_.take_device_attributes() > 0) frame_ack_asked_ms_ = -1;
+    if (decoder_.take_device_attributes() > 0 && frame_ack_asked_ms_ >= 0) {
+        frame_took(real_ms() - frame_ack_asked_ms_);
+        frame_ack_asked_ms_ = -1;
+    }
     const auto p = decoder_.take_window_pixels();
     if (p) pixels_ = *p;
     if (p || decoder_.graphics_limit() != graphics_limit_seen_) {

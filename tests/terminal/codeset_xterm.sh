@@ -87,8 +87,10 @@ for locale in C it_IT.ISO-8859-1; do
     xdotool type i
     wait_shown "Nome Stazione:"
     grep -qF "Country/Città; Note;" <<<"$shown" || fail "in $locale, the accented label is wrong"
+    # xdotool types "à" by binding it to a spare key for the moment: slowly,
+    # so that xterm has the new binding before the key comes.
     for answer in ALFA 21/12/91 10:40 7.05 SSB 59 Città prova; do
-        xdotool type "$answer"
+        xdotool type --delay 150 "$answer"
         xdotool key Return
     done
     wait_shown "Vuoi memorizzare"

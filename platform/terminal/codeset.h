@@ -38,7 +38,7 @@ public:
 private:
     bool utf8_ = true;
     std::string name_ = "UTF-8";
-    std::array<char32_t, 256> chars_{};                 // 0: no character
+    std::array<char32_t, 256> chars_{};                     // 0: no character
     std::vector<std::pair<char32_t, std::uint8_t>> bytes_;  // sorted by character
 };
 

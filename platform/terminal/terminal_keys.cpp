@@ -108,7 +108,8 @@ std::vector<KeyPress> KeyDecoder::take(std::uint64_t now_ms) {
             // no reply holds.
             if (now_ms < last_byte_ms_ + kReplyTimeoutMs) break;
             at += 2;
-            while (at < pending_.size() && static_cast<std::uint8_t>(pending_[at]) >= 0x20 && pending_[at] != kEsc) ++at;
+            while (at < pending_.size() && static_cast<std::uint8_t>(pending_[at]) >= 0x20 && pending_[at] != kEsc)
+                ++at;
             continue;
         }
         if (!timed_out) break;
@@ -186,7 +187,8 @@ std::size_t KeyDecoder::decode_escape(std::string_view in, std::vector<KeyPress>
             if (final == 'c' && params[0] == '?') ++device_attributes_;
             if (final == 'S' && params[0] == '?') {
                 const std::vector<int> p = parameters(params.substr(1));
-                if (p.size() == 4 && p[0] == 2 && p[1] == 0 && p[2] > 0 && p[3] > 0) graphics_limit_ = PixelSize{p[2], p[3]};
+                if (p.size() == 4 && p[0] == 2 && p[1] == 0 && p[2] > 0 && p[3] > 0)
+                    graphics_limit_ = PixelSize{p[2], p[3]};
             }
             return i + 1;
         }

@@ -124,7 +124,7 @@ TEST(TerminalKeys, AReplyWithoutTerminatorIsDroppedWhole) {
     d.feed("\x1b_Gi=31;OK\rab", 2000);
     EXPECT_EQ(d.take(2000 + kReplyTimeoutMs), (Presses{ch(13), ch('a'), ch('b')}));
     // cut short by the next reply or key sequence
-    EXPECT_EQ(decode("\x1b_Gi=31;OK\x1b[?62;4c" "\x1b[Aq"), (Presses{ext(scan::Up), ch('q')}));
+    EXPECT_EQ(decode("\x1b_Gi=31;OK\x1b[?62;4c\x1b[Aq"), (Presses{ext(scan::Up), ch('q')}));
 }
 
 TEST(TerminalKeys, EightBitCodesetsAreReadInTheirCharacters) {
@@ -135,9 +135,9 @@ TEST(TerminalKeys, EightBitCodesetsAreReadInTheirCharacters) {
     } cases[] = {
         {"ISO-8859-1", "Citt\xe0", {ch('C'), ch('i'), ch('t'), ch('t'), ch(0x85)}},
         {"ANSI_X3.4-1968", "\xe8\xe9", {ch(0x8A), ch(0x82)}},  // the C locale: as Latin-1
-        {"ISO-8859-15", "\xa4\xe0", {ch(0x85)}},                 // the euro sign has no byte in the code page
+        {"ISO-8859-15", "\xa4\xe0", {ch(0x85)}},               // the euro sign has no byte in the code page
         {"CP437", "\x85\x82", {ch(0x85), ch(0x82)}},
-        {"ISO-8859-1", "\x85", {}},                              // a C1 control: nothing
+        {"ISO-8859-1", "\x85", {}},  // a C1 control: nothing
     };
     for (const auto& c : cases) {
         KeyDecoder d;

@@ -21,10 +21,10 @@
 namespace pc::term {
 
 struct TerminalControls {
-    std::string enter;  // alternate screen, cursor hidden, colours reset, screen cleared
-    std::string leave;  // colours reset, cursor shown, main screen back
-    std::string clear;  // colours reset and the screen cleared
-    bool titles = false;  // the terminal's title can be set
+    std::string enter;                // alternate screen, cursor hidden, colours reset, screen cleared
+    std::string leave;                // colours reset, cursor shown, main screen back
+    std::string clear;                // colours reset and the screen cleared
+    bool titles = false;              // the terminal's title can be set
     std::string title_on, title_off;  // around the title's text
     std::shared_ptr<const CellWriter> writer;
 };

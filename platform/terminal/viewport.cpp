@@ -46,7 +46,8 @@ View place_view(int columns, int rows, const Focus& focus) {
     v.rows = rows;
     v.columns = columns;
     v.top = place(rows, kConsoleRows, {rows_of(focus.texts), rows_of(focus.text), rows_of(focus.cursor)});
-    v.left = place(columns, kConsoleColumns, {columns_of(focus.texts), columns_of(focus.text), columns_of(focus.cursor)});
+    v.left =
+        place(columns, kConsoleColumns, {columns_of(focus.texts), columns_of(focus.text), columns_of(focus.cursor)});
     return v;
 }
 

@@ -79,7 +79,8 @@ TEST(Viewport, CellsGoWhereTheViewPutsThem) {
 // An 8-bit terminal: its own bytes for what its set has, line drawing in
 // the alternate character set, ASCII or '?' for the rest.
 TEST(Viewport, CharactersInTheTerminalsCodeset) {
-    const CellWriter latin1(Codeset::named("ISO-8859-1"), "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x0e", "\x0f");
+    const CellWriter latin1(Codeset::named("ISO-8859-1"), "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x0e",
+                            "\x0f");
     const CellWriter no_acs(Codeset::named("ISO-8859-1"), "", "", "");
     const CellWriter cp437(Codeset::named("CP437"), "", "", "");
     auto shown = [](const CellWriter& w, std::u32string_view text) {
@@ -90,8 +91,12 @@ TEST(Viewport, CharactersInTheTerminalsCodeset) {
         return out;
     };
     EXPECT_EQ(shown(latin1, U"Città"), "Citt\xe0");
-    EXPECT_EQ(shown(latin1, U"┌──┐a"), "\x0elqqk\x0f" "a");
-    EXPECT_EQ(shown(latin1, U"▒€"), "\x0e" "a\x0f?");
+    EXPECT_EQ(shown(latin1, U"┌──┐a"),
+              "\x0elqqk\x0f"
+              "a");
+    EXPECT_EQ(shown(latin1, U"▒€"),
+              "\x0e"
+              "a\x0f?");
     EXPECT_EQ(shown(no_acs, U"┌─┤║"), "+-+|");
     EXPECT_EQ(shown(cp437, U"┌à"), "\xda\x85");
     EXPECT_EQ(shown(CellWriter{}, U"┌à"), "┌à");

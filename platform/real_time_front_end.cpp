@@ -8,7 +8,7 @@
 namespace pc {
 
 void RealTimeFrontEnd::show_if_due(const FrameView& frame, double min_gap_ms) {
-    if (real_ms() - last_shown_ms_ < min_gap_ms || !stale(frame)) return;
+    if (real_ms() - last_shown_ms_ < min_gap_ms || !ready() || !stale(frame)) return;
     present(frame);
     last_shown_ms_ = real_ms();
 }
@@ -42,7 +42,7 @@ void RealTimeFrontEnd::wait(const FrameView& frame, std::uint32_t delay_ms, KeyQ
         const double now = clock_.paced_ms();
         if (now >= until_ms) break;
         double timeout_ms = until_ms - now;
-        if (stale(frame)) timeout_ms = std::min(timeout_ms, last_shown_ms_ + kFrameMs - real_ms());
+        if (ready() && stale(frame)) timeout_ms = std::min(timeout_ms, last_shown_ms_ + kFrameMs - real_ms());
         input(keys, std::max(1, static_cast<int>(std::ceil(timeout_ms))));
     }
     shown_until_now(frame);

@@ -49,6 +49,9 @@ protected:
     // Waits up to timeout_ms (0: not at all) for input, and puts the keys
     // that arrived into `keys`. May end the program (ProgramExit).
     virtual void input(KeyQueue& keys, int timeout_ms) = 0;
+    // The display can take a new frame now (false: the last one is still on
+    // its way; a changed frame then waits, and input is taken meanwhile).
+    virtual bool ready() const { return true; }
     // Called every few ms while the last tones sound out; false stops it.
     virtual bool while_playing_out(KeyQueue& ignored) = 0;
 

@@ -2,13 +2,16 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "cli/subcommands.h"
 #include "records/qso_record.h"
 #include "shell/digital_log.h"
 #include "platform/core/module.h"
 #include "platform/sdl/window_module.h"
+#include "platform/terminal/messages.h"
 #include "platform/terminal/terminal_front_end.h"
+#include "platform/terminal/terminfo.h"
 #include "platform/terminal/tty.h"
 #include "shell/options.h"
 #include "shell/run.h"
@@ -30,6 +33,13 @@ int run_in_terminal(const shell::Options& options) {
         std::fputs("karven: --terminal needs a terminal on standard input and standard output\n", stderr);
         return 2;
     }
+    if (std::string why; !pc::term::describe_terminal(std::getenv("TERM"), pc::term::Codeset::of_locale(), why)) {
+        std::fprintf(stderr, "karven: %s\n", why.c_str());
+        return 2;
+    }
+    // From here on the program's messages (and ALSA's) do not go over the
+    // screen: the title shows them, and they are written again at the end.
+    pc::term::capture_messages();
     // The speaker comes from the window's module (SDL's audio alone); with
     // no module or no audio device the terminal is silent, in the same time.
     std::unique_ptr<pc::Speaker> speaker;

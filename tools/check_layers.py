@@ -73,6 +73,7 @@ SYSTEM_HEADERS = {
     "cairo": ["printer"],
     "fontconfig": ["printer"],
     "chafa": ["platform/terminal"],
+    "term.h": ["platform/terminal"],
     "hamlib/": ["rig"],
     "png.h": ["platform/headless"],
     "zlib.h": ["platform/terminal", "tools"],

@@ -1,10 +1,12 @@
 #include "platform/core/print_sinks.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -37,6 +39,24 @@ bool write_job(int fd, std::string_view bytes, Clock::time_point deadline, std::
     return false;
 }
 
+// What a command wrote to its standard output and error, as one line:
+// controls as blanks (it may reach a terminal's title), at most kSaidMax
+// bytes.
+constexpr std::size_t kSaidMax = 300;
+std::string said(int fd) {
+    char buf[kSaidMax];
+    const ssize_t n = ::pread(fd, buf, sizeof buf, 0);
+    std::string out;
+    for (ssize_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(buf[i]);
+        const char shown = c < 0x20 || c == 0x7f ? ' ' : static_cast<char>(c);
+        if (shown == ' ' && (out.empty() || out.back() == ' ')) continue;
+        out += shown;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
 }  // namespace
 
 bool PathJobSink::deliver(std::string_view job, std::string& reason) {
@@ -65,6 +85,13 @@ bool CommandJobSink::deliver(std::string_view job, std::string& reason) {
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], 0);
+    // What the command says is kept with the job, never written over the
+    // program's screen: a file in memory, so that it never blocks.
+    const int said_fd = ::memfd_create("karven-print-command", MFD_CLOEXEC);
+    if (said_fd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, said_fd, 1);
+        posix_spawn_file_actions_adddup2(&actions, said_fd, 2);
+    }
     posix_spawnattr_init(&attr);
     // The command gets the signal dispositions a shell would give it, not
     // the ones this program chose for itself.
@@ -82,6 +109,12 @@ bool CommandJobSink::deliver(std::string_view job, std::string& reason) {
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     ::close(pipe_fds[0]);
+    struct SaidFile {
+        int fd;
+        ~SaidFile() {
+            if (fd >= 0) ::close(fd);
+        }
+    } said_file{said_fd};
     if (spawned != 0) {
         ::close(pipe_fds[1]);
         reason = std::string("cannot start /bin/sh: ") + std::strerror(spawned);
@@ -116,18 +149,21 @@ bool CommandJobSink::deliver(std::string_view job, std::string& reason) {
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
+    const std::string words = said_fd >= 0 ? said(said_fd) : std::string();
+    const std::string it_said = words.empty() ? "" : "; it said: " + words;
     if (WIFSIGNALED(status)) {
-        reason = "the command was ended by signal " + std::to_string(WTERMSIG(status));
+        reason = "the command was ended by signal " + std::to_string(WTERMSIG(status)) + it_said;
         return false;
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-        reason = "the command exited with status " + std::to_string(WEXITSTATUS(status));
+        reason = "the command exited with status " + std::to_string(WEXITSTATUS(status)) + it_said;
         return false;
     }
     if (!fed) {
-        reason = "the command did not read the whole job: " + write_reason;
+        reason = "the command did not read the whole job: " + write_reason + it_said;
         return false;
     }
+    if (!words.empty()) std::fprintf(stderr, "karven: the print command said: %s\n", words.c_str());
     return true;
 }
 

@@ -35,7 +35,9 @@ public:
         : command_(std::move(command)), timeout_(timeout) {}
     // The command runs once for the job, with the job on its standard
     // input, in a process group of its own (stopped whole when it overruns
-    // the timeout); its exit status decides.
+    // the timeout); its exit status decides. What it writes to its standard
+    // output and error is kept: with the reason when the job failed, else
+    // said on standard error as the program's message.
     bool deliver(std::string_view job, std::string& reason) override;
 
 private:

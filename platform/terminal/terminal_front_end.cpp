@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/core/module.h"
 #include "platform/real_time_front_end.h"
+#include "platform/terminal/messages.h"
 #include "platform/terminal/picture_module.h"
 #include "platform/terminal/terminal_keys.h"
+#include "platform/terminal/terminfo.h"
 #include "platform/terminal/text_view.h"
 #include "platform/terminal/tty.h"
+#include "platform/terminal/viewport.h"
 
 namespace pc::term {
 
@@ -24,7 +28,18 @@ std::optional<TerminalMode> parse_terminal_mode(std::string_view name) {
 
 namespace {
 
-constexpr int kQueryTimeoutMs = 500;  // how long a terminal may take to answer
+// A terminal that gives no size (0 x 0) is as large as COLUMNS and LINES say.
+WindowSize sized(WindowSize w) {
+    const TerminalCells c = usable_size(w.columns, w.rows, std::getenv("COLUMNS"), std::getenv("LINES"));
+    w.columns = c.columns;
+    w.rows = c.rows;
+    return w;
+}
+
+constexpr int kQueryTimeoutMs = 500;         // how long a terminal may take to answer
+constexpr double kFrameAckTimeoutMs = 2000;  // the longest an image waits for the one before
+constexpr double kSlowFrameMs = 500;         // in auto, images that take longer give way to text
+constexpr int kSlowFramesForText = 2;        // ... when this many in a row do
 
 // Time, waits and pacing as in the window: platform/real_time_front_end.h.
 class TerminalFrontEndImpl final : public RealTimeFrontEnd {
@@ -40,22 +55,37 @@ public:
         if (options_.speaker) options_.speaker->set_tone(now_ms(), freq_hz);
     }
     void finish(const FrameView& frame, int status) override;
+    // As the window's title bar: a failed print until one goes through.
+    void printer_state(bool ok, std::string_view failure) override {
+        set_title(ok ? std::string("KAR-VEN") : "KAR-VEN — stampa non riuscita: " + std::string(failure));
+    }
 
 private:
     bool display_up() const override { return open_; }
     bool stale(const FrameView& frame) override;
     void present(const FrameView& frame) override;
-    void input(KeyQueue& keys, int timeout_ms) override { read_keys(keys, timeout_ms); }
+    void input(KeyQueue& keys, int timeout_ms) override;
+    // An image is on its way: the next waits for the terminal's answer.
+    bool ready() const override { return !awaiting_frame_ack(); }
     bool while_playing_out(KeyQueue&) override { return exit_signal() == 0; }
 
     TerminalMode ask_terminal();
     int fitting_scale() const;
+    // One row spare: an image that reached the last row would scroll the screen.
+    int usable_height() const { return pixels_.height - pixels_.height / std::max(size_.rows, 1); }
+    bool image_fits() const;
+    // How long an image took to reach the terminal and be answered.
+    void frame_took(double ms);
     void check_exit() const;
     // Reads what the terminal sent within timeout_ms into `keys`.
     void read_keys(KeyQueue& keys, int timeout_ms);
     void take_decoded(KeyQueue& keys);
     void on_resize();
     void make_picture();
+    // The text view: the cells to show and where they sit in the terminal.
+    View text_view_place(const FrameView& frame) const;
+    void compose_cells(const FrameView& frame);
+    void set_title(const std::string& text);
     // Gives the terminal back as it was.
     void leave();
 
@@ -67,7 +97,9 @@ private:
     WindowSize size_;
     PixelSize pixels_;  // the text area in pixels, 0 x 0 when unknown
     std::unique_ptr<Picture> picture_;
+    std::optional<PixelSize> graphics_limit_seen_;
     std::string picture_error_;  // why the screen is text after all
+    TerminalControls controls_;
 
     // What the terminal shows.
     bool needs_redraw_ = true;
@@ -75,6 +107,19 @@ private:
     int shown_bkcolor_ = -1;
     CellGrid composed_{};
     CellGrid shown_cells_{};
+    View view_{}, shown_view_{};
+    // A terminal smaller than the screen is said so on the first screen's
+    // last row, until the first key.
+    std::string small_note_;
+    // An image is followed by a device-attributes request; the next image
+    // waits for its answer (or kFrameAckTimeoutMs), so that no more than one
+    // is ever on its way through a slow link, and the frames an animation
+    // draws meanwhile are dropped for the newest.
+    double frame_ack_asked_ms_ = -1;
+    int slow_frames_ = 0;
+    bool awaiting_frame_ack() const {
+        return frame_ack_asked_ms_ >= 0 && real_ms() - frame_ack_asked_ms_ < kFrameAckTimeoutMs;
+    }
 };
 
 // Sends the questions and reads until the answer to the last (Primary
@@ -85,6 +130,8 @@ TerminalMode TerminalFrontEndImpl::ask_terminal() {
     std::string ask;
     if (want_kind) ask += "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
     if (pixels_.width <= 0 || pixels_.height <= 0) ask += "\x1b[14t";
+    // The largest sixel image it shows (xterm drops larger ones whole).
+    if (want_kind || options_.mode == TerminalMode::Sixel) ask += "\x1b[?2;1;0S";
     ask += "\x1b[c";
     write_terminal(ask);
     std::string got;
@@ -114,12 +161,36 @@ TerminalMode TerminalFrontEndImpl::ask_terminal() {
     return TerminalMode::Text;
 }
 
+// A sixel image is at most what the terminal said it shows, and scale 1
+// when it did not say.
 int TerminalFrontEndImpl::fitting_scale() const {
     if (options_.scale > 0) return options_.scale;
-    if (pixels_.width <= 0 || pixels_.height <= 0 || size_.rows <= 0) return 1;
-    // One row spare: an image that reached the last row would scroll the screen.
-    const int usable_h = pixels_.height - pixels_.height / size_.rows;
-    return std::max(1, std::min(pixels_.width / kScreenWidth, usable_h / kScreenHeight));
+    int most = 1 << 10;
+    if (mode_ == TerminalMode::Sixel) {
+        const auto limit = decoder_.graphics_limit();
+        if (!limit) return 1;
+        most = std::max(1, std::min(limit->width / kScreenWidth, limit->height / kScreenHeight));
+    }
+    if (pixels_.width <= 0 || pixels_.height <= 0 || size_.rows <= 0) return mode_ == TerminalMode::Sixel ? most : 1;
+    return std::max(1, std::min({most, pixels_.width / kScreenWidth, usable_height() / kScreenHeight}));
+}
+
+// A link too slow for images (auto only): the text view, said in the title
+// and at the end.
+void TerminalFrontEndImpl::frame_took(double ms) {
+    slow_frames_ = ms > kSlowFrameMs ? slow_frames_ + 1 : 0;
+    if (options_.mode != TerminalMode::Auto || !picture_ || slow_frames_ < kSlowFramesForText) return;
+    picture_error_ = "the link is too slow for images (one took " + std::to_string(static_cast<int>(ms)) + " ms)";
+    picture_.reset();
+    mode_ = TerminalMode::Text;
+    needs_redraw_ = true;
+    set_title("KAR-VEN — the terminal shows text: " + picture_error_);
+}
+
+bool TerminalFrontEndImpl::image_fits() const {
+    if (pixels_.width <= 0 || pixels_.height <= 0 || size_.rows <= 0) return true;
+    const int scale = picture_ ? picture_->scale() : fitting_scale();
+    return pixels_.width >= kScreenWidth * scale && usable_height() >= kScreenHeight * scale;
 }
 
 // The encoder from the images' module; without it the screen is shown as
@@ -139,6 +210,7 @@ void TerminalFrontEndImpl::make_picture() {
 
 void TerminalFrontEndImpl::leave() {
     leave_terminal();
+    give_back_messages();
     if (picture_error_.empty()) return;
     std::fprintf(stderr, "karven: the terminal shows text: %s\n", picture_error_.c_str());
     picture_error_.clear();
@@ -146,13 +218,31 @@ void TerminalFrontEndImpl::leave() {
 
 bool TerminalFrontEndImpl::open_display() {
     if (open_) return true;
+    const Codeset codeset = Codeset::of_locale();
+    std::string why;
+    if (auto c = describe_terminal(std::getenv("TERM"), codeset, why)) {
+        controls_ = std::move(*c);
+    } else {
+        controls_.clear = "\x1b[0m\x1b[2J";
+        controls_.writer = std::make_shared<CellWriter>();
+    }
+    if (!controls_.enter.empty()) set_terminal_controls(controls_.enter, controls_.leave);
+    decoder_.set_codeset(codeset);
     if (!enter_terminal()) return false;
     open_ = true;
-    size_ = window_size();
+    size_ = sized(window_size());
     pixels_ = size_.pixels;
+    if (size_.columns < kConsoleColumns || size_.rows < kConsoleRows) {
+        small_note_ = "karven: this terminal is " + std::to_string(size_.columns) + "x" + std::to_string(size_.rows) +
+                      ", smaller than 80x30: the view follows the cursor";
+        set_title(small_note_);
+    }
     mode_ = options_.mode == TerminalMode::Text ? TerminalMode::Text : ask_terminal();
     if (const auto p = decoder_.take_window_pixels()) pixels_ = *p;
-    if (mode_ != TerminalMode::Text) make_picture();
+    if (mode_ != TerminalMode::Text) {
+        make_picture();
+        on_resize();
+    }
     return true;
 }
 
@@ -162,8 +252,14 @@ void TerminalFrontEndImpl::check_exit() const {
 
 void TerminalFrontEndImpl::take_decoded(KeyQueue& keys) {
     for (const KeyPress k : decoder_.take(static_cast<std::uint64_t>(real_ms()))) keys.push(k);
-    if (const auto p = decoder_.take_window_pixels()) {
-        pixels_ = *p;
+    if (decoder_.take_device_attributes() > 0 && frame_ack_asked_ms_ >= 0) {
+        frame_took(real_ms() - frame_ack_asked_ms_);
+        frame_ack_asked_ms_ = -1;
+    }
+    const auto p = decoder_.take_window_pixels();
+    if (p) pixels_ = *p;
+    if (p || decoder_.graphics_limit() != graphics_limit_seen_) {
+        graphics_limit_seen_ = decoder_.graphics_limit();
         on_resize();
     }
 }
@@ -177,47 +273,98 @@ void TerminalFrontEndImpl::read_keys(KeyQueue& keys, int timeout_ms) {
     const ReadResult r = read_terminal(got, timeout_ms);
     // The terminal went away (the connection dropped): as a hang-up.
     if (r == ReadResult::Closed) throw ProgramExit{128 + 1};
-    if (take_resized()) {
-        size_ = window_size();
+    // Continued after a stop: the terminal may have changed size meanwhile.
+    const bool continued = take_continued();
+    if (take_resized() || continued) {
+        size_ = sized(window_size());
         if (size_.pixels.width > 0) pixels_ = size_.pixels;
         else if (mode_ != TerminalMode::Text) write_terminal("\x1b[14t");
         on_resize();
     }
     decoder_.feed(got, static_cast<std::uint64_t>(real_ms()));
     take_decoded(keys);
+    // ALSA's lines, when there is no sound device, are said once at the end.
+    for (const std::string& line : new_messages())
+        if (!line.starts_with("ALSA lib ")) set_title("KAR-VEN — " + line);
     check_exit();
 }
 
 void TerminalFrontEndImpl::on_resize() {
     if (picture_ && options_.scale <= 0 && fitting_scale() != picture_->scale()) make_picture();
+    if (picture_ && !image_fits()) {
+        // It would scroll the terminal: text instead, and said so.
+        picture_error_ = "the window (" + std::to_string(pixels_.width) + "x" + std::to_string(pixels_.height) +
+                         " pixels) is too small for the " + std::to_string(kScreenWidth * picture_->scale()) + "x" +
+                         std::to_string(kScreenHeight * picture_->scale()) + " image";
+        picture_.reset();
+        mode_ = TerminalMode::Text;
+        set_title("KAR-VEN — the terminal shows text: " + picture_error_);
+    }
     needs_redraw_ = true;
 }
 
 bool TerminalFrontEndImpl::stale(const FrameView& frame) {
     if (needs_redraw_) return true;
     if (picture_) return frame.screen().bkcolor != shown_bkcolor_ || frame.screen().frame != shown_frame_;
-    composed_ = compose_text_view(frame);
-    return composed_ != shown_cells_;
+    compose_cells(frame);
+    return composed_ != shown_cells_ || view_ != shown_view_;
 }
 
 void TerminalFrontEndImpl::present(const FrameView& frame) {
     std::string out;
-    if (needs_redraw_) out += "\x1b[0m\x1b[2J";
+    if (needs_redraw_) out += picture_ ? "\x1b[0m\x1b[2J" : controls_.clear;
     if (picture_) {
         // Kitty keeps every image it was sent: the last one goes first.
         if (mode_ == TerminalMode::Kitty) out += "\x1b_Ga=d,d=A,q=2\x1b\\";
         out += "\x1b[H";
         const Screen& screen = frame.screen();
         out += picture_->encode(screen);
+        out += "\x1b[c";
+        frame_ack_asked_ms_ = real_ms();
         shown_frame_ = screen.frame;
         shown_bkcolor_ = screen.bkcolor;
     } else {
-        if (needs_redraw_) composed_ = compose_text_view(frame);
-        out += cell_changes(needs_redraw_ ? nullptr : &shown_cells_, composed_, size_.columns, size_.rows);
+        if (needs_redraw_) compose_cells(frame);
+        const bool anew = needs_redraw_ || view_ != shown_view_;
+        out += cell_changes(anew ? nullptr : &shown_cells_, composed_, view_, *controls_.writer);
         shown_cells_ = composed_;
+        shown_view_ = view_;
+        if (view_.rows < size_.rows && anew) {
+            controls_.writer->move_to(out, view_.rows, 0);
+            controls_.writer->colours(out, 0, 7);
+            std::string note = small_note_;
+            note.resize(static_cast<std::size_t>(size_.columns), ' ');
+            out += note;
+        }
     }
     needs_redraw_ = false;
     write_terminal(out);
+}
+
+// While the note on a small terminal shows, on its last row, the view has
+// one row less.
+View TerminalFrontEndImpl::text_view_place(const FrameView& frame) const {
+    const int rows = size_.rows - (small_note_.empty() || size_.rows < 2 ? 0 : 1);
+    return place_view(size_.columns, rows, focus_of(frame));
+}
+
+void TerminalFrontEndImpl::compose_cells(const FrameView& frame) {
+    composed_ = compose_text_view(frame);
+    view_ = text_view_place(frame);
+}
+
+void TerminalFrontEndImpl::set_title(const std::string& text) {
+    if (!controls_.titles || !open_) return;
+    write_terminal(controls_.title_on + controls_.writer->codeset().encode(text) + controls_.title_off);
+}
+
+void TerminalFrontEndImpl::input(KeyQueue& keys, int timeout_ms) {
+    read_keys(keys, timeout_ms);
+    // The note on a small terminal stays until the first key.
+    if (!keys.empty() && !small_note_.empty()) {
+        small_note_.clear();
+        needs_redraw_ = true;
+    }
 }
 
 void TerminalFrontEndImpl::finish(const FrameView&, int) {

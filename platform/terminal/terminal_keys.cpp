@@ -13,6 +13,11 @@ constexpr char kEsc = '\x1b';
 constexpr std::size_t kMaxSequence = 64;
 constexpr std::size_t kMaxString = 4096;
 
+// ESC and one of these begin a string: APC, DCS, OSC, SOS, PM.
+bool starts_string(std::string_view s) {
+    return s.size() >= 2 && s[0] == '\x1b' && (s[1] == '_' || s[1] == 'P' || s[1] == ']' || s[1] == 'X' || s[1] == '^');
+}
+
 // The numbers of a CSI sequence's parameters ("1;5" -> 1, 5); empty ones 0.
 std::vector<int> parameters(std::string_view p) {
     std::vector<int> out;
@@ -78,7 +83,7 @@ void KeyDecoder::feed(std::string_view bytes, std::uint64_t now_ms) {
 
 std::optional<std::uint64_t> KeyDecoder::deadline() const {
     if (pending_.empty()) return std::nullopt;
-    return last_byte_ms_ + kEscTimeoutMs;
+    return last_byte_ms_ + (starts_string(pending_) ? kReplyTimeoutMs : kEscTimeoutMs);
 }
 
 std::optional<PixelSize> KeyDecoder::take_window_pixels() {
@@ -96,6 +101,15 @@ std::vector<KeyPress> KeyDecoder::take(std::uint64_t now_ms) {
         const std::size_t used = decode_one(rest, out);
         if (used > 0) {
             at += used;
+            continue;
+        }
+        if (starts_string(rest)) {
+            // A reply cut short: dropped with what it held, up to a byte
+            // no reply holds.
+            if (now_ms < last_byte_ms_ + kReplyTimeoutMs) break;
+            at += 2;
+            while (at < pending_.size() && static_cast<std::uint8_t>(pending_[at]) >= 0x20 && pending_[at] != kEsc)
+                ++at;
             continue;
         }
         if (!timed_out) break;
@@ -117,6 +131,12 @@ std::size_t KeyDecoder::decode_one(std::string_view in, std::vector<KeyPress>& o
     if (b < 0x80) {
         if (b == 0x7F) out.push_back(KeyPress::character(key::Backspace));
         else if (b != 0) out.push_back(KeyPress::character(b));  // Ctrl-Space has no PC code of its own
+        return 1;
+    }
+    if (!codeset_.is_utf8()) {
+        const std::optional<char32_t> ch = codeset_.char_of(b);
+        const std::optional<std::uint8_t> byte = ch ? cp437::from_unicode(*ch) : std::nullopt;
+        if (byte && *byte >= 0x20) out.push_back(KeyPress::character(*byte));
         return 1;
     }
     // UTF-8: wait for the rest of a character split across reads.
@@ -161,7 +181,17 @@ std::size_t KeyDecoder::decode_escape(std::string_view in, std::vector<KeyPress>
         const std::string_view params = in.substr(2, i - 2);
         const char final = in[i];
         const bool private_marker = !params.empty() && (params[0] < '0' || params[0] > ';');
-        if (private_marker) return i + 1;  // a reply (device attributes ...)
+        if (private_marker) {
+            // A reply (device attributes ...); XTSMGRAPHICS's for sixels
+            // is CSI ? 2 ; 0 ; width ; height S.
+            if (final == 'c' && params[0] == '?') ++device_attributes_;
+            if (final == 'S' && params[0] == '?') {
+                const std::vector<int> p = parameters(params.substr(1));
+                if (p.size() == 4 && p[0] == 2 && p[1] == 0 && p[2] > 0 && p[3] > 0)
+                    graphics_limit_ = PixelSize{p[2], p[3]};
+            }
+            return i + 1;
+        }
         const std::vector<int> p = parameters(params);
         if (final == '~') {
             if (const auto sc = scan_of_tilde(p[0])) out.push_back(KeyPress::extended(*sc));
@@ -188,6 +218,7 @@ std::size_t KeyDecoder::decode_escape(std::string_view in, std::vector<KeyPress>
             if (in[i] == kEsc) {
                 if (i + 1 >= in.size()) return 0;
                 if (in[i + 1] == '\\') return i + 2;
+                return i;  // cut short by the next sequence: dropped
             }
         }
         return in.size() >= kMaxString ? kMaxString : 0;

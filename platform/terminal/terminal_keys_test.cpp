@@ -112,5 +112,52 @@ TEST(TerminalKeys, WindowSizeReplyGivesPixels) {
     EXPECT_FALSE(d.take_window_pixels());
 }
 
+// A reply is a reply until its terminator or kReplyTimeoutMs: one cut
+// short is dropped whole, never read as typed, and keys after it stay keys.
+TEST(TerminalKeys, AReplyWithoutTerminatorIsDroppedWhole) {
+    KeyDecoder d;
+    d.feed("\x1b_Gi=31;OK", 1000);
+    EXPECT_TRUE(d.take(1000 + kEscTimeoutMs).empty());
+    EXPECT_EQ(d.deadline(), 1000 + kReplyTimeoutMs);
+    EXPECT_TRUE(d.take(1000 + kReplyTimeoutMs).empty());
+    EXPECT_FALSE(d.deadline());
+    d.feed("\x1b_Gi=31;OK\rab", 2000);
+    EXPECT_EQ(d.take(2000 + kReplyTimeoutMs), (Presses{ch(13), ch('a'), ch('b')}));
+    // cut short by the next reply or key sequence
+    EXPECT_EQ(decode("\x1b_Gi=31;OK\x1b[?62;4c\x1b[Aq"), (Presses{ext(scan::Up), ch('q')}));
+}
+
+TEST(TerminalKeys, EightBitCodesetsAreReadInTheirCharacters) {
+    const struct {
+        const char* codeset;
+        const char* bytes;
+        Presses want;
+    } cases[] = {
+        {"ISO-8859-1", "Citt\xe0", {ch('C'), ch('i'), ch('t'), ch('t'), ch(0x85)}},
+        {"ANSI_X3.4-1968", "\xe8\xe9", {ch(0x8A), ch(0x82)}},  // the C locale: as Latin-1
+        {"ISO-8859-15", "\xa4\xe0", {ch(0x85)}},               // the euro sign has no byte in the code page
+        {"CP437", "\x85\x82", {ch(0x85), ch(0x82)}},
+        {"ISO-8859-1", "\x85", {}},  // a C1 control: nothing
+    };
+    for (const auto& c : cases) {
+        KeyDecoder d;
+        d.set_codeset(Codeset::named(c.codeset));
+        d.feed(c.bytes, 1000);
+        EXPECT_EQ(d.take(1000 + kEscTimeoutMs), c.want) << c.codeset << " " << c.bytes;
+    }
+}
+
+// XTSMGRAPHICS's reply gives the largest sixel image; a failed one
+// (status not 0) gives none, and neither is a key.
+TEST(TerminalKeys, GraphicsLimitReply) {
+    KeyDecoder d;
+    d.feed("\x1b[?2;3;0Sa", 1000);
+    EXPECT_EQ(d.take(1000), (Presses{ch('a')}));
+    EXPECT_FALSE(d.graphics_limit());
+    d.feed("\x1b[?2;0;1000;1000Sb", 1000);
+    EXPECT_EQ(d.take(1000), (Presses{ch('b')}));
+    EXPECT_EQ(d.graphics_limit(), (PixelSize{1000, 1000}));
+}
+
 }  // namespace
 }  // namespace pc::term

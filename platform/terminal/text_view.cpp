@@ -48,26 +48,6 @@ bool line_shows(const Frame& f, const DrawnLine& l) {
     return seen > 0 && 2 * kept >= seen;
 }
 
-bool text_shows(const Frame& f, const DrawnText& t) {
-    const int x0 = std::max(t.x, 0), x1 = std::min(t.x + t.width, kScreenWidth);
-    const int y0 = std::max(t.y, 0), y1 = std::min(t.y + t.height, kScreenHeight);
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            if (f.at(x, y) == t.colour) return true;
-    return false;
-}
-
-void put_sgr(std::string& out, int fg, int bg) {
-    // Palette order to ANSI order (red and blue swap places).
-    static constexpr int kAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-    const int f = kAnsi[fg & 15], b = kAnsi[bg & 15];
-    out += "\x1b[";
-    out += std::to_string(f < 8 ? 30 + f : 90 + f - 8);
-    out += ';';
-    out += std::to_string(b < 8 ? 40 + b : 100 + b - 8);
-    out += 'm';
-}
-
 }  // namespace
 
 CellGrid compose_text_view(const FrameView& frame) {
@@ -115,8 +95,7 @@ CellGrid compose_text_view(const FrameView& frame) {
         if (ways[i]) grid[i].ch = box_char(ways[i]);
     for (const DrawnText& t : drawing.texts()) {
         if (!text_shows(f, t)) continue;
-        const int row = (t.y + kCellHeight / 2) / kCellHeight;
-        const int col = (t.x + kCellWidth / 2) / kCellWidth;
+        const int row = text_row(t), col = text_column(t);
         if (row < 0 || row >= kRows) continue;
         const auto fg = static_cast<std::uint8_t>(shown_index(screen, static_cast<std::uint8_t>(t.colour)));
         for (std::size_t i = 0; i < t.cp437_text.size(); ++i) {
@@ -140,29 +119,53 @@ CellGrid compose_text_view(const FrameView& frame) {
     return grid;
 }
 
-std::string cell_changes(const CellGrid* before, const CellGrid& after, int columns, int rows) {
+bool text_shows(const Frame& f, const DrawnText& t) {
+    const int x0 = std::max(t.x, 0), x1 = std::min(t.x + t.width, kScreenWidth);
+    const int y0 = std::max(t.y, 0), y1 = std::min(t.y + t.height, kScreenHeight);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (f.at(x, y) == t.colour) return true;
+    return false;
+}
+
+int text_row(const DrawnText& t) { return (t.y + kCellHeight / 2) / kCellHeight; }
+int text_column(const DrawnText& t) { return (t.x + kCellWidth / 2) / kCellWidth; }
+
+std::string cell_changes(const CellGrid* before, const CellGrid& after, const View& view, const CellWriter& writer) {
     std::string out;
     int cur_row = -1, cur_col = -1, cur_fg = -1, cur_bg = -1;
-    const int show_rows = std::min(rows, kRows), show_cols = std::min(columns, kCols);
-    for (int row = 0; row < show_rows; ++row) {
-        for (int col = 0; col < show_cols; ++col) {
+    bool in_acs = false;
+    for (int trow = 0; trow < view.rows; ++trow) {
+        const int row = trow + view.top;
+        if (row < 0 || row >= kRows) continue;
+        for (int tcol = 0; tcol < view.columns; ++tcol) {
+            const int col = tcol + view.left;
+            if (col < 0 || col >= kCols) continue;
             const std::size_t i = static_cast<std::size_t>(row * kCols + col);
             const Cell& c = after[i];
             if (before && (*before)[i] == c) continue;
-            if (row != cur_row || col != cur_col) {
-                out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(col + 1) + 'H';
-            }
+            if (trow != cur_row || tcol != cur_col) writer.move_to(out, trow, tcol);
             if (c.fg != cur_fg || c.bg != cur_bg) {
-                put_sgr(out, c.fg, c.bg);
+                writer.end(out, in_acs);  // a colour change may reset the character set
+                writer.colours(out, c.fg, c.bg);
                 cur_fg = c.fg;
                 cur_bg = c.bg;
             }
-            cp437::append_utf8(out, c.ch);
-            cur_row = row;
-            cur_col = col + 1;
+            writer.glyph(out, c.ch, in_acs);
+            cur_row = trow;
+            cur_col = tcol + 1;
         }
     }
+    writer.end(out, in_acs);
     return out;
+}
+
+std::string cell_changes(const CellGrid* before, const CellGrid& after, int columns, int rows) {
+    View view;
+    view.columns = columns;
+    view.rows = rows;
+    static const CellWriter xterm;
+    return cell_changes(before, after, view, xterm);
 }
 
 }  // namespace pc::term

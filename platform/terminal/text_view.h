@@ -12,6 +12,8 @@
 
 #include "platform/console.h"
 #include "platform/frame_view.h"
+#include "platform/terminal/cell_writer.h"
+#include "platform/terminal/viewport.h"
 
 namespace pc::term {
 
@@ -28,9 +30,18 @@ using CellGrid = std::array<Cell, kConsoleColumns * kConsoleRows>;
 CellGrid compose_text_view(const FrameView& frame);
 
 // The bytes that turn a terminal showing `before` (nullptr: unknown) into
-// one showing `after`, for a terminal of columns x rows cells: only the
-// cells that changed, each placed with a cursor move when not next to the
-// one before.
+// one showing `after`, through `view` (the same view `before` was shown
+// through): only the cells that changed, each placed with a cursor move
+// when not next to the one before.
+std::string cell_changes(const CellGrid* before, const CellGrid& after, const View& view, const CellWriter& writer);
+// The same for a terminal of columns x rows cells that shows the screen
+// from its top-left corner, as xterm takes it.
 std::string cell_changes(const CellGrid* before, const CellGrid& after, int columns, int rows);
+
+// Whether a drawn text still shows (not cleared, filled or drawn over
+// since), and the cell it starts on.
+bool text_shows(const Frame& frame, const DrawnText& text);
+int text_row(const DrawnText& text);
+int text_column(const DrawnText& text);
 
 }  // namespace pc::term

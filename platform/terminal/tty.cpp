@@ -1,11 +1,14 @@
 #include "platform/terminal/tty.h"
 
+#include "platform/terminal/messages.h"
+
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,15 +17,29 @@ namespace pc::term {
 
 namespace {
 
-// Alternate screen, cursor hidden, colours reset, screen cleared.
-constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
-// Colours reset, cursor shown, main screen back.
-constexpr char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// What enters and leaves the program's screen; by default xterm's:
+// alternate screen, cursor hidden, colours reset, screen cleared; colours
+// reset, cursor shown, main screen back. Fixed buffers: the signal
+// handlers write them.
+struct Controls {
+    char bytes[512];
+    std::size_t size;
+};
+constexpr char kXtermEnter[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+constexpr char kXtermLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+Controls g_enter = {"\x1b[?1049h\x1b[?25l\x1b[0m\x1b[H\x1b[2J", sizeof kXtermEnter - 1};
+Controls g_leave = {"\x1b[0m\x1b[?25h\x1b[?1049l", sizeof kXtermLeave - 1};
+
+void set(Controls& c, std::string_view bytes) {
+    c.size = std::min(bytes.size(), sizeof c.bytes);
+    std::memcpy(c.bytes, bytes.data(), c.size);
+}
 
 struct termios g_saved;
 volatile sig_atomic_t g_active = 0;
 volatile sig_atomic_t g_exit_signal = 0;
 volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_continued = 0;
 bool g_handlers_installed = false;
 
 constexpr int kExitSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT};
@@ -33,7 +50,7 @@ void restore_now() {
     if (!g_active) return;
     g_active = 0;
     const int saved_errno = errno;
-    ssize_t ignored = ::write(STDOUT_FILENO, kLeave, sizeof kLeave - 1);
+    ssize_t ignored = ::write(STDOUT_FILENO, g_leave.bytes, g_leave.size);
     (void)ignored;
     ::tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved);
     errno = saved_errno;
@@ -49,7 +66,43 @@ extern "C" void on_resize(int) { g_resized = 1; }
 // again with its default action, so the program still dies of it.
 extern "C" void on_crash(int sig) {
     restore_now();
+    give_back_messages_now();
     ::raise(sig);
+}
+
+// SIGTSTP sent from outside (Ctrl-Z is a key in raw mode): the terminal
+// back, then stopped as the default action would; once continued, the
+// front end sets the terminal again (take_continued).
+extern "C" void on_stop(int) {
+    const bool was_active = g_active;
+    restore_now();
+    struct sigaction dfl, mine;
+    std::memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(SIGTSTP, &dfl, &mine);
+    sigset_t tstp;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+    ::raise(SIGTSTP);  // stopped here until SIGCONT
+    ::sigprocmask(SIG_BLOCK, &tstp, nullptr);
+    ::sigaction(SIGTSTP, &mine, nullptr);
+    if (was_active) g_continued = 1;
+}
+
+// Raw mode on the terminal's present settings, which are kept to give back.
+bool set_raw() {
+    if (::tcgetattr(STDIN_FILENO, &g_saved) != 0) return false;
+    struct termios raw = g_saved;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    return ::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) == 0;
 }
 
 void install_handlers() {
@@ -65,6 +118,9 @@ void install_handlers() {
     sa.sa_handler = on_resize;
     sa.sa_flags = SA_RESTART;
     ::sigaction(SIGWINCH, &sa, nullptr);
+    sa.sa_handler = on_stop;
+    sa.sa_flags = 0;  // the wait it interrupts returns, and the front end sees the continue
+    ::sigaction(SIGTSTP, &sa, nullptr);
     sa.sa_handler = on_crash;
     sa.sa_flags = SA_RESETHAND | SA_NODEFER;
     for (const int s : kCrashSignals) ::sigaction(s, &sa, nullptr);
@@ -75,21 +131,29 @@ void install_handlers() {
 
 bool stdio_is_terminal() { return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1; }
 
+void set_terminal_controls(std::string_view enter, std::string_view leave) {
+    set(g_enter, enter);
+    set(g_leave, leave);
+}
+
 bool enter_terminal() {
     if (g_active) return true;
-    if (::tcgetattr(STDIN_FILENO, &g_saved) != 0) return false;
-    struct termios raw = g_saved;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-    raw.c_cflag |= CS8;
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
     install_handlers();
-    if (::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw) != 0) return false;
+    if (!set_raw()) return false;
     g_active = 1;
-    write_terminal(kEnter);
+    write_terminal(std::string_view(g_enter.bytes, g_enter.size));
+    return true;
+}
+
+bool take_continued() {
+    if (!g_continued) return false;
+    g_continued = 0;
+    // Continued in the background, setting the terminal stops the program
+    // again (SIGTTOU) until it is brought to the foreground.
+    if (!g_active && set_raw()) {
+        g_active = 1;
+        write_terminal(std::string_view(g_enter.bytes, g_enter.size));
+    }
     return true;
 }
 

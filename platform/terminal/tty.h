@@ -21,9 +21,18 @@ namespace pc::term {
 // Standard input and output are both terminals.
 bool stdio_is_terminal();
 
+// What enter_terminal and leave_terminal write to take the screen and give
+// it back (platform/terminal/terminfo.h); xterm's unless set. Call before
+// enter_terminal.
+void set_terminal_controls(std::string_view enter, std::string_view leave);
 // Raw mode, alternate screen, cursor hidden, the handlers that give the
 // terminal back installed. False when the terminal cannot be set.
 bool enter_terminal();
+// The program was stopped (SIGTSTP from outside gives the terminal back
+// and stops it) and has been continued since the last call; the terminal
+// is then in raw mode on the program's screen again, and all of it is to
+// be drawn anew.
+bool take_continued();
 // Gives the terminal back (cursor, colours, main screen, settings). Safe to
 // call again, and from a signal handler.
 void leave_terminal();

@@ -157,6 +157,22 @@ TEST(PrinterTarget, ACommandRunsOncePerJob) {
     EXPECT_FALSE(fs::exists(sb.path("prn")));
 }
 
+// What a print command says (lp's "request id is ...") never reaches the
+// program's standard output, where the screen is: it is the program's
+// message on standard error, once per job.
+TEST(PrinterTarget, WhatACommandSaysIsTheProgramsMessage) {
+    karven_test::Sandbox sb;
+    write_file(sb.path("telefon2"), kTwoCards);
+    write_file(sb.path(".keys"), kPrintBoth);
+    Karven karven(sb.dir(), args_with_printer("|cat >/dev/null; echo request id is lp-7; echo '\033[2J' >&2"));
+    const Ended e = wait_at_most(karven, kHangLimit);
+    EXPECT_EQ(e.outcome.status, 0);
+    EXPECT_EQ(read_file(sb.path(".stdout")).find("request id"), std::string::npos);
+    EXPECT_EQ(read_file(sb.path(".stderr")),
+              "karven: the print command said: request id is lp-7 [2J\n"
+              "karven: the print command said: request id is lp-7 [2J\n");
+}
+
 // A job that does not reach the printer is told, with the reason, and kept
 // in prn; the program carries on and ends as usual.
 TEST(PrinterTarget, AFailedJobIsToldAndKeptInPrn) {
@@ -169,6 +185,8 @@ TEST(PrinterTarget, AFailedJobIsToldAndKeptInPrn) {
     };
     const std::vector<Case> cases = {
         {"a command that fails", "|cat >/dev/null; false", "the command exited with status 1"},
+        {"a command that says why", "|cat >/dev/null; echo out of paper >&2; exit 3",
+         "the command exited with status 3; it said: out of paper"},
         {"a command that never ends", "|exec sleep 600", "did not end within"},
         {"a FIFO nobody reads", "fifo", "nothing is reading it",
          [](const auto& sb) { ASSERT_EQ(::mkfifo(sb.path("fifo").c_str(), 0644), 0); }},

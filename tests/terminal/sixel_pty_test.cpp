@@ -135,6 +135,8 @@ protected:
         ASSERT_GE(pid_, 0);
         if (pid_ == 0) {
             if (::chdir(dir_.c_str()) != 0) ::_exit(126);
+            // the terminal this test plays, whatever ran the tests
+            ::setenv("TERM", "xterm-256color", 1);
             std::vector<char*> argv{const_cast<char*>(KARVEN_BINARY)};
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -154,11 +156,10 @@ protected:
             const ssize_t n = ::read(fd_, buf, sizeof buf);
             if (n <= 0) return done();
             out_.append(buf, static_cast<std::size_t>(n));
-            // Answer the device-attributes question as a sixel terminal.
-            if (!answered_ && out_.find("\x1b[c") != std::string::npos) {
-                answered_ = true;
+            // Answer every device-attributes question as a sixel terminal
+            // (the program asks one after each image, too).
+            for (std::size_t at; (at = out_.find("\x1b[c", asked_)) != std::string::npos; asked_ = at + 3)
                 write("\x1b[?62;4;22c");
-            }
         }
         return true;
     }
@@ -191,6 +192,13 @@ protected:
             }
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;
+                // what it wrote last, still in the pty
+                for (struct pollfd q{fd_, POLLIN, 0}; ::poll(&q, 1, 100) > 0;) {
+                    char buf[65536];
+                    const ssize_t n = ::read(fd_, buf, sizeof buf);
+                    if (n <= 0) break;
+                    out_.append(buf, static_cast<std::size_t>(n));
+                }
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
         }
@@ -202,7 +210,7 @@ protected:
     int fd_ = -1;
     std::string out_;
     std::size_t seen_ = 0;
-    bool answered_ = false;
+    std::size_t asked_ = 0;  // where the questions not yet answered start
 };
 
 TEST_F(SixelInAPty, ImagesAreTheScreensAndKeysBringTheNext) {

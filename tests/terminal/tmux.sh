@@ -10,25 +10,10 @@ if [ $# -ne 1 ]; then
     echo "usage: $0 PATH/TO/karven" >&2
     exit 2
 fi
-karven=$(realpath "$1")
-work=$(mktemp -d "${TMPDIR:-/tmp}/karven-tmux.XXXXXX")
-sock="karven-test-$$"
-server_pid=
-
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-
-cleanup() {
-    if [ -n "$server_pid" ]; then
-        tm kill-server 2>/dev/null
-        kill "$server_pid" 2>/dev/null
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
+source "$(dirname "$0")/../support/tmux.sh"
+start_tmux_test "$1" tmux
 
 step() { echo "-- $*"; }
-screen() { tm capture-pane -p -t "$1"; }
 fail() {
     echo "terminal test FAILED: $*" >&2
     for pane in run hup prn; do

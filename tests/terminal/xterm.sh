@@ -36,14 +36,33 @@ for tool in Xvfb xterm import compare xdotool; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (apt-get install xvfb xterm imagemagick xdotool)"
 done
 
-start_xvfb "$work"
+# Room for an xterm larger than the 1280x960 of a scale-2 image.
+start_xvfb "$work" -screen 0 1600x1200x24
 
 # Top-left of the root window, no borders: the image's pixel (x, y) is the
 # screen's pixel (x, y).
-mkdir "$work/run"
-xterm -ti vt340 -geometry 120x45+0+0 -bw 0 -b 0 -xrm 'XTerm*numColorRegisters: 256' \
-      -e sh -c "cd '$work/run' && exec '$karven' --terminal --scale 1 --mute --screens shots 2>stderr; " &
-xterm_pid=$!
+start_xterm() {
+    local geometry=$1
+    shift
+    rm -rf "$work/run"
+    mkdir "$work/run"
+    xterm -ti vt340 -geometry "$geometry+0+0" -bw 0 -b 0 -xrm 'XTerm*numColorRegisters: 256' \
+          -e sh -c "cd '$work/run' && exec '$karven' --terminal --mute --screens shots $* 2>stderr; " &
+    xterm_pid=$!
+}
+# Ends the program from the farewell and waits for xterm to close.
+leave() {
+    xdotool type u
+    sleep 1
+    for _ in $(seq 1 20); do
+        kill -0 "$xterm_pid" 2>/dev/null || break
+        xdotool type x
+        sleep 0.5
+    done
+    kill -0 "$xterm_pid" 2>/dev/null && fail "karven did not end in xterm"
+    xterm_pid=
+}
+start_xterm 120x45 --scale 1
 
 # Waits for shots/N.png, then for xterm to show it: screenshots until one
 # is the screen (10 s at most).
@@ -75,17 +94,27 @@ xdotool mousemove 300 300
 xdotool type x
 check_screen 0002 "the main menu"
 step "leaving"
-xdotool type u
-# The farewell waits for a key in a loop of its own (no screen is written):
-# it is there once xterm shows something else than the menu.
-for _ in $(seq 1 50); do
-    import -window root "$work/root-farewell.png" || fail "no screenshot"
-    convert "$work/root-farewell.png" -crop 640x480+0+0 +repage "$work/shown-farewell.png"
-    [ "$(compare -metric AE -fuzz 1.5% "$work/shown-farewell.png" "$work/run/shots/0002.png" null: 2>&1)" != 0 ] && break
-    sleep 0.2
-done
+leave
+
+# xterm shows sixel images of at most 1000x1000 pixels (its maxGraphicSize)
+# and drops larger ones whole: asked, it says so, and in a window that
+# would take a scale-2 image (1380x1040 pixels) the image is at scale 1.
+step "a window larger than xterm's largest image"
+start_xterm 230x80
+check_screen 0001 "the title screen at scale 1 in a large window"
+xdotool mousemove 10 10 mousemove 300 300
 xdotool type x
-for _ in $(seq 1 100); do kill -0 "$xterm_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$xterm_pid" 2>/dev/null && fail "karven did not end in xterm"
-xterm_pid=
+sleep 1
+leave
+# A window smaller than the image (480x364 pixels): text, said at the end.
+step "a window smaller than the image"
+start_xterm 80x28
+wait_shot 0001 "the title screen in a small window"
+# the pointer into the new window, which then has the keys
+xdotool mousemove 600 600 mousemove 200 200
+xdotool type x
+sleep 1
+leave
+grep -q "the terminal shows text: the window (480x364 pixels) is too small for the 640x480 image" "$work/run/stderr" ||
+    fail "the small window was not said: $(cat "$work/run/stderr")"
 echo "xterm test passed"

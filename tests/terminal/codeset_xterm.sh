@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# karven --terminal=text in xterms that do not speak UTF-8, on a virtual X
+# server: one in the C locale, one in an Italian Latin-1 locale (made for
+# the test with localedef). A QSO is typed with an accented letter; what
+# xterm shows is read back with its own dump of the screen (dump-html,
+# bound to F12): the frame's box lines, the labels' and the typed "Città"
+# must be there, and log3 must hold "Citt\x85" (code page 437).
+#
+#   tests/terminal/codeset_xterm.sh PATH/TO/karven
+set -u
+
+if [ $# -ne 1 ]; then
+    echo "usage: $0 PATH/TO/karven" >&2
+    exit 2
+fi
+karven=$(realpath "$1")
+source "$(dirname "$0")/../support/xvfb.sh"
+work=$(mktemp -d "${TMPDIR:-/tmp}/karven-codeset.XXXXXX")
+xvfb_pid=
+xterm_pid=
+cleanup() {
+    [ -n "$xterm_pid" ] && kill "$xterm_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+step() { echo "-- $*"; }
+fail() {
+    echo "codeset test FAILED: $*" >&2
+    [ -n "${shown:-}" ] && sed 's/^/   | /' <<<"$shown" >&2
+    exit 1
+}
+for tool in Xvfb xterm xdotool localedef python3; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed"
+done
+mkdir "$work/locale"
+localedef -i it_IT -f ISO-8859-1 "$work/locale/it_IT.ISO-8859-1" 2>"$work/localedef.log" ||
+    fail "localedef could not make it_IT.ISO-8859-1: $(cat "$work/localedef.log")"
+export LOCPATH="$work/locale"
+start_xvfb "$work"
+
+# xterm's dump as text: its line-drawing cells are kept as the DEC
+# special graphics characters less 0x5f; shown as the box lines they are.
+read_dump() {
+    python3 - "$1" <<'PY'
+import html, re, sys
+text = open(sys.argv[1], encoding="utf-8", errors="replace", newline="").read()
+pre = re.search(r"<pre[^>]*>(.*)</pre>", text, re.S).group(1)
+pre = html.unescape(re.sub(r"<[^>]*>", "", pre)).replace("\u00a0", " ")
+dec = {"j": "┘", "k": "┐", "l": "┌", "m": "└", "n": "┼", "q": "─", "t": "├", "u": "┤", "v": "┴", "w": "┬", "x": "│"}
+print("".join(dec.get(chr(ord(c) + 0x5f), c) if 0 < ord(c) < 0x20 and c != "\n" else c for c in pre))
+PY
+}
+
+# Waits for the text on the xterm's screen, dumped anew every try.
+n=0
+wait_shown() {
+    for _ in $(seq 1 30); do
+        rm -f "$dump"/xterm.*
+        xdotool key F12
+        sleep 0.3
+        local f
+        f=$(ls "$dump"/xterm.* 2>/dev/null | head -n 1)
+        [ -n "$f" ] && shown=$(read_dump "$f") && grep -qF -- "$1" <<<"$shown" && return 0
+        sleep 0.2
+    done
+    fail "in $locale, xterm never showed \"$1\""
+}
+
+for locale in C it_IT.ISO-8859-1; do
+    step "an xterm in the locale $locale"
+    run="$work/run-$locale" dump="$work/dump-$locale"
+    mkdir -p "$run" "$dump"
+    (cd "$dump" && LC_ALL=$locale exec xterm -geometry 80x30+0+0 \
+        -xrm 'XTerm*VT100.translations: #override <Key>F12: dump-html()' \
+        -e sh -c "cd '$run' && exec '$karven' --terminal=text --mute 2>stderr") &
+    xterm_pid=$!
+    sleep 1
+    xdotool mousemove 200 200
+    wait_shown "Premere un tasto"
+    xdotool type x
+    wait_shown "(I)ntrodurre:"
+    grep -q "^┌.*──────────.*┐ *$" <<<"$shown" && grep -q "^└──────────.*┘ *$" <<<"$shown" || fail "in $locale, the frame is not drawn with box lines"
+    xdotool type i
+    wait_shown "Nome Stazione:"
+    grep -qF "Country/Città; Note;" <<<"$shown" || fail "in $locale, the accented label is wrong"
+    # xdotool types "à" by binding it to a spare key for the moment: slowly,
+    # so that xterm has the new binding before the key comes.
+    for answer in ALFA 21/12/91 10:40 7.05 SSB 59 Città prova; do
+        xdotool type --delay 150 "$answer"
+        xdotool key Return
+    done
+    wait_shown "Vuoi memorizzare"
+    grep -q "^│Città" <<<"$shown" || fail "in $locale, the typed Città does not show as typed"
+    xdotool type s
+    wait_shown "Vuoi stampare"
+    xdotool type n
+    wait_shown "(F)andoria:"
+    printf '\r\n ALFA 21/12/91 10:40 7.050000 SSB 59 Citt\x85 prova \r\n' | cmp -s - "$run/log3" ||
+        fail "in $locale, log3 is not the record typed: $(od -c "$run/log3" | head -5)"
+    xdotool type u
+    sleep 1
+    xdotool type x
+    for _ in $(seq 1 100); do kill -0 "$xterm_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$xterm_pid" 2>/dev/null && fail "in $locale, karven did not end"
+    xterm_pid=
+done
+echo "codeset test passed"

@@ -96,9 +96,11 @@ wait_for run "7.050000"
 wait_for run "Citt"
 screen run | grep -q "Città" || fail "the accented letter does not show as typed"
 # A key for the find, and one for each further screen, until the menu.
+# One capture for both: a menu still being drawn is no menu yet, and the
+# key for it would only draw the menu again.
 for _ in 1 2 3; do
-    screen run | grep -qF "(F)andoria:" && break
     before=$(screen run)
+    grep -qF "(F)andoria:" <<<"$before" && break
     tm send-keys -t run x
     wait_change run "$before"
 done

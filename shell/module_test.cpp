@@ -178,6 +178,9 @@ TEST(Modules, AModuleCutShortIsRefusedNamingTheFile) {
 // known: no module is loaded, not even one in the current folder's
 // lib/karven/, which anyone may have put there.
 TEST(Modules, WithoutProcNoModuleIsLoadedFromTheCurrentFolder) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime needs /proc itself";
+#endif
     Sandbox sb;
     std::filesystem::create_directories(sb.path("lib/karven"));
     std::filesystem::copy_file(std::filesystem::path(KARVEN_BINARY).parent_path() / "karven-pdf.so",

@@ -108,12 +108,22 @@ TEST(Robustness, ConfirmedStoresSurviveSigkillAtAnyMomentAndFilesStayWhole) {
     const auto start = Clock::now();
     while (kills < kKillsWanted && Clock::now() - start < kTimeLimit) {
         ++rounds;
+        const auto round_start = Clock::now();
         const auto karven = run_from(qsos, cards);
         std::this_thread::sleep_for(std::chrono::microseconds(moment_us(random)));
         karven->kill();
         const Outcome o = karven->wait();
-        if (o.signal == SIGKILL) ++kills;
-        else ASSERT_EQ(o.status, 0) << "round " << rounds << ": " << read_file(dir + "/.stderr");
+        if (o.signal == SIGKILL) {
+            ++kills;
+        } else {
+            ASSERT_EQ(o.status, 0) << "round " << rounds << ": " << read_file(dir + "/.stderr");
+            // A run that ended before its kill was quicker than the moments
+            // are drawn from (the first run is often the slowest, a busy
+            // machine's runs vary): draw no later than this round's moment,
+            // which is still past a whole run.
+            moment_us = std::uniform_int_distribution<long long>(
+                0, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - round_start).count());
+        }
 
         const auto log = whole_records(read_file(dir + "/log3"), {qso_bytes});
         const auto phone_book = whole_records(read_file(dir + "/telefon2"), {card_bytes});

@@ -144,7 +144,12 @@ TEST(HostileTyping, ALongKeyScriptCostsItsText) {
         EXPECT_EQ(o.status, 0);
         peak_kb[extra > 0] = o.peak_rss_kb;
     }
-    EXPECT_LT(peak_kb[1] - peak_kb[0], 8 * 1024) << peak_kb[0] << " KB, then " << peak_kb[1] << " KB";
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr long kMoreKb = 16 * 1024;  // AddressSanitizer holds freed blocks back a while
+#else
+    constexpr long kMoreKb = 8 * 1024;
+#endif
+    EXPECT_LT(peak_kb[1] - peak_kb[0], kMoreKb) << peak_kb[0] << " KB, then " << peak_kb[1] << " KB";
 }
 
 }  // namespace

@@ -141,8 +141,9 @@ run_tour() {
     grep -q "ALFA" "$dir/log3" || fail "at ${cols}x$rows the QSO was not stored"
     [ "$asked" -ge 40 ] || fail "at ${cols}x$rows the tour ended early, after $asked questions"
     echo "   ${cols}x$rows: $asked questions seen"
+    # The reference pane's run writes its last screen as it ends.
     tm kill-session -t full
-    rm -rf "$work/full"
+    for _ in $(seq 1 50); do rm -rf "$work/full" 2>/dev/null && break; sleep 0.1; done
 }
 
 step "a tour at 80x24"

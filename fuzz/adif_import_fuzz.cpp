@@ -10,7 +10,8 @@
 #include <variant>
 
 #include "adif/adif_reader.h"
-#include "adif/import.h"
+#include "adif/duplicate_keys.h"
+#include "adif/log_entry.h"
 #include "fuzz/fuzz_file.h"
 
 namespace {

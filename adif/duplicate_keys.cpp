@@ -31,11 +31,11 @@ std::string folded(std::string_view cp437, Blanks blanks, std::size_t width) {
 
 }  // namespace
 
-std::string duplicate_key(const station_log::qso_record& rec, std::string_view time) {
+std::string duplicate_key(const records::qso_record& rec, std::string_view time) {
     // Each part in the form the export writes and an import reads back, so
     // that the log's own export finds all of its QSOs: what the export
     // leaves out (a date or time of no known form) is no part at all.
-    std::string key = folded(rec.nome, Blanks::FromUnderscore, station_log::kNameSize - 1);
+    std::string key = folded(rec.nome, Blanks::FromUnderscore, records::kNameSize - 1);
     key += '\t';
     key += adif_date(rec.a_code).value_or("");
     key += '\t';
@@ -45,15 +45,14 @@ std::string duplicate_key(const station_log::qso_record& rec, std::string_view t
     if (const std::optional<std::int64_t> hz = rec.has_freq ? frequency_hz(rec.freq) : std::nullopt) {
         const char* band = band_for(*hz);
         // Outside the bands: the frequency as the log keeps it, six decimals.
-        key += band ? std::string(band) : station_log::frequency_text(rec);
+        key += band ? std::string(band) : records::frequency_text(rec);
     }
     key += '\t';
     // No mode: the no-value word, or a word the file lacked (which the
     // export leaves out and an import writes back as the no-value word).
     const std::optional<AdifMode> mode = adif_mode(rec.modo);
-    const std::string modo =
-        mode ? std::string(mode->mode) : folded(rec.modo, Blanks::Keep, station_log::kFieldSize - 1);
-    if (modo != kNoValue && modo != station_log::kMissingWord) key += modo;
+    const std::string modo = mode ? std::string(mode->mode) : folded(rec.modo, Blanks::Keep, records::kFieldSize - 1);
+    if (modo != kNoValue && modo != records::kMissingWord) key += modo;
     return key;
 }
 
@@ -151,8 +150,8 @@ int load_duplicate_keys(const char* log_path, DuplicateKeys& keys, bool& opened)
     // their keys, this one keeps them; a few thousand at a time handed on,
     // and at most a few such lots waiting at each step.
     struct Read {
-        station_log::qso_record rec;
-        station_log::qso_time time;
+        records::qso_record rec;
+        records::qso_time time;
     };
     constexpr std::size_t kLot = 4096, kLotsWaiting = 4;
     const unsigned makers = std::clamp(std::thread::hardware_concurrency(), 2u, 5u) - 1;
@@ -171,9 +170,9 @@ int load_duplicate_keys(const char* log_path, DuplicateKeys& keys, bool& opened)
             changed.notify_all();
             lot.clear();
         };
-        station_log::qso_record rec;
-        station_log::qso_time time;
-        station_log::for_each_qso(log, rec, time, [&](const station_log::qso_record& r) {
+        records::qso_record rec;
+        records::qso_time time;
+        records::for_each_qso(log, rec, time, [&](const records::qso_record& r) {
             lot.push_back(Read{r, {}});
             std::memcpy(lot.back().time, time, sizeof time);
             if (lot.size() == kLot) hand_on();

@@ -13,7 +13,7 @@ namespace adif {
 
 // What makes two QSOs the same: call, date, time to the minute, band (or
 // the frequency, outside the bands) and ADIF mode.
-std::string duplicate_key(const station_log::qso_record& rec, std::string_view time);
+std::string duplicate_key(const records::qso_record& rec, std::string_view time);
 
 // The duplicate keys of QSOs, held compactly, as a large log has many.
 class DuplicateKeys {

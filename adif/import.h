@@ -12,7 +12,7 @@ namespace adif {
 
 struct ImportOptions {
     std::string adif_path;
-    std::string log_path = station_log::kLogFile;
+    std::string log_path = records::kLogFile;
     bool dry_run = false;
 };
 // Status 0 when every record was taken (appended or skipped as already

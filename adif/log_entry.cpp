@@ -123,7 +123,7 @@ std::optional<FreqReading> read_freq(const std::string& text, const char* band) 
 }
 
 std::optional<EntryError> set_frequency(const Record& record, LogEntry& e) {
-    station_log::qso_record& rec = e.rec;
+    records::qso_record& rec = e.rec;
     rec.freq = 0.0f;
     const Field* f = present(record, "FREQ");
     const Field* b = present(record, "BAND");
@@ -176,7 +176,7 @@ void put_frequency_word(std::string& line, std::string_view word) {
 std::variant<LogEntry, EntryError> to_log_entry(const Record& record, bool country_is_place) {
     LogEntry e;
     e.notes = record.notes;
-    station_log::qso_record& rec = e.rec;
+    records::qso_record& rec = e.rec;
     const Field* call = present(record, "CALL");
     const Field* name = call ? call : present(record, "NAME");
     store(rec.nome, call ? "CALL" : "NAME", name, e.notes);
@@ -227,9 +227,9 @@ std::variant<LogEntry, EntryError> to_log_entry(const Record& record, bool count
 }
 
 std::string log_line(const LogEntry& entry) {
-    station_log::qso_time time;
+    records::qso_time time;
     std::snprintf(time, sizeof time, "%s", entry.time.c_str());
-    std::string line = station_log::qso_line(entry.rec, time);
+    std::string line = records::qso_line(entry.rec, time);
     if (!entry.band_edge.empty()) put_frequency_word(line, entry.band_edge);
     return line;
 }

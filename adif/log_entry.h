@@ -24,7 +24,7 @@ inline constexpr const char* kLackedFreqAndBand = "FREQ and BAND";
 
 // One ADIF record as the log will hold it.
 struct LogEntry {
-    station_log::qso_record rec;
+    records::qso_record rec;
     std::string time;                  // the time word of the record
     std::vector<std::string> notes;    // what was changed to fit (cut, '?'), what was missing
     std::vector<const char*> lacking;  // CALL, QSO_DATE, TIME_ON, MODE, kLackedFreq, kLackedFreqAndBand

@@ -110,9 +110,9 @@ private:
 
 void qso_to_adif(const QsoWords& qso, std::string& out, std::vector<std::string>& problems,
                  const ExportChoices& choices) {
-    const station_log::qso_record& rec = qso.rec;
+    const records::qso_record& rec = qso.rec;
     const std::string_view time = qso.time;
-    if (qso.words < station_log::kQsoWords)
+    if (qso.words < records::kQsoWords)
         problems.push_back("a damaged record: the file ends after its first " + std::to_string(qso.words) + " words");
     name_field(out, problems, qso);
     if (has_value(qso, kDate, rec.a_code)) {
@@ -136,7 +136,7 @@ void qso_to_adif(const QsoWords& qso, std::string& out, std::vector<std::string>
 }
 
 std::string record_words(const QsoWords& qso) {
-    const station_log::qso_record& rec = qso.rec;
+    const records::qso_record& rec = qso.rec;
     const std::string_view all[] = {rec.nome, rec.a_code, qso.time, qso.freq_word, rec.modo, rec.num, rec.aa, rec.bb};
     std::string words;
     for (std::size_t i = 0; i < qso.words && i < std::size(all); ++i) {
@@ -175,15 +175,15 @@ int run_export(const ExportOptions& options) {
     Output out(fd);
     out.put(header(creation_time()));
 
-    station_log::qso_record rec;
-    station_log::qso_time time;
-    char freq_word[station_log::kFreqWordSize];
+    records::qso_record rec;
+    records::qso_time time;
+    char freq_word[records::kFreqWordSize];
     std::string adif_record;
     std::vector<std::string> problems;
     std::size_t records = 0, warnings = 0;
     while (!log.eof()) {
-        const std::size_t words = station_log::read_qso_words(log, rec, time, freq_word);
-        if (station_log::decode_qso(rec, words, freq_word) == station_log::ReadResult::None) continue;
+        const std::size_t words = records::read_qso_words(log, rec, time, freq_word);
+        if (records::decode_qso(rec, words, freq_word) == records::ReadResult::None) continue;
         ++records;
         const QsoWords qso{rec, time, freq_word, words, options.countries};
         adif_record.clear();

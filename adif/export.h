@@ -15,10 +15,10 @@ namespace adif {
 // log keeps it), the fourth word as it stands, and how many of the eight
 // words the file had (fewer when it ends inside the record).
 struct QsoWords {
-    const station_log::qso_record& rec;
+    const records::qso_record& rec;
     std::string_view time;
     std::string_view freq_word;
-    std::size_t words = station_log::kQsoWords;
+    std::size_t words = records::kQsoWords;
     const dxcc::PrefixTable* countries = nullptr;  // adif/dxcc_fields.h; none: left out
 };
 
@@ -40,7 +40,7 @@ void qso_to_adif(const QsoWords& qso, std::string& out, std::vector<std::string>
 std::string record_words(const QsoWords& qso);
 
 struct ExportOptions {
-    std::string log_path = station_log::kLogFile;
+    std::string log_path = records::kLogFile;
     std::string output_path;  // empty: standard output
     ExportChoices choices;
     const dxcc::PrefixTable* countries = nullptr;  // the country file's fields, when there is one

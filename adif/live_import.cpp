@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "adif/log_entry.h"
+
 namespace adif {
 
 std::variant<LiveQso, std::string> prepare_live_qso(const Record& record) {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "adif/adif_reader.h"
-#include "adif/import.h"
+#include "adif/duplicate_keys.h"
 #include "platform/core/data_file.h"
 
 namespace adif {

@@ -129,7 +129,7 @@ TEST(AdifFields, Cp437TextAsAsciiAndAdifTextAsCp437) {
 // One QSO's fields as they come out of the mapping.
 std::string exported(const char* nome, const char* date, const char* time, float freq, const char* modo,
                      std::vector<std::string>* problems = nullptr) {
-    station_log::qso_record rec;
+    records::qso_record rec;
     std::snprintf(rec.nome, sizeof rec.nome, "%s", nome);
     std::snprintf(rec.a_code, sizeof rec.a_code, "%s", date);
     rec.freq = freq;

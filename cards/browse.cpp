@@ -11,7 +11,7 @@ namespace {
 constexpr int kCardsPerPage = 5;
 
 // What a page shows of a card: 39 characters of field 1, 29 of the others.
-void cut_for_page(card_record& card) {
+void cut_for_page(records::card_record& card) {
     card.nome[kBrowseNomeChars] = '\0';
     for (char* field : {card.a_code, card.num, card.aa, card.bb}) field[kBrowseFieldChars] = '\0';
 }
@@ -31,7 +31,7 @@ void browse_cards(const card_file& file) {
 
     pc::WordReader in;
     open_card_file(file, in);
-    card_record card;
+    records::card_record card;
     // The end of the file is known right after the last card, so a full last
     // page is not followed by an empty one.
     while (!in.eof()) {
@@ -39,7 +39,7 @@ void browse_cards(const card_file& file) {
         pc::print("\n");
         for (int slot = 0; slot < kCardsPerPage; ++slot) {
             kit::draw_frame();
-            if (!read_card(in, card)) continue;  // and so for the slots after it
+            if (!records::read_card(in, card)) continue;  // and so for the slots after it
             cut_for_page(card);
             pc::printf(file.browse_format, card.nome, card.a_code, card.num, card.aa, card.bb);
         }

@@ -35,7 +35,7 @@ void enter_card(const card_file& file) {
     print_heading(file);
     kit::draw_frame();
 
-    card_record card;
+    records::card_record card;
     struct Field {
         char* buf;
         std::size_t cap;
@@ -57,7 +57,7 @@ void enter_card(const card_file& file) {
     kit::draw_frame();
     if (kit::ask_yes_no(" Vuoi memorizzare i dati sopra digitati ? (s/n):\n") == kit::Answer::No) return;
 
-    if (!write_card(out, card)) {
+    if (!records::write_card(out, card)) {
         pc::print(kit::kWriteFailed);
         kit::draw_frame();
         pc::getch();

@@ -7,9 +7,12 @@
 
 namespace cards {
 
+// The descriptions are laid out as their texts read, line by line; the
+// formatter would break them apart.
+// clang-format off
 // The phone book, NOM-TAV.
 const card_file kPhoneBook{
-    .data_file = kPhoneBookFile,
+    .data_file = records::kPhoneBookFile,
     .title_letters = {"N", "O", "M", "-", "T", "A", "V"},
     .title_credit = "(Rubrica Telefonica. By Veko)",
     .menu_credit = "(Rubrica Telefonica. By Veko)",
@@ -52,7 +55,7 @@ const card_file kPhoneBook{
 
 // The log of broadcast stations heard, OND-RIX.
 const card_file kSwlLog{
-    .data_file = kSwlLogFile,
+    .data_file = records::kSwlLogFile,
     .title_letters = {"O", "N", "D", "-", "R", "I", "X"},
     .title_credit = "(LOG per 'SWL'. By Veko)",
     .menu_credit = "(LOG per SWL. By Veko)",
@@ -99,6 +102,7 @@ const card_file kSwlLog{
         " del DOS si avrà la visione completa di tutto l'archivio.",
     },
 };
+// clang-format on
 
 namespace {
 constexpr card_operations kPhoneBookOps{men, add_nu, looku, arc2, hel};

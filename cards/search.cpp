@@ -10,7 +10,7 @@ namespace {
 
 // The card in a box of double lines: three writes, LF line ends, and a form
 // feed in place of the last line end.
-void print_card(const card_file& file, const card_record& card) {
+void print_card(const card_file& file, const records::card_record& card) {
     pc::prn_printf("╔════════════════════════════════════════════════════╗\n");
     pc::prn_printf(file.print_format, card.nome, card.a_code, card.num, card.aa, card.bb);
     pc::prn_printf("╚════════════════════════════════════════════════════╝\f");
@@ -27,13 +27,13 @@ void search_cards(const card_file& file) {
     kit::draw_frame();
     // A line typed here, never what an earlier screen left unread; a longer
     // line is consumed whole and the key cut to the width of field 1.
-    char key[kNomeCap];
+    char key[records::kNomeCap];
     pc::gets_fresh(key, sizeof key);
 
-    card_record card;
+    records::card_record card;
     while (!in.eof()) {
-        skip_cards(in, {key, true}, [&](const char* nome) { return kit::begins_with_folded(nome, key); });
-        if (!read_card(in, card)) break;
+        records::skip_cards(in, {key, true}, [&](const char* nome) { return kit::begins_with_folded(nome, key); });
+        if (!records::read_card(in, card)) break;
         if (!kit::begins_with_folded(card.nome, key)) continue;
         pc::printf(file.search_format, card.nome, card.a_code, card.num, card.aa, card.bb);
         pc::getche();

@@ -34,16 +34,16 @@ std::string shown(std::string_view cp437) { return pc::cp437::to_utf8(cp437, pc:
 }  // namespace
 
 const FileLayout& log_layout() {
-    using station_log::kFieldSize;
-    using station_log::kNameSize;
+    using records::kFieldSize;
+    using records::kNameSize;
     static const FileLayout layout{
         "QSO",
         8,
         3,
         {"station name", "date", "time", "frequency", "mode", "report", "country/city", "note"},
         // The frequency's word: the reader takes one of up to kFreqWordSize - 2 characters.
-        {kNameSize - 1, kFieldSize - 1, kFieldSize - 1, station_log::kFreqWordSize - 2, kFieldSize - 1,
-         kFieldSize - 1, kFieldSize - 1, kFieldSize - 1},
+        {kNameSize - 1, kFieldSize - 1, kFieldSize - 1, records::kFreqWordSize - 2, kFieldSize - 1, kFieldSize - 1,
+         kFieldSize - 1, kFieldSize - 1},
     };
     return layout;
 }
@@ -54,8 +54,8 @@ const FileLayout& card_layout() {
         5,
         std::nullopt,
         {"field 1", "field 2", "field 3", "field 4", "field 5", nullptr, nullptr, nullptr},
-        {cards::kNomeCap - 1, cards::kFieldCap - 1, cards::kFieldCap - 1, cards::kFieldCap - 1, cards::kFieldCap - 1,
-         0, 0, 0},
+        {records::kNomeCap - 1, records::kFieldCap - 1, records::kFieldCap - 1, records::kFieldCap - 1,
+         records::kFieldCap - 1, 0, 0, 0},
     };
     return layout;
 }
@@ -349,7 +349,7 @@ void FileCheck::whole_record(const Word* words, std::vector<Finding>& into) cons
         const Word& w = words[i];
         float number = 0.0f;
         // A word longer than the reader takes is no frequency to it.
-        if (layout_.number_word == i && (w.cut() || !station_log::parse_frequency(w.bytes, number)))
+        if (layout_.number_word == i && (w.cut() || !records::parse_frequency(w.bytes, number)))
             into.push_back({w.line, std::string("the ") + layout_.word_names[i] + " \"" + shown_word(w) +
                                         "\" is not a number; the program shows no frequency for this QSO"});
         const std::size_t max = layout_.max_bytes[i];
@@ -361,8 +361,7 @@ void FileCheck::whole_record(const Word* words, std::vector<Finding>& into) cons
 }
 
 CheckOptions default_check_options() {
-    return CheckOptions{{station_log::kLogFile, false}, {cards::kPhoneBookFile, false},
-                        {cards::kSwlLogFile, false}};
+    return CheckOptions{{records::kLogFile, false}, {records::kPhoneBookFile, false}, {records::kSwlLogFile, false}};
 }
 
 namespace {

@@ -36,7 +36,7 @@ int group_of(const adif::AdifMode& m) {
 // and modes, over and over, and each one is worked out once.
 class Remembered {
 public:
-    int band(const station_log::qso_record& rec) {
+    int band(const records::qso_record& rec) {
         if (!rec.has_freq) return -1;
         std::uint32_t bits;
         static_assert(sizeof bits == sizeof rec.freq);
@@ -52,12 +52,12 @@ public:
     }
 
 private:
-    static int band_index(const station_log::qso_record& rec);
+    static int band_index(const records::qso_record& rec);
     std::unordered_map<std::uint32_t, int> bands_;
     std::unordered_map<std::string, int> modes_;
 };
 
-int Remembered::band_index(const station_log::qso_record& rec) {
+int Remembered::band_index(const records::qso_record& rec) {
     const std::optional<std::int64_t> hz = adif::frequency_hz(rec.freq);
     if (!hz) return -1;
     const char* band = adif::band_for(*hz);
@@ -146,9 +146,9 @@ Tally count(const dxcc::PrefixTable& countries, pc::WordReader& log) {
     const std::vector<dxcc::Entity>& entities = countries.entities();
     std::vector<Worked> by_entity(entities.size());
     Remembered remembered;
-    station_log::qso_record rec;
-    station_log::qso_time time;
-    station_log::for_each_qso(log, rec, time, [&](const station_log::qso_record& r) {
+    records::qso_record rec;
+    records::qso_time time;
+    records::for_each_qso(log, rec, time, [&](const records::qso_record& r) {
         const std::size_t number = ++tally.records;
         const std::string_view call = dxcc::strip_call(r.nome);
         if (!adif::is_call_sign(call)) {

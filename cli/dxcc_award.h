@@ -67,7 +67,7 @@ int mode_group(const char* typed);
 std::optional<std::pair<double, double>> locator_position(std::string_view locator);
 
 struct Options {
-    std::string log_path = station_log::kLogFile;
+    std::string log_path = records::kLogFile;
     By by = By::Both;
     std::string output;   // empty: standard output
     std::string cty;      // --cty

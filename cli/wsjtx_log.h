@@ -16,7 +16,7 @@ namespace cli {
 
 struct WsjtxLogOptions {
     wsjtx::Endpoint listen;
-    std::string log_path = station_log::kLogFile;
+    std::string log_path = records::kLogFile;
     std::optional<std::string> catch_up;  // an ADIF file imported first
 };
 int run_wsjtx_log(const WsjtxLogOptions& options);

@@ -10,7 +10,8 @@
 #include <variant>
 
 #include "adif/adif_reader.h"
-#include "adif/import.h"
+#include "adif/duplicate_keys.h"
+#include "adif/log_entry.h"
 #include "fuzz/fuzz_file.h"
 
 namespace {
@@ -35,18 +36,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::variant<adif::LogEntry, adif::EntryError> converted = adif::to_log_entry(rec);
         const adif::LogEntry* e = std::get_if<adif::LogEntry>(&converted);
         if (!e) continue;
-        const station_log::qso_record& r = e->rec;
+        const records::qso_record& r = e->rec;
         for (const auto& [field, cap] : {std::pair{r.nome, sizeof r.nome}, std::pair{r.a_code, sizeof r.a_code},
                                          std::pair{r.modo, sizeof r.modo}, std::pair{r.num, sizeof r.num},
                                          std::pair{r.aa, sizeof r.aa}, std::pair{r.bb, sizeof r.bb}})
             if (!one_word(field, cap)) std::abort();
-        if (e->time.empty() || e->time.size() >= station_log::kFieldSize) std::abort();
+        if (e->time.empty() || e->time.size() >= records::kFieldSize) std::abort();
         // The key of the entry and of the same QSO as the log gives it back
         // (the frequency as its six decimals read again).
-        station_log::qso_record back = r;
+        records::qso_record back = r;
         char freq_word[64];
         std::snprintf(freq_word, sizeof freq_word, "%f", static_cast<double>(r.freq));
-        back.has_freq = station_log::parse_frequency(freq_word, back.freq);
+        back.has_freq = records::parse_frequency(freq_word, back.freq);
         if (adif::duplicate_key(r, e->time) != adif::duplicate_key(back, e->time)) std::abort();
     }
     return 0;

@@ -23,10 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     pc::WordReader in;
     if (!in.open(path)) std::abort();
-    cards::card_record card;
+    records::card_record card;
     std::size_t next = 0;  // the first word of the next card
     while (!in.eof()) {
-        if (!cards::read_card(in, card)) break;
+        if (!records::read_card(in, card)) break;
         if (next >= words.size()) std::abort();  // a card where the file has no word
         char* fields[5] = {card.nome, card.a_code, card.num, card.aa, card.bb};
         const std::size_t caps[5] = {sizeof card.nome, sizeof card.a_code, sizeof card.num, sizeof card.aa,
@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t found = 0;
     auto wanted = [&](const char* nome) { return key.begins(nome); };
     while (!search.eof()) {
-        cards::skip_cards(search, {key.bytes, key.fold}, wanted);
-        if (!cards::read_card(search, card)) break;
+        records::skip_cards(search, {key.bytes, key.fold}, wanted);
+        if (!records::read_card(search, card)) break;
         if (!wanted(card.nome)) continue;
         if (found >= expected.size()) std::abort();  // a card too many
         const std::size_t first = expected[found++];

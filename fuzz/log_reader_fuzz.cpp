@@ -26,8 +26,8 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // exponent, nothing else; within the float's range. Like every field, the
 // word counts up to a NUL byte in it; one that fills the buffer may be cut.
 bool frequency_of(std::string_view word, float& value) {
-    word = word.substr(0, std::min(word.find('\0'), station_log::kFreqWordSize - 1));
-    if (word.size() >= station_log::kFreqWordSize - 1) return false;
+    word = word.substr(0, std::min(word.find('\0'), records::kFreqWordSize - 1));
+    if (word.size() >= records::kFreqWordSize - 1) return false;
     std::size_t i = 0, digits = 0;
     if (i < word.size() && (word[i] == '+' || word[i] == '-')) ++i;
     for (; i < word.size() && is_digit(word[i]); ++i) ++digits;
@@ -58,16 +58,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto* content = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const char* path = file.fill(content, bytes.size());
     const std::vector<std::string_view> words = fuzz::words_of(content, bytes.size());
-    const std::string_view missing = station_log::kMissingWord;
+    const std::string_view missing = records::kMissingWord;
 
     pc::WordReader in;
     if (!in.open(path)) std::abort();
-    station_log::qso_record r;
-    station_log::qso_time time;
+    records::qso_record r;
+    records::qso_time time;
     std::size_t n = 0;
     while (!in.eof()) {
-        const station_log::ReadResult result = station_log::read_qso(in, r, time);
-        if (result == station_log::ReadResult::None) continue;
+        const records::ReadResult result = records::read_qso(in, r, time);
+        if (result == records::ReadResult::None) continue;
         const std::size_t first = 8 * n;
         if (first >= words.size()) fail(n, "a record where the file has no word");
         auto word = [&](std::size_t k) { return first + k < words.size() ? words[first + k] : missing; };
@@ -89,9 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fail(n, "frequency not the nearest float");
         }
         const bool whole = first + 8 <= words.size() && has_freq;
-        if ((result == station_log::ReadResult::Whole) != whole) fail(n, "whole or damaged mistaken");
+        if ((result == records::ReadResult::Whole) != whole) fail(n, "whole or damaged mistaken");
         // What the screens print for the record.
-        if (station_log::frequency_text(r).empty() || station_log::wavelength_text(r).empty()) fail(n, "no text");
+        if (records::frequency_text(r).empty() || records::wavelength_text(r).empty()) fail(n, "no text");
         ++n;
     }
     // Every word was taken, and the end of the file came right after the last record.
@@ -110,17 +110,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pc::WordReader search;
     if (!search.open(path)) std::abort();
     std::size_t found = 0;
-    auto wanted = [&](const station_log::qso_record& rec) { return key.begins(key_word ? rec.a_code : rec.nome); };
-    station_log::for_each_qso(search, r, time, key_word, {key.bytes, key.fold}, wanted, [&](const station_log::qso_record& rec) {
-        if (found >= expected.size()) fail(found, "the search found a record too many");
-        const std::size_t first = 8 * expected[found];
-        auto word = [&](std::size_t k) { return first + k < words.size() ? words[first + k] : missing; };
-        if (!fuzz::holds_word(rec.nome, sizeof rec.nome, word(0)) ||
-            !fuzz::holds_word(rec.a_code, sizeof rec.a_code, word(1)) ||
-            !fuzz::holds_word(rec.bb, sizeof rec.bb, word(7)))
-            fail(expected[found], "the search found another record");
-        ++found;
-    });
+    auto wanted = [&](const records::qso_record& rec) { return key.begins(key_word ? rec.a_code : rec.nome); };
+    records::for_each_qso(
+        search, r, time, key_word, {key.bytes, key.fold}, wanted, [&](const records::qso_record& rec) {
+            if (found >= expected.size()) fail(found, "the search found a record too many");
+            const std::size_t first = 8 * expected[found];
+            auto word = [&](std::size_t k) { return first + k < words.size() ? words[first + k] : missing; };
+            if (!fuzz::holds_word(rec.nome, sizeof rec.nome, word(0)) ||
+                !fuzz::holds_word(rec.a_code, sizeof rec.a_code, word(1)) ||
+                !fuzz::holds_word(rec.bb, sizeof rec.bb, word(7)))
+                fail(expected[found], "the search found another record");
+            ++found;
+        });
     if (found != expected.size()) fail(found, "the search missed a record");
     return 0;
 }

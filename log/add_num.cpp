@@ -34,7 +34,7 @@ void ask(const char* label) {
     kit::draw_frame();
 }
 
-void read_answers(qso_record& rec) {
+void read_answers(records::qso_record& rec) {
     ask("\n Nome Stazione: ");
     pc::scan_word(rec.nome, sizeof rec.nome);
     ask(" Data QSO: ");
@@ -57,7 +57,7 @@ void read_answers(qso_record& rec) {
     kit::draw_frame();
 }
 
-void show_stored(const qso_record& rec, const std::string& wavelength) {
+void show_stored(const records::qso_record& rec, const std::string& wavelength) {
     pc::print(" I dati immessi sono i seguenti: ");
     pc::print("\n");
     kit::draw_frame();
@@ -72,18 +72,18 @@ void show_stored(const qso_record& rec, const std::string& wavelength) {
 
 void add_num() {
     pc::AppendFile log;
-    if (!log.open(kLogFile)) kit::fail_to_open_file(kit::CloseGraphics::No);
+    if (!log.open(records::kLogFile)) kit::fail_to_open_file(kit::CloseGraphics::No);
     kit::open_text_screen();
     kit::draw_triple_frame();
     print_heading();
 
-    qso_record rec;
+    records::qso_record rec;
     read_answers(rec);
     if (kit::ask_yes_no(" Vuoi memorizzare i dati sopra digitati ? (s/n):\n") != kit::Answer::Yes) {
         log.close();
         return;
     }
-    if (!write_qso(log, rec, hor)) {
+    if (!records::write_qso(log, rec, hor)) {
         log.close();
         pc::print(kit::kWriteFailed);
         kit::draw_frame();
@@ -92,7 +92,7 @@ void add_num() {
     }
     kit::play_tune({{500, 50}, {600, 50}, {300, 50}, {200, 50}, {600, 50}, {600, 40}, {100, 40}, {300, 20},
                     {200, 50}, {500, 10}, {600, 70}, {300, 20}, {200, 20}});
-    const std::string wavelength = wavelength_text(rec);
+    const std::string wavelength = records::wavelength_text(rec);
     show_stored(rec, wavelength);
     log.close();
     print_qsl(rec, wavelength);

@@ -27,18 +27,18 @@ void arc() {
     draw_title_page();
     pc::getch();
     pc::WordReader log;
-    if (!log.open(kLogFile)) kit::fail_to_open_file(kit::CloseGraphics::Yes);
+    if (!log.open(records::kLogFile)) kit::fail_to_open_file(kit::CloseGraphics::Yes);
 
     // The end-of-file indicator is set by the read of the last record, so a
     // full last page is not followed by an empty one, and an empty log gives
     // one empty page.
-    qso_record rec;
+    records::qso_record rec;
     while (!log.eof()) {
         kit::open_text_screen();
         pc::print("\n");
         kit::draw_frame();
         for (int i = 0; i < kRecordsPerPage && !log.eof(); ++i) {
-            if (read_qso(log, rec, hor) == ReadResult::None) continue;
+            if (records::read_qso(log, rec, hor) == records::ReadResult::None) continue;
             show_qso(rec, TimeLabel::WithoutColon);
             kit::draw_frame();
         }

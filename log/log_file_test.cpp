@@ -12,7 +12,7 @@
 
 namespace {
 
-using station_log::qso_record;
+using records::qso_record;
 
 TEST(LogFile, TwoWritersAppendingAtOnceNeverInterleaveTheirRecords) {
     karven_test::Sandbox sb;
@@ -31,7 +31,7 @@ TEST(LogFile, TwoWritersAppendingAtOnceNeverInterleaveTheirRecords) {
         for (int i = 0; i < kEach; ++i) {
             std::snprintf(rec.a_code, sizeof rec.a_code, "%d", i);
             rec.freq = static_cast<float>(i) / 8.0f;
-            ASSERT_TRUE(station_log::write_qso(log, rec, "10:40"));
+            ASSERT_TRUE(records::write_qso(log, rec, "10:40"));
         }
     };
     std::thread a(writer, "AX"), b(writer, "BY");
@@ -43,9 +43,9 @@ TEST(LogFile, TwoWritersAppendingAtOnceNeverInterleaveTheirRecords) {
     ASSERT_TRUE(log.open(path.c_str()));
     int next[2] = {0, 0};
     qso_record rec;
-    station_log::qso_time time;
+    records::qso_time time;
     while (!log.eof()) {
-        ASSERT_EQ(station_log::read_qso(log, rec, time), station_log::ReadResult::Whole);
+        ASSERT_EQ(records::read_qso(log, rec, time), records::ReadResult::Whole);
         const int w = rec.nome[0] == 'A' ? 0 : 1;
         ASSERT_STREQ(rec.nome, w == 0 ? "AX" : "BY");
         ASSERT_EQ(std::stoi(rec.a_code), next[w]);

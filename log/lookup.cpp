@@ -14,48 +14,45 @@ namespace station_log {
 namespace {
 
 // The typed key is a prefix of the stored name, in any mix of case.
-bool name_matches(const qso_record& rec, const char* key) {
-    return kit::begins_with_folded(rec.nome, key);
-}
+bool name_matches(const records::qso_record& rec, const char* key) { return kit::begins_with_folded(rec.nome, key); }
 
 // The stored date is the typed key, byte for byte.
-bool date_matches(const qso_record& rec, const char* key) {
-    return std::strcmp(rec.a_code, key) == 0;
-}
+bool date_matches(const records::qso_record& rec, const char* key) { return std::strcmp(rec.a_code, key) == 0; }
 
 struct Search {
     const char* prompt;
     std::size_t key_size;  // the key is cut to key_size - 1 characters
-    bool (*matches)(const qso_record&, const char* key);
+    bool (*matches)(const records::qso_record&, const char* key);
     std::size_t key_word;  // the one word of a record matches() looks at
     bool fold_letters;     // matches() takes a-z and A-Z for either case
     TimeLabel label;
 };
 
-constexpr Search kByName{" Nome? \n ", kNameSize, name_matches, 0, true, TimeLabel::WithColon};
-constexpr Search kByDate{" Inserire la Data (gg/mm/aa.) : \n ", kFieldSize, date_matches, 1, false,
-                         TimeLabel::WithoutColon};
+constexpr Search kByName{" Nome? \n ", records::kNameSize, name_matches, 0, true, TimeLabel::WithColon};
+constexpr Search kByDate{
+    " Inserire la Data (gg/mm/aa.) : \n ", records::kFieldSize, date_matches, 1, false, TimeLabel::WithoutColon};
 
 void search(const Search& how) {
     pc::WordReader log;
-    if (!log.open(kLogFile)) kit::fail_to_open_file(kit::CloseGraphics::Yes);
+    if (!log.open(records::kLogFile)) kit::fail_to_open_file(kit::CloseGraphics::Yes);
     kit::open_text_screen();
     pc::print("\n");
     pc::print(how.prompt);
     kit::draw_frame();
 
-    char key[kNameSize];
+    char key[records::kNameSize];
     pc::gets_fresh(key, how.key_size);
 
-    qso_record rec;
-    auto wanted = [&](const qso_record& read) { return how.matches(read, key); };
+    records::qso_record rec;
+    auto wanted = [&](const records::qso_record& read) { return how.matches(read, key); };
     // Both rules accept only words that begin with the key.
-    for_each_qso(log, rec, hor, how.key_word, {key, how.fold_letters}, wanted, [&](const qso_record& found) {
-        show_qso(found, how.label);
-        pc::getche();
-        kit::play_tune({{200, 50}});
-        kit::draw_frame();
-    });
+    records::for_each_qso(log, rec, hor, how.key_word, {key, how.fold_letters}, wanted,
+                          [&](const records::qso_record& found) {
+                              show_qso(found, how.label);
+                              pc::getche();
+                              kit::play_tune({{200, 50}});
+                              kit::draw_frame();
+                          });
     // A file that cannot be read to its end is a file that cannot be read.
     if (log.failed()) kit::fail_to_open_file(kit::CloseGraphics::Yes);
     log.close();

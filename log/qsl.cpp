@@ -20,7 +20,7 @@ constexpr int kItalicOn = 52;         // 4
 constexpr int kItalicOff = 53;        // 5
 constexpr int kDoubleWidthOff = 20;   // DC4
 
-void print_card(const qso_record& rec, const std::string& wavelength, const std::string& time_text) {
+void print_card(const records::qso_record& rec, const std::string& wavelength, const std::string& time_text) {
     send_control_bytes({kEsc, kDoubleWidthLine, kEsc, kEmphasizedOn, kEsc, kItalicOn});
     pc::prn_printf(" \"QSL\"   ........by veko \n");
     send_control_bytes({kEsc, kItalicOff, kDoubleWidthOff});
@@ -34,7 +34,7 @@ void print_card(const qso_record& rec, const std::string& wavelength, const std:
     pc::prn_printf("╚════════════════════════════════════════════════════╝\f");
 }
 
-void show_card(const qso_record& rec, const std::string& wavelength, const std::string& time_text) {
+void show_card(const records::qso_record& rec, const std::string& wavelength, const std::string& time_text) {
     pc::print("   \"QSL\"   ........by veko \n");
     pc::print("  ╔════════════════════════════════════════════════════╗\n");
     pc::printf("  ║%s", time_text.c_str());
@@ -51,7 +51,7 @@ void show_card(const qso_record& rec, const std::string& wavelength, const std::
 
 }  // namespace
 
-void print_qsl(const qso_record& rec, const std::string& wavelength) {
+void print_qsl(const records::qso_record& rec, const std::string& wavelength) {
     pc::cleardevice();
     kit::open_text_screen();
     pc::print("\n\n\n\n\n\n\n\n");

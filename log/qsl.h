@@ -11,6 +11,6 @@ namespace station_log {
 // Asks whether to print; on yes prints the card (the time of printing read
 // once) and shows it, then waits for a key. `wavelength` is the text shown
 // for the record's wavelength on the entry screen.
-void print_qsl(const qso_record& rec, const std::string& wavelength);
+void print_qsl(const records::qso_record& rec, const std::string& wavelength);
 
 }  // namespace station_log

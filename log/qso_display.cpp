@@ -4,11 +4,11 @@
 
 namespace station_log {
 
-qso_time hor = {};
+records::qso_time hor = {};
 
-void show_qso(const qso_record& rec, TimeLabel label) {
-    const std::string freq = frequency_text(rec);
-    const std::string mt = wavelength_text(rec);
+void show_qso(const records::qso_record& rec, TimeLabel label) {
+    const std::string freq = records::frequency_text(rec);
+    const std::string mt = records::wavelength_text(rec);
     if (label == TimeLabel::WithColon)
         pc::printf(" Nome Stazione: %s\n Data QSO: ( %s ) Ora: %s \n Frequenza: %s in metri (%s) Modo: %s "
                    "Rapporto R/S: %s \n Country/Città: %s Note: %s\n\n",

@@ -8,12 +8,12 @@ namespace station_log {
 // The time of the QSO: the one buffer all the station log's screens share,
 // entered by the entry screen, read with each record by the searches and
 // the archive.
-extern qso_time hor;
+extern records::qso_time hor;
 
 // The name search writes "Ora:", the date search and the archive "Ora".
 enum class TimeLabel { WithColon, WithoutColon };
 
 // Four lines and an empty one; the wavelength computed from the frequency.
-void show_qso(const qso_record& rec, TimeLabel label);
+void show_qso(const records::qso_record& rec, TimeLabel label);
 
 }  // namespace station_log

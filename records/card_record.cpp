@@ -5,7 +5,7 @@
 
 #include "platform/core/cp437.h"
 
-namespace cards {
+namespace records {
 
 bool write_card(pc::AppendFile& out, const card_record& card) {
     const std::string line =
@@ -25,4 +25,4 @@ bool read_card(pc::WordReader& in, card_record& card) {
     return true;
 }
 
-}  // namespace cards
+}  // namespace records

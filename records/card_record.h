@@ -10,7 +10,7 @@
 
 #include "platform/core/data_file.h"
 
-namespace cards {
+namespace records {
 
 inline constexpr const char* kPhoneBookFile = "telefon2";
 inline constexpr const char* kSwlLogFile = "freq2";
@@ -53,4 +53,4 @@ void skip_cards(pc::WordReader& in, pc::WordReader::KeyPrefix prefix, Keep&& kee
         5, 0, {nome, sizeof nome}, prefix, [](void* a) { return (*static_cast<decltype(ask)*>(a))(); }, &ask);
 }
 
-}  // namespace cards
+}  // namespace records

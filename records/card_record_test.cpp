@@ -7,7 +7,7 @@
 
 #include "records/card_record.h"
 
-namespace cards {
+namespace records {
 namespace {
 
 // A data file with the given bytes, removed afterwards.
@@ -76,4 +76,4 @@ TEST(CardFile, ShortGroupsAndLongWordsKeepTheFieldsInPlace) {
 }
 
 }  // namespace
-}  // namespace cards
+}  // namespace records

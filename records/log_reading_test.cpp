@@ -179,8 +179,8 @@ struct Found {
     bool eof, failed;
 };
 std::vector<Found> search_each_way(const std::string& path, std::size_t key_word, pc::WordReader::KeyPrefix prefix,
-                                   bool (*wanted)(const station_log::qso_record&)) {
-    using namespace station_log;
+                                   bool (*wanted)(const records::qso_record&)) {
+    using namespace records;
     std::vector<Found> found(kWays + 1);
     for (std::size_t way = 0; way <= kWays; ++way) {
         if (way > 0) pc::WordReader::force_scan_path(kScanWays[way - 1].path);
@@ -202,7 +202,7 @@ std::vector<Found> search_each_way(const std::string& path, std::size_t key_word
 }
 
 TEST(LogReading, ASearchPassingOverRecordsFindsWhatReadingEveryRecordFinds) {
-    using namespace station_log;
+    using namespace records;
     karven_test::Sandbox sb;
     SmallScanParts small_parts;
     std::mt19937 rng(2024);
@@ -248,18 +248,18 @@ TEST(LogReading, ASearchPassingOverRecordsFindsWhatReadingEveryRecordFinds) {
                 }
             }
             // The same file read as cards, five words to one.
-            const std::string whole_field = "ZQ" + std::string(cards::kNomeCap - 3, 'Q');  // matches only uncut
+            const std::string whole_field = "ZQ" + std::string(records::kNomeCap - 3, 'Q');  // matches only uncut
             for (const char* key : {"ZQ", "zzzz", whole_field.c_str()}) {
                 std::vector<std::string> found[kWays + 1];
                 for (std::size_t way = 0; way <= kWays; ++way) {
                     if (way > 0) pc::WordReader::force_scan_path(kScanWays[way - 1].path);
                     pc::WordReader in;
                     ASSERT_TRUE(in.open(sb.path("log3").c_str()));
-                    cards::card_record card;
+                    records::card_record card;
                     auto wanted = [&](const char* nome) { return std::strncmp(nome, key, std::strlen(key)) == 0; };
                     while (!in.eof()) {
-                        if (way > 0) cards::skip_cards(in, {key}, wanted);
-                        if (!cards::read_card(in, card)) break;
+                        if (way > 0) records::skip_cards(in, {key}, wanted);
+                        if (!records::read_card(in, card)) break;
                         if (wanted(card.nome))
                             found[way].push_back(std::string(card.nome) + "|" + card.a_code + "|" + card.num + "|" +
                                                  card.aa + "|" + card.bb);
@@ -279,7 +279,7 @@ TEST(LogReading, ASearchPassingOverRecordsFindsWhatReadingEveryRecordFinds) {
 // next, at every distance from the boundary; the reader must stand at the
 // record's start all the same.
 TEST(LogReading, ARecordFoundAcrossTwoPartsIsReadWhole) {
-    using namespace station_log;
+    using namespace records;
     karven_test::Sandbox sb;
     SmallScanParts small_parts;  // 64 KiB: the first two looked at alone, the rest counted by helpers
     const std::size_t boundary = 6 * 64 * 1024;
@@ -318,7 +318,7 @@ TEST(LogReading, FrequencyWordIsTheNearestFloatOrNone) {
         const float typed = i < 1000 ? static_cast<float>(i) * 0.001f : any(rng) / static_cast<float>(1 + i % 1000);
         std::snprintf(word, sizeof word, "%f", static_cast<double>(typed));
         float got = -1.0f;
-        ASSERT_TRUE(station_log::parse_frequency(word, got)) << word;
+        ASSERT_TRUE(records::parse_frequency(word, got)) << word;
         ASSERT_EQ(got, std::strtof(word, nullptr)) << word;
     }
     struct Case {
@@ -332,7 +332,7 @@ TEST(LogReading, FrequencyWordIsTheNearestFloatOrNone) {
                           Case{"sette", false, 0}, Case{"-", false, 0}, Case{".", false, 0}, Case{"1e", false, 0},
                           Case{"1e39", false, 0}, Case{"inf", false, 0}, Case{"0x10", false, 0}}) {
         float got = -1.0f;
-        EXPECT_EQ(station_log::parse_frequency(c.word, got), c.number) << c.word;
+        EXPECT_EQ(records::parse_frequency(c.word, got), c.number) << c.word;
         if (c.number) {
             EXPECT_EQ(got, c.value) << c.word;
         }

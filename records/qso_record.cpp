@@ -10,7 +10,7 @@
 #include "platform/core/ascii.h"
 #include "platform/core/cp437.h"
 
-namespace station_log {
+namespace records {
 
 std::string qso_line(const qso_record& rec, const char* time) {
     // An empty line, then the eight fields between single blanks, with a
@@ -156,4 +156,4 @@ std::string wavelength_text(const qso_record& rec) {
     return mt ? six_decimals(*mt) : std::string(kNoWavelength);
 }
 
-}  // namespace station_log
+}  // namespace records

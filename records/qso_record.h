@@ -8,7 +8,7 @@
 
 #include "platform/core/data_file.h"
 
-namespace station_log {
+namespace records {
 
 inline constexpr const char* kLogFile = "log3";
 inline constexpr std::size_t kNameSize = 40;   // the name: 39 characters
@@ -128,4 +128,4 @@ void for_each_qso(pc::WordReader& log, qso_record& rec, qso_time& time, OnRecord
     for_each_qso(log, rec, time, [](const qso_record&) { return true; }, on_record);
 }
 
-}  // namespace station_log
+}  // namespace records

@@ -6,7 +6,7 @@
 
 #include "records/qso_record.h"
 
-namespace station_log {
+namespace records {
 namespace {
 
 TEST(QsoLine, TheWidestRecordIsAsLongAsTheBoundSays) {
@@ -26,4 +26,4 @@ TEST(QsoLine, TheWidestRecordIsAsLongAsTheBoundSays) {
 }
 
 }  // namespace
-}  // namespace station_log
+}  // namespace records

@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     // while either waits.
     shell::DigitalLog digital_log;
     if (options.wsjtx) {
-        if (const int status = digital_log.start(*options.wsjtx, station_log::kLogFile)) return status;
+        if (const int status = digital_log.start(*options.wsjtx, records::kLogFile)) return status;
         options.wsjtx_status = digital_log.status();
     }
     if (options.terminal) return run_in_terminal(options);

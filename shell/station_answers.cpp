@@ -19,7 +19,7 @@ std::optional<std::string> digital_answer(const wsjtx::StatusBoard& board, bool 
         std::snprintf(text, sizeof text, "%.6f", static_cast<double>(dial->hz) / 1e6);
         return std::string(text);
     }
-    std::string word = adif::to_log_word(dial->mode, station_log::kFieldSize - 1).word;
+    std::string word = adif::to_log_word(dial->mode, records::kFieldSize - 1).word;
     if (word.empty()) return std::nullopt;
     return word;
 }

@@ -58,15 +58,15 @@ TEST(Robustness, TwoProgramsAppendingAtOnceKeepEveryRecordWhole) {
 
     pc::WordReader in;
     ASSERT_TRUE(in.open(sb.path("log3").c_str()));
-    station_log::qso_record rec;
-    station_log::qso_time time;
+    records::qso_record rec;
+    records::qso_time time;
     int whole = 0, damaged = 0, switches = 0;
     char last_series = 0;
     while (!in.eof()) {
-        const auto r = station_log::read_qso(in, rec, time);
-        whole += r == station_log::ReadResult::Whole;
-        damaged += r == station_log::ReadResult::Damaged;
-        if (r != station_log::ReadResult::None && rec.nome[0] != last_series) {
+        const auto r = records::read_qso(in, rec, time);
+        whole += r == records::ReadResult::Whole;
+        damaged += r == records::ReadResult::Damaged;
+        if (r != records::ReadResult::None && rec.nome[0] != last_series) {
             switches += last_series != 0;
             last_series = rec.nome[0];
         }

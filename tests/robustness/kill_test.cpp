@@ -63,23 +63,23 @@ int last_card_confirmed(const std::string& screens_dir) {
 void expect_reads_back(const std::string& dir, int qsos, int cards) {
     pc::WordReader log;
     ASSERT_TRUE(log.open((dir + "/log3").c_str()));
-    station_log::qso_record rec;
-    station_log::qso_time time;
+    records::qso_record rec;
+    records::qso_time time;
     int whole = 0, damaged = 0;
     while (!log.eof()) {
-        const auto r = station_log::read_qso(log, rec, time);
-        whole += r == station_log::ReadResult::Whole;
-        damaged += r == station_log::ReadResult::Damaged;
+        const auto r = records::read_qso(log, rec, time);
+        whole += r == records::ReadResult::Whole;
+        damaged += r == records::ReadResult::Damaged;
     }
     EXPECT_EQ(whole, qsos);
     EXPECT_EQ(damaged, 0);
 
     pc::WordReader phone_book;
     ASSERT_TRUE(phone_book.open((dir + "/telefon2").c_str()));
-    cards::card_record card;
+    records::card_record card;
     int read = 0;
     while (!phone_book.eof())
-        if (cards::read_card(phone_book, card)) ++read;
+        if (records::read_card(phone_book, card)) ++read;
     EXPECT_EQ(read, cards);
 }
 

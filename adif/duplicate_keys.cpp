@@ -1,0 +1,222 @@
+#include "adif/duplicate_keys.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+#include "adif/qso_fields.h"
+#include "adif/text_fold.h"
+#include "platform/core/data_file.h"
+
+namespace adif {
+
+namespace {
+
+// The station name as the export writes it and an import stores it back:
+// ASCII, '_' for a blank, upper case, at most the name's width.
+std::string folded(std::string_view cp437, Blanks blanks, std::size_t width) {
+    std::string text = upper_ascii(to_ascii(cp437, blanks).text);
+    if (text.size() > width) text.resize(width);
+    return text;
+}
+
+}  // namespace
+
+std::string duplicate_key(const records::qso_record& rec, std::string_view time) {
+    // Each part in the form the export writes and an import reads back, so
+    // that the log's own export finds all of its QSOs: what the export
+    // leaves out (a date or time of no known form) is no part at all.
+    std::string key = folded(rec.nome, Blanks::FromUnderscore, records::kNameSize - 1);
+    key += '\t';
+    key += adif_date(rec.a_code).value_or("");
+    key += '\t';
+    const std::optional<std::string> hhmm = adif_time(time);
+    key += hhmm ? hhmm->substr(0, 4) : std::string();
+    key += '\t';
+    if (const std::optional<std::int64_t> hz = rec.has_freq ? frequency_hz(rec.freq) : std::nullopt) {
+        const char* band = band_for(*hz);
+        // Outside the bands: the frequency as the log keeps it, six decimals.
+        key += band ? std::string(band) : records::frequency_text(rec);
+    }
+    key += '\t';
+    // No mode: the no-value word, or a word the file lacked (which the
+    // export leaves out and an import writes back as the no-value word).
+    const std::optional<AdifMode> mode = adif_mode(rec.modo);
+    const std::string modo = mode ? std::string(mode->mode) : folded(rec.modo, Blanks::Keep, records::kFieldSize - 1);
+    if (modo != kNoValue && modo != records::kMissingWord) key += modo;
+    return key;
+}
+
+namespace {
+
+// The duplicate keys met so far, held compactly, since a large log has many:
+// the keys' bytes one after another in blocks that never move (each key its
+// length, one byte, then its bytes), and an open-addressing table of where
+// each one starts, with bits of its hash to pass over most others at once.
+class KeySet {
+public:
+    // False when the key was there already.
+    bool insert(std::string_view key) {
+        if ((count_ + 1) * 4 > slots_.size() * 3) grow();
+        const std::size_t hash = std::hash<std::string_view>{}(key);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            if (slots_[i] == 0) {
+                slots_[i] = store(key) << kTagBits | tag(hash);
+                ++count_;
+                return true;
+            }
+            if ((slots_[i] & kTagMask) == tag(hash) && stored(slots_[i] >> kTagBits) == key) return false;
+        }
+    }
+
+    // Room for `keys` keys without growing on the way.
+    void reserve(std::size_t keys) {
+        while (keys * 4 > slots_.size() * 3) grow();
+    }
+
+private:
+    static constexpr std::size_t kBlockBytes = 1 << 20;
+    static constexpr int kTagBits = 16;
+    static constexpr std::uint64_t kTagMask = (std::uint64_t{1} << kTagBits) - 1;
+    // A slot is 0 when empty: no key is stored at 0 (the first block starts
+    // with an unused byte).
+    static std::uint64_t tag(std::size_t hash) { return (hash >> 40) & kTagMask; }
+
+    std::uint64_t store(std::string_view key) {
+        // A duplicate key is at most about 200 bytes: the fields it is made
+        // of are cut to their widths.
+        const std::size_t len = key.size() < 255 ? key.size() : 255;
+        if (blocks_.empty() || used_ + 1 + len > kBlockBytes) {
+            blocks_.push_back(std::make_unique<char[]>(kBlockBytes));
+            used_ = blocks_.size() == 1 ? 1 : 0;
+        }
+        const std::uint64_t at = (blocks_.size() - 1) * kBlockBytes + used_;
+        char* p = blocks_.back().get() + used_;
+        p[0] = static_cast<char>(len);
+        std::memcpy(p + 1, key.data(), len);
+        used_ += 1 + len;
+        return at;
+    }
+    std::string_view stored(std::uint64_t at) const {
+        const char* p = blocks_[at / kBlockBytes].get() + at % kBlockBytes;
+        return {p + 1, static_cast<unsigned char>(p[0])};
+    }
+    void grow() {
+        std::vector<std::uint64_t> old(slots_.empty() ? 1024 : slots_.size() * 2, 0);
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (const std::uint64_t slot : old) {
+            if (slot == 0) continue;
+            std::size_t i = std::hash<std::string_view>{}(stored(slot >> kTagBits)) & mask;
+            while (slots_[i] != 0) i = (i + 1) & mask;
+            slots_[i] = slot;
+        }
+    }
+
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t used_ = 0;
+    std::vector<std::uint64_t> slots_;
+    std::size_t count_ = 0;
+};
+
+}  // namespace
+
+struct DuplicateKeys::Set {
+    KeySet keys;
+};
+DuplicateKeys::DuplicateKeys() : set_(std::make_unique<Set>()) {}
+DuplicateKeys::~DuplicateKeys() = default;
+bool DuplicateKeys::insert(std::string_view key) { return set_->keys.insert(key); }
+
+int load_duplicate_keys(const char* log_path, DuplicateKeys& keys, bool& opened) {
+    pc::WordReader log;
+    opened = log.open(log_path);
+    if (!opened) return errno == ENOENT ? 0 : errno;
+    // A record takes some 50 bytes or more: room for them all at once
+    // spares the table its growing, which a large log pays for in time.
+    if (struct stat st{}; ::stat(log_path, &st) == 0 && S_ISREG(st.st_mode))
+        keys.set_->keys.reserve(static_cast<std::size_t>(st.st_size) / 50);
+    // The keys are what costs: one thread reads the records, a few make
+    // their keys, this one keeps them; a few thousand at a time handed on,
+    // and at most a few such lots waiting at each step.
+    struct Read {
+        records::qso_record rec;
+        records::qso_time time;
+    };
+    constexpr std::size_t kLot = 4096, kLotsWaiting = 4;
+    const unsigned makers = std::clamp(std::thread::hardware_concurrency(), 2u, 5u) - 1;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::vector<Read>> records;
+    std::deque<std::vector<std::string>> made;
+    bool read_all = false;
+    unsigned making = makers;
+    std::thread reader([&] {
+        std::vector<Read> lot;
+        auto hand_on = [&] {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return records.size() < kLotsWaiting; });
+            records.push_back(std::move(lot));
+            changed.notify_all();
+            lot.clear();
+        };
+        records::qso_record rec;
+        records::qso_time time;
+        records::for_each_qso(log, rec, time, [&](const records::qso_record& r) {
+            lot.push_back(Read{r, {}});
+            std::memcpy(lot.back().time, time, sizeof time);
+            if (lot.size() == kLot) hand_on();
+        });
+        if (!lot.empty()) hand_on();
+        const std::lock_guard lock(mutex);
+        read_all = true;
+        changed.notify_all();
+    });
+    std::vector<std::thread> key_makers;
+    for (unsigned i = 0; i < makers; ++i)
+        key_makers.emplace_back([&] {
+            std::unique_lock lock(mutex);
+            for (;;) {
+                changed.wait(lock, [&] { return !records.empty() || read_all; });
+                if (records.empty()) break;
+                const std::vector<Read> lot = std::move(records.front());
+                records.pop_front();
+                changed.notify_all();
+                lock.unlock();
+                std::vector<std::string> lot_keys;
+                lot_keys.reserve(lot.size());
+                for (const Read& r : lot) lot_keys.push_back(duplicate_key(r.rec, r.time));
+                lock.lock();
+                changed.wait(lock, [&] { return made.size() < kLotsWaiting; });
+                made.push_back(std::move(lot_keys));
+                changed.notify_all();
+            }
+            --making;
+            changed.notify_all();
+        });
+    for (;;) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return !made.empty() || making == 0; });
+        if (made.empty()) break;
+        const std::vector<std::string> lot_keys = std::move(made.front());
+        made.pop_front();
+        changed.notify_all();
+        lock.unlock();
+        for (const std::string& key : lot_keys) keys.insert(key);
+    }
+    reader.join();
+    for (std::thread& t : key_makers) t.join();
+    return log.failed() ? log.error() : 0;
+}
+
+}  // namespace adif

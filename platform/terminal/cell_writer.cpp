@@ -19,6 +19,10 @@ constexpr Drawn kDrawn[] = {
     {U'╣', 'u', '+'}, {U'╦', 'w', '+'}, {U'╩', 'v', '+'}, {U'╬', 'n', '+'}, {U'░', 'a', '#'}, {U'▒', 'a', '#'},
     {U'▓', 'a', '#'}, {U'█', '0', '#'}, {U'°', 'f', 'o'}, {U'±', 'g', '?'}, {U'≤', 'y', '<'}, {U'≥', 'z', '>'},
     {U'π', '{', '?'}, {U'£', '}', '?'}, {U'·', '~', '.'}, {U'∙', '~', '.'}, {U'♦', '`', '*'},
+    // Quadrant blocks (drawing without text) as shading by how much they fill.
+    {U'▘', 0, '.'}, {U'▝', 0, '.'}, {U'▖', 0, '.'}, {U'▗', 0, '.'}, {U'▀', 0, ':'}, {U'▄', 0, ':'},
+    {U'▌', 0, ':'}, {U'▐', 0, ':'}, {U'▞', 0, ':'}, {U'▚', 0, ':'}, {U'▛', 0, '%'}, {U'▜', 0, '%'},
+    {U'▙', 0, '%'}, {U'▟', 0, '%'},
 };
 
 }  // namespace
@@ -72,7 +76,7 @@ void CellWriter::glyph(std::string& out, char32_t ch, bool& in_acs) const {
     }
     for (const Drawn& d : kDrawn) {
         if (d.ch != ch) continue;
-        const char mapped = acs_[static_cast<unsigned char>(d.dec)];
+        const char mapped = d.dec != 0 ? acs_[static_cast<unsigned char>(d.dec)] : 0;
         if (mapped != 0 && !acs_on_.empty()) {
             if (!in_acs) out += acs_on_;
             in_acs = true;

@@ -7,7 +7,9 @@
 // 8-bit set a character the set has is its byte, line drawing goes through
 // the terminal's alternate character set (DEC special graphics, as
 // terminfo's acsc gives it), and what has no equivalent shows as the
-// nearest ASCII ('-', '|', '+', '#') or '?'.
+// nearest ASCII ('-', '|', '+', '#') or '?', a quadrant block the set
+// lacks as ASCII shading by how much of the cell it fills ('.', ':', '%',
+// '#').
 
 #include <array>
 #include <string>

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace pc::term {
 
@@ -79,16 +80,48 @@ PictureEncoder::PictureEncoder(PictureKind kind, int scale)
 
 PictureEncoder::~PictureEncoder() = default;
 
-std::string PictureEncoder::encode(const Screen& screen) {
+namespace {
+
+// The smallest rectangle that holds every pixel where the frames differ;
+// nullopt when none does.
+std::optional<PictureEncoder::Rect> changed(const Frame& a, const Frame& b) {
+    int y0 = 0, y1 = kScreenHeight - 1;
+    auto same_row = [&](int y) { return std::memcmp(a.row(y), b.row(y), kScreenWidth) == 0; };
+    while (y0 <= y1 && same_row(y0)) ++y0;
+    if (y0 > y1) return std::nullopt;
+    while (same_row(y1)) --y1;
+    int x0 = kScreenWidth - 1, x1 = 0;
+    for (int y = y0; y <= y1; ++y) {
+        const std::uint8_t *p = a.row(y), *q = b.row(y);
+        for (int x = 0; x < x0; ++x)
+            if (p[x] != q[x]) { x0 = x; break; }
+        for (int x = kScreenWidth - 1; x > x1; --x)
+            if (p[x] != q[x]) { x1 = x; break; }
+    }
+    return PictureEncoder::Rect{std::min(x0, x1), y0, std::max(x0, x1), y1};
+}
+
+}  // namespace
+
+std::string PictureEncoder::encode(const Screen& screen, const Frame* shown) {
     std::string out;
-    if (kind_ == PictureKind::Sixel) encode_sixel(screen, out);
-    else encode_kitty(screen, out);
+    Rect r{0, 0, kScreenWidth - 1, kScreenHeight - 1};
+    if (shown) {
+        const auto c = changed(screen.frame, *shown);
+        if (!c) return out;
+        r = *c;
+    }
+    if (kind_ == PictureKind::Sixel) encode_sixel(screen, r, out);
+    else encode_kitty(screen, r, shown == nullptr, out);
     return out;
 }
 
 // Bands of six rows; in each, one pass per colour that appears in it, its
-// pixels as bits of the sixel characters, runs compressed.
-void PictureEncoder::encode_sixel(const Screen& screen, std::string& out) {
+// pixels as bits of the sixel characters, runs compressed. Only the bands
+// and columns of `r`: the bands above it are empty ('-' each) and the
+// columns left of it blank, so the terminal keeps what it shows there (the
+// image is transparent where it has no pixel); nothing below it is sent.
+void PictureEncoder::encode_sixel(const Screen& screen, const Rect& r, std::string& out) {
     const int s = scale_;
     const unsigned w = static_cast<unsigned>(kScreenWidth * s), h = static_cast<unsigned>(kScreenHeight * s);
     out += seq_->begin_sixels();
@@ -109,12 +142,17 @@ void PictureEncoder::encode_sixel(const Screen& screen, std::string& out) {
     }
     // masks[colour][x]: the band's rows where source column x shows colour.
     work_.assign(16 * kScreenWidth, 0);
-    for (unsigned y0 = 0; y0 < h; y0 += 6) {
+    const unsigned top = static_cast<unsigned>(r.y0 * s), bottom = static_cast<unsigned>((r.y1 + 1) * s);
+    for (unsigned y0 = 0; y0 < h && y0 < bottom; y0 += 6) {
+        if (y0 + 6 <= top) {
+            out += '-';
+            continue;
+        }
         std::fill(work_.begin(), work_.end(), std::uint8_t{0});
         std::array<bool, 16> present{};
         for (unsigned k = 0; k < 6 && y0 + k < h; ++k) {
             const std::uint8_t* row = screen.frame.row(static_cast<int>((y0 + k) / static_cast<unsigned>(s)));
-            for (int x = 0; x < kScreenWidth; ++x) {
+            for (int x = r.x0; x <= r.x1; ++x) {
                 const unsigned c = row[x] & 15u;
                 work_[c * kScreenWidth + static_cast<unsigned>(x)] |= static_cast<std::uint8_t>(1u << k);
                 present[c] = true;
@@ -131,9 +169,9 @@ void PictureEncoder::encode_sixel(const Screen& screen, std::string& out) {
             // The columns up to the last that has a bit of this colour.
             int last = kScreenWidth - 1;
             while (last >= 0 && m[last] == 0) --last;
-            char run_char = 0;
-            unsigned run = 0;
-            for (int x = 0; x <= last; ++x) {
+            char run_char = '?';
+            unsigned run = static_cast<unsigned>(r.x0 * s);
+            for (int x = r.x0; x <= last; ++x) {
                 const char ch = static_cast<char>(63 + m[x]);
                 if (ch == run_char) {
                     run += static_cast<unsigned>(s);
@@ -145,22 +183,25 @@ void PictureEncoder::encode_sixel(const Screen& screen, std::string& out) {
             }
             if (run) append_run(out, run_char, run);
         }
-        if (y0 + 6 < h) out += '-';
+        if (y0 + 6 < h && y0 + 6 < bottom) out += '-';
     }
     out += seq_->emit(chafa_term_info_emit_end_sixels);
 }
 
 // RGB, compressed with zlib (o=z), sent in chunks; C=1 keeps the cursor
-// where it is, so the image never scrolls the screen.
-void PictureEncoder::encode_kitty(const Screen& screen, std::string& out) {
+// where it is, so the image never scrolls the screen. The whole image is
+// image 1; a part is written into it where it goes (a=f on its first
+// frame, r=1, replacing what is there, X=1), and the frame shown again.
+void PictureEncoder::encode_kitty(const Screen& screen, const Rect& r, bool whole, std::string& out) {
     const int s = scale_;
-    const std::size_t w = static_cast<std::size_t>(kScreenWidth * s), h = static_cast<std::size_t>(kScreenHeight * s);
+    const std::size_t w = static_cast<std::size_t>((r.x1 - r.x0 + 1) * s);
+    const std::size_t h = static_cast<std::size_t>((r.y1 - r.y0 + 1) * s);
     std::vector<std::uint8_t> rgb(w * h * 3);
-    for (int y = 0; y < kScreenHeight; ++y) {
-        std::uint8_t* row = rgb.data() + static_cast<std::size_t>(y * s) * w * 3;
+    for (int y = r.y0; y <= r.y1; ++y) {
+        std::uint8_t* row = rgb.data() + static_cast<std::size_t>((y - r.y0) * s) * w * 3;
         const std::uint8_t* src = screen.frame.row(y);
         std::uint8_t* p = row;
-        for (int x = 0; x < kScreenWidth; ++x) {
+        for (int x = r.x0; x <= r.x1; ++x) {
             const Rgb c = screen.rgb_of_index(src[x]);
             for (int k = 0; k < s; ++k) {
                 *p++ = c.r;
@@ -179,7 +220,15 @@ void PictureEncoder::encode_kitty(const Screen& screen, std::string& out) {
         const bool more = at + kKittyChunk < data.size();
         out += "\x1b_G";
         if (at == 0) {
-            out += "a=T,f=24,o=z,C=1,q=2,s=";
+            if (whole) {
+                out += "a=T,i=1,f=24,o=z,C=1,q=2,s=";
+            } else {
+                out += "a=f,i=1,r=1,X=1,f=24,o=z,q=2,x=";
+                append_number(out, static_cast<unsigned>(r.x0 * s));
+                out += ",y=";
+                append_number(out, static_cast<unsigned>(r.y0 * s));
+                out += ",s=";
+            }
             append_number(out, static_cast<unsigned>(w));
             out += ",v=";
             append_number(out, static_cast<unsigned>(h));
@@ -189,6 +238,7 @@ void PictureEncoder::encode_kitty(const Screen& screen, std::string& out) {
         out.append(data, at, kKittyChunk);
         out += "\x1b\\";
     }
+    if (!whole) out += "\x1b_Ga=a,i=1,c=1,q=2\x1b\\";
 }
 
 }  // namespace pc::term

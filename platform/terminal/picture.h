@@ -29,8 +29,12 @@ public:
     virtual ~Picture() = default;
     virtual int scale() const = 0;
     // The bytes that show `screen` with its top-left corner at the cursor,
-    // leaving the cursor there (kitty) or below the image (sixel).
-    virtual std::string encode(const Screen& screen) = 0;
+    // leaving the cursor there (kitty) or below what was sent (sixel).
+    // `shown`: the frame this picture's last image showed, in the same
+    // background colour, still on the terminal; then only the rectangle
+    // that changed is sent (a sixel image transparent outside it, or kitty
+    // writing it into the image already there). Null: the whole image.
+    virtual std::string encode(const Screen& screen, const Frame* shown) = 0;
 };
 
 }  // namespace pc::term

@@ -20,11 +20,16 @@ public:
     PictureEncoder& operator=(const PictureEncoder&) = delete;
 
     int scale() const override { return scale_; }
-    std::string encode(const Screen& screen) override;
+    std::string encode(const Screen& screen, const Frame* shown) override;
+
+    // Source pixels, inclusive.
+    struct Rect {
+        int x0, y0, x1, y1;
+    };
 
 private:
-    void encode_sixel(const Screen& screen, std::string& out);
-    void encode_kitty(const Screen& screen, std::string& out);
+    void encode_sixel(const Screen& screen, const Rect& r, std::string& out);
+    void encode_kitty(const Screen& screen, const Rect& r, bool whole, std::string& out);
 
     struct Sequences;
     PictureKind kind_;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "platform/core/module.h"
 #include "platform/real_time_front_end.h"
@@ -105,6 +106,14 @@ private:
     bool needs_redraw_ = true;
     Frame shown_frame_{};
     int shown_bkcolor_ = -1;
+    const Picture* shown_picture_ = nullptr;  // the picture that made the image shown
+    // Writing a part into a kitty image (its animation frames) is kitty's
+    // own: other terminals of its protocol (Ghostty) ignore it, and get
+    // the whole image every time.
+    static bool edits_kitty_images() {
+        const char* term = std::getenv("TERM");
+        return std::getenv("KITTY_WINDOW_ID") != nullptr || (term && std::string_view(term) == "xterm-kitty");
+    }
     CellGrid composed_{};
     CellGrid shown_cells_{};
     View view_{}, shown_view_{};
@@ -196,6 +205,7 @@ bool TerminalFrontEndImpl::image_fits() const {
 // The encoder from the images' module; without it the screen is shown as
 // text, and why is said once the terminal is left.
 void TerminalFrontEndImpl::make_picture() {
+    shown_picture_ = nullptr;  // what it shows is another picture's
     std::string error;
     const auto* module = load_module<PictureModule>(error);
     if (!module) {
@@ -314,11 +324,16 @@ void TerminalFrontEndImpl::present(const FrameView& frame) {
     std::string out;
     if (needs_redraw_) out += picture_ ? "\x1b[0m\x1b[2J" : controls_.clear;
     if (picture_) {
-        // Kitty keeps every image it was sent: the last one goes first.
-        if (mode_ == TerminalMode::Kitty) out += "\x1b_Ga=d,d=A,q=2\x1b\\";
-        out += "\x1b[H";
+        // Only what changed, onto the image the terminal shows; a new image
+        // after a clear, in another background colour or in a new picture.
         const Screen& screen = frame.screen();
-        out += picture_->encode(screen);
+        const bool part = !needs_redraw_ && screen.bkcolor == shown_bkcolor_ && shown_picture_ == picture_.get() &&
+                          (mode_ == TerminalMode::Sixel || edits_kitty_images());
+        // Kitty keeps every image it was sent: the last one goes first.
+        if (mode_ == TerminalMode::Kitty && !part) out += "\x1b_Ga=d,d=A,q=2\x1b\\";
+        out += "\x1b[H";
+        out += picture_->encode(screen, part ? &shown_frame_ : nullptr);
+        shown_picture_ = picture_.get();
         out += "\x1b[c";
         frame_ack_asked_ms_ = real_ms();
         shown_frame_ = screen.frame;

@@ -12,7 +12,7 @@ constexpr int kCols = kConsoleColumns, kRows = kConsoleRows;
 
 Cell& at(CellGrid& g, int row, int col) { return g[static_cast<std::size_t>(row * kCols + col)]; }
 
-int shown_index(const Screen& s, std::uint8_t index) { return index == 0 ? s.bkcolor : index; }
+int shown_index(const Screen& s, int index) { return index == 0 ? s.bkcolor : index; }
 
 // Which way lines leave a cell.
 enum : std::uint8_t { Left = 1, Right = 2, Up = 4, Down = 8 };
@@ -48,13 +48,57 @@ bool line_shows(const Frame& f, const DrawnLine& l) {
     return seen > 0 && 2 * kept >= seen;
 }
 
+// A text this tall (the title's logo letters, the farewell's "CIAO !")
+// reads badly as one character a letter: its cells show its pixels.
+constexpr int kLargeTextHeight = 3 * kCellHeight;
+bool drawn_large(const DrawnText& t) { return t.height >= kLargeTextHeight; }
+
+// The quadrant blocks, by which quarters are in the foreground colour:
+// 1 top left, 2 top right, 4 bottom left, 8 bottom right.
+constexpr char32_t kQuadrants[16] = {U' ', U'▘', U'▝', U'▀', U'▖', U'▌', U'▞', U'▛',
+                                     U'▗', U'▚', U'▐', U'▜', U'▄', U'▙', U'▟', U'█'};
+
+// A cell of drawing without text as a quadrant block: its background the
+// colour most of its pixels show, its foreground the next; a quarter is
+// foreground when it holds at least half as much drawing (pixels not in
+// the background colour) as the fullest quarter, so that thin strokes,
+// points and a circle's line show as well as filled areas. A cell of one
+// colour stays as it is.
+void draw_pixels(const Screen& s, int row, int col, Cell& cell) {
+    constexpr int kHalfW = kCellWidth / 2, kHalfH = kCellHeight / 2;
+    int count[16] = {};
+    int quarter[4][16] = {};
+    for (int dy = 0; dy < kCellHeight; ++dy) {
+        const std::uint8_t* p = s.frame.row(row * kCellHeight + dy) + col * kCellWidth;
+        for (int dx = 0; dx < kCellWidth; ++dx) {
+            const int c = shown_index(s, p[dx] & 15);
+            ++count[c];
+            ++quarter[(dy < kHalfH ? 0 : 2) + (dx < kHalfW ? 0 : 1)][c];
+        }
+    }
+    const int bg = static_cast<int>(std::max_element(count, count + 16) - count);
+    int fg = -1;
+    for (int c = 0; c < 16; ++c)
+        if (c != bg && count[c] > 0 && (fg < 0 || count[c] > count[fg])) fg = c;
+    if (fg < 0) return;
+    int drawn[4], most = 0;
+    for (int q = 0; q < 4; ++q) most = std::max(most, drawn[q] = kHalfW * kHalfH - quarter[q][bg]);
+    unsigned mask = 0;
+    for (unsigned q = 0; q < 4; ++q)
+        if (2 * drawn[q] >= most) mask |= 1u << q;
+    cell.bg = static_cast<std::uint8_t>(bg);
+    cell.fg = static_cast<std::uint8_t>(fg);
+    cell.ch = kQuadrants[mask];
+}
+
 }  // namespace
 
 CellGrid compose_text_view(const FrameView& frame) {
     const Screen& screen = frame.screen();
     const Console& console = frame.console();
     static const DrawingRecorder kNothingRecorded;
-    const DrawingRecorder& drawing = frame.drawing() ? *frame.drawing() : kNothingRecorded;
+    const DrawingRecorder* recorded = frame.drawing();
+    const DrawingRecorder& drawing = recorded ? *recorded : kNothingRecorded;
     const Frame& f = screen.frame;
     CellGrid grid;
     for (int row = 0; row < kRows; ++row) {
@@ -66,16 +110,19 @@ CellGrid compose_text_view(const FrameView& frame) {
             }
             const int most = static_cast<int>(std::max_element(count, count + 16) - count);
             Cell& c = at(grid, row, col);
-            c.bg = static_cast<std::uint8_t>(shown_index(screen, static_cast<std::uint8_t>(most)));
+            c.bg = static_cast<std::uint8_t>(shown_index(screen, most));
             c.fg = c.bg == 7 ? 0 : 7;
         }
     }
     std::array<std::uint8_t, kCols * kRows> ways{};
     for (const DrawnLine& l : drawing.lines()) {
         if (!line_shows(f, l)) continue;
-        const auto fg = static_cast<std::uint8_t>(shown_index(screen, static_cast<std::uint8_t>(l.colour)));
+        const auto fg = static_cast<std::uint8_t>(shown_index(screen, l.colour & 15));
+        // Where the console wrote after the line was drawn (blanks, as a
+        // field cleared on a frame that has scrolled up), the line is gone.
         auto mark = [&](int row, int col, std::uint8_t w) {
             if (row < 0 || row >= kRows || col < 0 || col >= kCols) return;
+            if (drawing.over_record(row, col, l.order)) return;
             ways[static_cast<std::size_t>(row * kCols + col)] |= w;
             at(grid, row, col).fg = fg;
         };
@@ -93,11 +140,34 @@ CellGrid compose_text_view(const FrameView& frame) {
     }
     for (std::size_t i = 0; i < ways.size(); ++i)
         if (ways[i]) grid[i].ch = box_char(ways[i]);
+    // Drawing without text: cells the console has not written since the
+    // clear, with no line and no text that shows as characters on them.
+    // A text's serifs may reach a little past its box.
+    constexpr int kInkPast = kCellWidth / 2;
+    std::array<bool, kCols * kRows> text_on{};
     for (const DrawnText& t : drawing.texts()) {
-        if (!text_shows(f, t)) continue;
+        if (drawn_large(t) || !text_shows(f, t)) continue;  // shows: some pixel of it is on the screen
+        const int y0 = std::max(t.y, 0), y1 = std::min(t.y + t.height, kScreenHeight);
+        const int x0 = static_cast<int>(std::max<std::int64_t>(std::int64_t{t.x} - kInkPast, 0));
+        const int x1 = static_cast<int>(std::min<std::int64_t>(std::int64_t{t.x} + t.width + kInkPast, kScreenWidth));
+        for (int r = y0 / kCellHeight; r <= (y1 - 1) / kCellHeight; ++r)
+            for (int c = x0 / kCellWidth; c <= (x1 - 1) / kCellWidth; ++c)
+                text_on[static_cast<std::size_t>(r * kCols + c)] = true;
+    }
+    if (recorded) {
+        for (int row = 0; row < kRows; ++row)
+            for (int col = 0; col < kCols; ++col) {
+                const auto i = static_cast<std::size_t>(row * kCols + col);
+                if (ways[i] || text_on[i] || drawing.cell_place(row, col) != 0 || console.cell(row, col) != ' ')
+                    continue;
+                draw_pixels(screen, row, col, grid[i]);
+            }
+    }
+    for (const DrawnText& t : drawing.texts()) {
+        if (drawn_large(t) || !text_shows(f, t)) continue;
         const int row = text_row(t), col = text_column(t);
         if (row < 0 || row >= kRows) continue;
-        const auto fg = static_cast<std::uint8_t>(shown_index(screen, static_cast<std::uint8_t>(t.colour)));
+        const auto fg = static_cast<std::uint8_t>(shown_index(screen, t.colour & 15));
         for (std::size_t i = 0; i < t.cp437_text.size(); ++i) {
             const int c = col + static_cast<int>(i);
             if (c < 0) continue;

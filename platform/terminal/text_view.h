@@ -2,9 +2,15 @@
 // The screen as 80x30 character cells, for a terminal that shows no images.
 // Console text shows as it is; texts drawn with the stroked font sit at the
 // cell nearest their top-left corner; rows and columns drawn as lines
-// become box-drawing characters on the cells they cross; each cell's
-// background is the colour most of its pixels show. Colours are the 16 of
-// the screen's palette, given as the 16 ANSI colours.
+// become box-drawing characters on the cells they cross, except where the
+// console wrote after them (the blanks of a field cleared over a frame that
+// scrolled up wipe the line there); each cell's background is the colour
+// most of its pixels show. Drawing without text (cells the console has not
+// written since the clear, under no line and no text: circles, points, a
+// moved image, and texts drawn three rows tall or more, whose letters would
+// read as single scattered characters) shows its pixels as quadrant blocks
+// in the cell's two main colours. Colours are the 16 of the screen's
+// palette, given as the 16 ANSI colours.
 
 #include <array>
 #include <cstdint>

@@ -99,6 +99,70 @@ TEST(TextView, DrawingAcrossAHeldScrollIsWhereThePixelsAre) {
     EXPECT_EQ(r.row_text(15, 10, 3), "   ");
 }
 
+// A frame that scrolled up under the console's blanks (a field cleared as
+// the cursor passes) has no line there in the picture.
+TEST(TextView, ConsoleBlanksWrittenOverALineWipeIt) {
+    Rig r;
+    r.g.setcolor(14);
+    r.g.line(0, 470, 639, 470);  // row 29
+    r.c.write(std::string(kConsoleRows - 1, '\n'));
+    r.c.write("Nome Stazione:  ");
+    EXPECT_EQ(r.row_text(29, 0, 18), "Nome Stazione:  ──");
+    r.c.put('\n');  // all goes up a row
+    EXPECT_EQ(r.row_text(28, 0, 18), "Nome Stazione:  ──");
+    // a line drawn again after the console's text shows over it
+    r.g.line(0, 454, 639, 454);
+    EXPECT_EQ(r.row_text(28, 14, 3), "───");
+}
+
+// Cells of drawing without text show their pixels as quadrant blocks in
+// their two colours; texts three rows tall do too, in place of their
+// letters one a cell.
+TEST(TextView, DrawingWithoutTextShowsItsPixelsAsBlocks) {
+    Rig r;
+    r.g.setcolor(14);
+    r.g.putpixel(1, 1, 14);        // top-left quarter of cell (0, 0)
+    r.g.putpixel(13, 12, 12);      // bottom-right quarter of cell (0, 1)
+    r.g.circle(320, 240, 40);      // rows 12 to 17
+    EXPECT_EQ(r.row_text(0, 0, 3), "▘▗ ");
+    EXPECT_EQ(r.at(0, 0).fg, 14);
+    EXPECT_EQ(r.at(0, 0).bg, 0);
+    EXPECT_EQ(r.at(0, 1).fg, 12);
+    EXPECT_EQ(r.row_text(12, 37, 6), "▄▄▄▄▄▄");  // the circle's top
+    EXPECT_EQ(r.row_text(14, 35, 1), "▌");       // its left side, on the left of its cell
+    EXPECT_EQ(r.at(14, 35).fg, 14);
+    // a large text: its pixels, no letters
+    r.g.settextstyle(1, 0, 8);
+    r.g.outtextxy(100, 300, "K");
+    std::string big;
+    for (int row = 18; row < 26; ++row) big += r.row_text(row, 10, 12) + "\n";
+    EXPECT_EQ(big.find('K'), std::string::npos) << big;
+    EXPECT_NE(big.find("█▌▜▖"), std::string::npos) << big;  // the K
+    // where the console wrote, or a small text or a line lies, no blocks
+    r.g.settextstyle(1, 0, 1);
+    r.g.outtextxy(160, 0, "ab");
+    r.c.write(std::string(28, '\n') + "x ");
+    r.g.putpixel(3, 28 * 16 + 2, 14);
+    r.g.putpixel(11, 28 * 16 + 2, 14);
+    EXPECT_EQ(r.row_text(0, 20, 2), "ab");
+    EXPECT_EQ(r.row_text(28, 0, 2), "x ");
+}
+
+// In an 8-bit set the blocks are the set's own where it has them (the
+// code page), else ASCII shading by how much they fill.
+TEST(TextView, BlocksWithoutTheCharactersAreShading) {
+    const CellWriter latin1(Codeset::named("ISO-8859-1"), "", "", "");
+    const CellWriter cp437(Codeset::named("CP437"), "", "", "");
+    std::string l, c;
+    bool acs = false;
+    for (const char32_t ch : {U'▘', U'▀', U'▛', U'█'}) {
+        latin1.glyph(l, ch, acs);
+        cp437.glyph(c, ch, acs);
+    }
+    EXPECT_EQ(l, ".:%#");
+    EXPECT_EQ(c, ".\xdf%\xdb");
+}
+
 TEST(TextView, OnlyChangedCellsAreSent) {
     Rig r;
     const CellGrid before = compose_text_view(r.view());

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/headless/png_io.h"
 #include "tests/support/launcher.h"
@@ -113,6 +114,23 @@ void expect_same_picture(const SixelImage& img, const fs::path& png) {
     EXPECT_EQ(wrong, 0);
 }
 
+// What the terminal shows after `img`: its set pixels over what was there
+// (the program sends only the part of the screen that changed, and the
+// image is transparent elsewhere).
+void lay_over(SixelImage& shown, const SixelImage& img) {
+    ASSERT_EQ(img.width, shown.width);
+    ASSERT_EQ(img.height, shown.height);
+    for (std::size_t i = 0; i < img.pixels.size(); ++i)
+        if (img.pixels[i]) shown.pixels[i] = img.pixels[i];
+}
+
+// The file, once the program has written it.
+fs::path when_there(const fs::path& file) {
+    for (int i = 0; i < 100 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return file;
+}
+
 class SixelInAPty : public testing::Test {
 protected:
     void SetUp() override {
@@ -166,14 +184,14 @@ protected:
     void write(std::string_view bytes) { ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
 
     // The next whole sixel image after `from`.
-    std::optional<std::string> next_sixel() {
+    std::optional<std::string> next_sixel(int seconds = 20) {
         std::size_t begin = std::string::npos, end = std::string::npos;
         const bool got = read_until([&] {
             begin = out_.find("\x1bP", seen_);
             if (begin == std::string::npos) return false;
             end = out_.find("\x1b\\", begin);
             return end != std::string::npos;
-        });
+        }, seconds);
         if (!got) return std::nullopt;
         seen_ = end + 2;
         return out_.substr(begin, end + 2 - begin);
@@ -221,12 +239,33 @@ TEST_F(SixelInAPty, ImagesAreTheScreensAndKeysBringTheNext) {
     ASSERT_TRUE(title_img);
     expect_same_picture(*title_img, dir_ / "shots" / "0001.png");
 
+    SixelImage shown = *title_img;
     write("x");  // any key: the main menu
     const auto menu = next_sixel();
     ASSERT_TRUE(menu);
     const auto menu_img = decode_sixel(*menu);
     ASSERT_TRUE(menu_img);
-    expect_same_picture(*menu_img, dir_ / "shots" / "0002.png");
+    lay_over(shown, *menu_img);
+    expect_same_picture(shown, when_there(dir_ / "shots" / "0002.png"));
+
+    // The entry screen, and one letter typed: the letter's cell, not the
+    // whole screen again.
+    write("i");
+    const auto entry = next_sixel();
+    ASSERT_TRUE(entry);
+    lay_over(shown, *decode_sixel(*entry));
+    expect_same_picture(shown, when_there(dir_ / "shots" / "0003.png"));
+    write("A");
+    const auto letter = next_sixel();
+    ASSERT_TRUE(letter);
+    EXPECT_LT(letter->size(), 2000u);
+    lay_over(shown, *decode_sixel(*letter));
+    // The rest of the QSO, not stored: back at the menu, each change laid
+    // over the last.
+    write("LFA\r21/12/91\r10:40\r7.05\rSSB\r59\rX\rY\rn");
+    when_there(dir_ / "shots" / "0012.png");  // the answers, the question, the menu
+    while (const auto part = next_sixel(4)) lay_over(shown, *decode_sixel(*part));
+    expect_same_picture(shown, dir_ / "shots" / "0012.png");
 
     write("u");  // the farewell; a key ends it
     ASSERT_TRUE(next_sixel());

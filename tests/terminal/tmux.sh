@@ -106,9 +106,34 @@ for _ in 1 2 3; do
 done
 wait_for run "(F)andoria:"
 
+# Drawings without text show as quadrant blocks: the dipole's insulators
+# and its centre's circle, the farewell's star field and its moving text.
+blocks() { screen "$1" | grep -o '[▀▄▌▐▖▗▘▙▚▛▜▝▞▟█]' | wc -l; }
+step "the dipole calculator draws its circles"
+tm send-keys -t run m
+wait_for run "introdurre scelta 1"
+type_line run 1
+wait_for run "Dipolo ad"
+type_line run 7.05
+wait_for run "10.638298 metri"
+[ "$(blocks run)" -ge 6 ] || fail "the dipole's circles are not shown: $(screen run)"
+tm send-keys -t run x
+wait_for run "introdurre scelta 1"
+type_line run 0
+wait_for run "(F)andoria:"
+
 step "the farewell"
 tm send-keys -t run u
 wait_for run "Premi un tasto"
+sleep 0.3
+first=$(screen run)
+[ "$(blocks run)" -ge 300 ] || fail "the star field is not shown: $first"
+# "CIAO !" moves every 70 ms: within a second the blocks change.
+for _ in $(seq 1 20); do
+    [ "$(screen run)" != "$first" ] && break
+    sleep 0.05
+done
+[ "$(screen run)" != "$first" ] || fail "the farewell's text does not move"
 tm send-keys -t run x
 wait_file "$work/run.status"
 [ "$(cat "$work/run.status")" = 0 ] || fail "karven ended with status $(cat "$work/run.status"), not 0"

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/picture_encoder.h"
+
+namespace pc::term {
+namespace {
+
+std::vector<std::uint8_t> unbase64(const std::string& s) {
+    static const std::string kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::vector<std::uint8_t> out;
+    unsigned v = 0;
+    int bits = 0;
+    for (const char c : s) {
+        const auto d = kDigits.find(c);
+        if (d == std::string::npos) break;
+        v = (v << 6) | static_cast<unsigned>(d);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<std::uint8_t>(v >> bits));
+        }
+    }
+    return out;
+}
+
+// After a first whole image, only the rectangle that changed: kitty writes
+// it into the image it has (its place, its size, its pixels), sixel sends
+// the bands down to it, blank columns left of it, nothing below.
+TEST(Picture, OnlyTheChangedRectangleIsSent) {
+    Screen before;
+    before.bkcolor = 1;
+    Screen after = before;
+    after.frame.at(20, 30) = 14;
+    after.frame.at(22, 31) = 14;
+    PictureEncoder kitty(PictureKind::Kitty, 2);
+    const std::string whole = kitty.encode(after, nullptr);
+    EXPECT_EQ(whole.rfind("\x1b_Ga=T,i=1,f=24,o=z,C=1,q=2,s=1280,v=960,", 0), 0u) << whole.substr(0, 60);
+    EXPECT_EQ(kitty.encode(after, &after.frame), "");
+    const std::string part = kitty.encode(after, &before.frame);
+    const std::string head = "\x1b_Ga=f,i=1,r=1,X=1,f=24,o=z,q=2,x=40,y=60,s=6,v=4,m=0;";
+    ASSERT_EQ(part.rfind(head, 0), 0u) << part;
+    const std::size_t end = part.find("\x1b\\");
+    const auto packed = unbase64(part.substr(head.size(), end - head.size()));
+    std::vector<std::uint8_t> rgb(6 * 4 * 3);
+    uLongf len = static_cast<uLongf>(rgb.size());
+    ASSERT_EQ(uncompress(rgb.data(), &len, packed.data(), static_cast<uLong>(packed.size())), Z_OK);
+    ASSERT_EQ(len, rgb.size());
+    const Rgb yellow = after.rgb_of_index(14), blue = after.rgb_of_index(0);
+    auto is = [&](int x, int y, Rgb c) {
+        const std::size_t i = static_cast<std::size_t>((y * 6 + x) * 3);
+        return rgb[i] == c.r && rgb[i + 1] == c.g && rgb[i + 2] == c.b;
+    };
+    EXPECT_TRUE(is(0, 0, yellow));
+    EXPECT_TRUE(is(1, 1, yellow));
+    EXPECT_TRUE(is(2, 0, blue));
+    EXPECT_TRUE(is(5, 3, yellow));
+    EXPECT_NE(part.find("\x1b_Ga=a,i=1,c=1,q=2\x1b\\"), std::string::npos);
+
+    PictureEncoder sixel(PictureKind::Sixel, 1);
+    const std::string s = sixel.encode(after, &before.frame);
+    EXPECT_LT(s.size(), sixel.encode(after, nullptr).size() / 2);
+    // bands of rows 0-5 ... 24-29 empty, then the band of rows 30-35 from
+    // column 20, and no band after it
+    EXPECT_NE(s.find("-----#0!20?"), std::string::npos) << s;
+    EXPECT_EQ(std::count(s.begin(), s.end(), '-'), 5) << s;
+}
+
+}  // namespace
+}  // namespace pc::term

@@ -39,7 +39,7 @@ void BM_ConsoleRecordThenShown(benchmark::State& state) {
 BENCHMARK(BM_ConsoleRecordThenShown)->Unit(benchmark::kMicrosecond);
 
 // The name search's step: a found QSO printed, then the screen's frame drawn
-// again (two rectangles), which makes the held scrolls before it draws.
+// again (two rectangles), then the screen is shown.
 void BM_ConsoleRecordThenFrameDrawn(benchmark::State& state) {
     Rig rig;
     pc::Graphics& g = rig.m.graphics();
@@ -52,6 +52,22 @@ void BM_ConsoleRecordThenFrameDrawn(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ConsoleRecordThenFrameDrawn)->Unit(benchmark::kMicrosecond);
+
+// The same steps with nobody looking between them, as the headless search
+// runs them: the screen is shown once every 100 finds.
+void BM_ConsoleRecordThenFrameDrawnUnseen(benchmark::State& state) {
+    Rig rig;
+    pc::Graphics& g = rig.m.graphics();
+    int n = 0;
+    for (auto _ : state) {
+        rig.m.console().write(kRecord);
+        g.rectangle(4, 4, 635, 475);
+        g.rectangle(0, 0, 639, 479);
+        if (++n % 100 == 0) benchmark::DoNotOptimize(rig.m.screen().frame.row(0));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ConsoleRecordThenFrameDrawnUnseen)->Unit(benchmark::kMicrosecond);
 
 // Full lines at the bottom row with nothing looking at the screen between
 // them; the screen is shown once every 100 lines.

@@ -110,8 +110,40 @@ void Console::draw_cell(int row, int col, std::uint8_t ch) {
     grid_row(row)[static_cast<std::size_t>(col)] = ch;
     if (DrawingListener* heard = g_.listener()) heard->cells_written(row, col, 1);
     // A row that scrolled in since the frame last moved is drawn when it moves.
-    if (row >= kConsoleRows - held_scrolls_) return;
+    if (row >= kConsoleRows - held_scrolls_) return note_printed(row, col, 1);
     draw_glyphs(g_.frame(), row, col, &ch, 1);
+}
+
+void Console::note_printed(int row, int col, int n) {
+    if (kept_.empty()) return;  // no outline for them to be over
+    auto& places = printed_after_[ring_index(row)];
+    std::fill_n(places.begin() + col, n, outlines_kept_);
+}
+
+bool Console::draw_after(const Outline& outline) {
+    // One that has moved up by a screenful since it was drawn has left it.
+    std::erase_if(kept_, [this](const KeptOutline& k) { return scrolls_ - k.scrolls >= kConsoleRows; });
+    if (kept_.size() >= kMaxKeptOutlines) return false;
+    kept_.push_back({outline, scrolls_, ++outlines_kept_});
+    return true;
+}
+
+void Console::draw_kept(Frame& f, int fresh) {
+    for (const KeptOutline& k : kept_) {
+        const std::uint64_t moved = scrolls_ - k.scrolls;
+        if (moved >= kConsoleRows) continue;
+        draw_outline(f, k.outline, static_cast<int>(moved) * kCellHeight);
+        // The cells printed after it: only rows that came in since the
+        // frame last moved can have been printed on since.
+        for (int row = kConsoleRows - fresh; row < kConsoleRows; ++row) {
+            const auto& places = printed_after_[ring_index(row)];
+            const GridRow& cells = grid_row(row);
+            for (int col = 0; col < kConsoleColumns; ++col)
+                if (places[static_cast<std::size_t>(col)] >= k.place)
+                    draw_glyphs(f, row, col, &cells[static_cast<std::size_t>(col)], 1);
+        }
+    }
+    kept_.clear();
 }
 
 void Console::put_glyphs(std::string_view cp437) {
@@ -123,6 +155,7 @@ void Console::put_glyphs(std::string_view cp437) {
         std::memcpy(cells, cp437.data(), static_cast<std::size_t>(n));
         if (DrawingListener* heard = g_.listener()) heard->cells_written(row_, col_, n);
         if (row_ < kConsoleRows - held_scrolls_) draw_glyphs(g_.frame(), row_, col_, cells, n);
+        else note_printed(row_, col_, n);
         col_ += n;
         cp437.remove_prefix(n);
         if (col_ >= kConsoleColumns) newline();
@@ -138,6 +171,7 @@ void Console::scroll_up() {
     // Past a screenful the pixels are all new rows, but the drawn records
     // still move by every row.
     if (held_scrolls_ < kMaxHeldScrolls) ++held_scrolls_;
+    ++scrolls_;
     g_.hold_back(*this);
 }
 
@@ -161,6 +195,7 @@ void Console::write_now() {
     }
     // The drawn texts and lines move with the pixels, in the same step.
     g_.drawing_scrolled_up(scrolls * kCellHeight);
+    draw_kept(f, n);
 }
 
 void Console::newline() {

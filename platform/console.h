@@ -14,11 +14,23 @@
 // that scrolled in are drawn then, from the grid. The frame moves by its row
 // origin (Frame::scroll_up), so a scroll copies no pixel: it costs the
 // drawing of the rows that come in, whatever the screen above them holds.
+//
+// An outline drawn while scrolls are held (a screen's frame drawn again
+// after each record it prints) does not make them: the console keeps it
+// (HeldBackWrites::draw_after) and, when the frame next moves, draws it
+// where it would have landed had the frame moved before it (so many rows
+// up as there were line ends after it), then draws again over it the cells
+// printed after it, as they would have been drawn over it. Kept outlines
+// are few (those that scrolled off the screen whole are forgotten; past
+// kMaxKeptOutlines the frame moves at once), and only while they are kept
+// do the cells printed note when.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/graphics.h"
 
@@ -73,7 +85,17 @@ private:
     void write_now() override;
     // The frame is being cleared: the held scrolls would move pixels about
     // to be overwritten, and the grid has already scrolled.
-    void drop() override { held_scrolls_ = 0; }
+    void drop() override {
+        held_scrolls_ = 0;
+        kept_.clear();
+    }
+    // Keeps an outline drawn over the held scrolls, to draw after them.
+    bool draw_after(const Outline& outline) override;
+    // The kept outlines, drawn over the rows just moved in (the bottom
+    // `fresh` rows), with the cells printed after each drawn again over it.
+    void draw_kept(Frame& f, int fresh);
+    // Cells [col, col + n) of row `row` were printed while outlines are kept.
+    void note_printed(int row, int col, int n);
 
     Graphics& g_;
     std::array<GridRow, kConsoleRows> grid_{};
@@ -84,6 +106,20 @@ private:
     // the grid (all of them, from kConsoleRows on) are not in the frame yet.
     static constexpr int kMaxHeldScrolls = (1 << 30) / kCellHeight;
     int held_scrolls_ = 0;
+    std::uint64_t scrolls_ = 0;  // every scroll since the start, held or made
+
+    struct KeptOutline {
+        Outline outline;
+        std::uint64_t scrolls;  // scrolls_ when it was drawn
+        std::uint64_t place;    // its place among all outlines kept, from 1
+    };
+    static constexpr std::size_t kMaxKeptOutlines = 64;
+    std::vector<KeptOutline> kept_;  // in the order drawn
+    std::uint64_t outlines_kept_ = 0;
+    // For each cell (rows in the ring, as the grid's): the place of the
+    // last outline kept before it was last printed while outlines were
+    // kept. A kept outline whose place is not above it lies under the cell.
+    std::array<std::array<std::uint64_t, kConsoleColumns>, kConsoleRows> printed_after_{};
 };
 
 }  // namespace pc

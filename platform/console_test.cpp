@@ -93,14 +93,20 @@ private:
 
 // The same session on both, step by step, with random text, line ends in
 // runs, every drawing verb and every way of reading the screen in between.
+// Listening, the verbs are recorded (and so make the held scrolls first);
+// not listening, as the headless program draws, the outlines among them
+// (rectangles, rows and columns, a screen's frame) are kept by the console
+// over its held scrolls.
 struct Pair {
     Graphics held_g, plain_g;
     DrawingRecorder held_drawing, plain_drawing;
     Console held{held_g};
     PlainConsole plain{plain_g};
     std::mt19937 rng;
+    bool listening;
 
-    explicit Pair(unsigned seed) : rng(seed) {
+    explicit Pair(unsigned seed, bool listen = true) : rng(seed), listening(listen) {
+        if (!listening) return;
         held_g.listen(&held_drawing);
         plain_g.listen(&plain_drawing);
     }
@@ -127,7 +133,7 @@ struct Pair {
     void step() {
         const int x = pick(-20, 660), y = pick(-20, 500), x2 = pick(-20, 660), y2 = pick(-20, 500);
         const int c = pick(0, 15);
-        switch (pick(0, 17)) {
+        switch (pick(0, listening ? 17 : 21)) {
             case 0: case 1: case 2: case 3: case 4: case 5: {
                 const std::string s = text();
                 held.write(s);
@@ -178,14 +184,23 @@ struct Pair {
                 ASSERT_EQ(a, b) << "getimage at (" << l << ", " << t << ")";
                 break;
             }
+            case 18:  // the screens' frame, drawn again after a record
+                draw([&](Graphics& g) { g.setcolor(c); g.rectangle(4, 4, 635, 475); g.rectangle(0, 0, 639, 479); });
+                break;
+            case 19: draw([&](Graphics& g) { g.setcolor(c); g.rectangle(x, y, x2, y2); }); break;
+            case 20: draw([&](Graphics& g) { g.setcolor(c); c % 2 ? g.line(x, y, x2, y) : g.line(x, y, x, y2); }); break;
+            case 21: draw([&](Graphics& g) { g.setcolor(c); g.rectangle(0, 0, 640, 480); }); break;
             default: same_screen(); break;
         }
     }
 
     void same_screen() {
-        const FrameView held_view(held_g, held, &held_drawing);  // the frame taken as a front end takes it
+        // The frame taken as a front end takes it.
+        const FrameView held_view(held_g, held, listening ? &held_drawing : nullptr);
         ASSERT_TRUE(held_view.screen().frame == plain_g.screen().frame);
-        ASSERT_TRUE(*held_view.drawing() == plain_drawing);
+        if (listening) {
+            ASSERT_TRUE(*held_view.drawing() == plain_drawing);
+        }
         ASSERT_EQ(held.row(), plain.row());
         ASSERT_EQ(held.column(), plain.column());
         for (int r = 0; r < kConsoleRows; ++r)
@@ -194,10 +209,10 @@ struct Pair {
     }
 };
 
-TEST(Console, HeldBackScrollsShowTheSameScreensAsScrollingAtOnce) {
+void run_pairs(bool listening) {
     for (unsigned seed = 1; seed <= 40; ++seed) {
         SCOPED_TRACE(seed);
-        Pair p(seed);
+        Pair p(seed, listening);
         for (int i = 0; i < 300; ++i) {
             p.step();
             if (testing::Test::HasFatalFailure()) return;
@@ -206,6 +221,10 @@ TEST(Console, HeldBackScrollsShowTheSameScreensAsScrollingAtOnce) {
         if (testing::Test::HasFatalFailure()) return;
     }
 }
+
+TEST(Console, HeldBackScrollsShowTheSameScreensAsScrollingAtOnce) { run_pairs(true); }
+
+TEST(Console, OutlinesKeptOverHeldScrollsShowTheSameScreensAsDrawingAtOnce) { run_pairs(false); }
 
 // A full block printed on the last row, then 29 line ends: the block is on
 // the top row, everything under it blank. Each way to the pixels, reading or

@@ -8,8 +8,10 @@
 //              them. Asking is what settles the console's held-back scrolls
 //              (platform/console.h): they are made then, once, and a front
 //              end that never asks (the headless one) never makes them. The
-//              drawing verbs settle them too, as any use of the pixels does;
-//              nothing else does.
+//              drawing verbs settle them too, as any use of the pixels does,
+//              but for outlines (rectangle(), and line() along a row or a
+//              column), which the console keeps to draw after them, where
+//              they would have landed; nothing else does.
 //   console()  the console's 80x30 grid of code-page-437 cells and its
 //              cursor. Always current; reading it settles nothing.
 //   drawing()  the texts and lines the drawing verbs recorded

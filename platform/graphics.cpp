@@ -81,28 +81,29 @@ void put_columns(Frame& f, int y1, int y2, int xa, int xb, std::uint8_t c) {
 
 }  // namespace
 
+void draw_outline(Frame& f, const Outline& o, int up) {
+    // They are of one colour, so top and bottom, then both sides in one
+    // walk, set the same pixels as the four lines one after the other.
+    // Clipped where drawn, then moved.
+    for (const int y : {o.t, o.b})
+        if (y >= up && y < kScreenHeight) put_row_run(f, y - up, o.l, o.r, o.colour);
+    const int top = std::max(std::min(o.t, o.b), up), bottom = std::min(std::max(o.t, o.b), kScreenHeight - 1);
+    if (top <= bottom) put_columns(f, top - up, bottom - up, o.l, o.r, o.colour);
+}
+
 void Graphics::line(int x1, int y1, int x2, int y2) {
     note_line(x1, y1, x2, y2);
-    const auto c = static_cast<std::uint8_t>(colour_);
-    Frame& f = pixels();
-    if (y1 == y2) return put_row_run(f, y1, x1, x2, c);
-    if (x1 == x2) return put_columns(f, y1, y2, x1, x1, c);
+    if (y1 == y2 || x1 == x2) return put_outline({x1, y1, x2, y2, static_cast<std::uint8_t>(colour_)});
     for_each_line_point(x1, y1, x2, y2, [this](int x, int y) { put_pixel(x, y, colour_); });
 }
 
 void Graphics::rectangle(int l, int t, int r, int b) {
-    // The four sides recorded as line() records them, in its order. They
-    // are of one colour, so top and bottom, then both sides in one walk,
-    // set the same pixels as the four lines one after the other.
+    // The four sides recorded as line() records them, in its order.
     note_line(l, t, r, t);
     note_line(r, t, r, b);
     note_line(r, b, l, b);
     note_line(l, b, l, t);
-    const auto c = static_cast<std::uint8_t>(colour_);
-    Frame& f = pixels();
-    put_row_run(f, t, l, r, c);
-    put_row_run(f, b, l, r, c);
-    put_columns(f, t, b, l, r, c);
+    put_outline({l, t, r, b, static_cast<std::uint8_t>(colour_)});
 }
 
 void Graphics::circle(int cx, int cy, int radius) {

@@ -12,7 +12,11 @@
 // rows a run of line ends brings in are drawn once, when the frame is next
 // used, and rows that scroll away unseen never are): every way to the pixels,
 // reading or writing, makes them first, so nothing ever sees a frame they
-// are missing from.
+// are missing from. One drawing may come after them instead of making them:
+// an outline (rectangle(), and line() along a row or a column) may be taken
+// by whoever holds the writes back, to be drawn after them where it would
+// have landed (HeldBackWrites::draw_after), so that a screen's frame drawn
+// again after each printed record costs no scroll when nobody looks.
 //
 // Graphics is the bitmap and its painter, nothing more. Whoever wants to
 // know what was drawn (platform/drawing_record.h) listens; with no listener
@@ -49,10 +53,32 @@ void for_each_line_point(int x1, int y1, int x2, int y2, Plot&& plot) {
     }
 }
 
+// The outline rectangle() draws, corners as given (in any order), in one
+// colour written over what is there. A row or a column of line() is one
+// too (l == r or t == b: the same pixels).
+struct Outline {
+    int l, t, r, b;
+    std::uint8_t colour;
+};
+
+// Draws the outline on `f`, `up` rows (>= 0) higher than it says: the pixels
+// it sets on the screen, each moved up by `up` (those that leave the top are
+// not drawn), as if drawn first and the frame then moved up.
+void draw_outline(Frame& f, const Outline& outline, int up = 0);
+
 // Writes someone holds back from the frame until it is next looked at or
 // drawn on (Graphics::hold_back).
 class HeldBackWrites {
 public:
+    // An outline is being drawn while the writes are held back. True: it is
+    // taken, to be drawn when the writes are made, over them, as it would
+    // have been drawn had they been made first, and under what the holder
+    // writes over it later. False: the writes are made now and the outline
+    // drawn at once.
+    virtual bool draw_after(const Outline& outline) {
+        (void)outline;
+        return false;
+    }
     // Make the writes now. Called once for each hold_back(); the
     // Graphics may be used freely from here, as nothing is held back any more.
     virtual void write_now() = 0;
@@ -85,8 +111,9 @@ public:
     const Frame& frame() const { return pixels(); }
 
     // `writes` will be made (write_now()) before anything reads or writes
-    // the frame again, or a listener is told of a drawing call; writes held back by someone
-    // else are made at once.
+    // the frame again (but for the outlines they take, draw_after()), or a
+    // listener is told of a drawing call; writes held back by someone else
+    // are made at once.
     void hold_back(HeldBackWrites& writes);
     // Makes the held-back writes now, if there are any.
     void write_held_back() const {
@@ -161,6 +188,11 @@ private:
         return screen_.frame;
     }
     void note_line(int x1, int y1, int x2, int y2);
+    // An outline drawn now, or after the held-back writes if they take it.
+    void put_outline(const Outline& o) {
+        if (held_back_ && held_back_->draw_after(o)) return;
+        draw_outline(pixels(), o);
+    }
 
     Screen screen_{};
     mutable HeldBackWrites* held_back_ = nullptr;

@@ -33,15 +33,15 @@
 namespace adif {
 
 struct Field {
-    std::string name;   // upper case
-    std::string value;  // the bytes as they stand
+    std::string name;        // upper case
+    std::string value;       // the bytes as they stand
     std::size_t offset = 0;  // of the tag's '<'
     bool repeated = false;   // the record gave the field again (left out)
 };
 
 struct Record {
-    std::size_t number = 0;  // 1 for the first record after the header
-    std::size_t offset = 0;  // of its first tag
+    std::size_t number = 0;     // 1 for the first record after the header
+    std::size_t offset = 0;     // of its first tag
     std::vector<Field> fields;  // each name once, the first the record gave
     // The names of its fields that are no ADIF field, each once, cut for
     // messages (at most kMaxUnknownNames of them).

@@ -25,8 +25,10 @@ Outcome read_all(Reader& reader) {
     adif::Record rec;
     adif::RecordError err;
     for (Reader::Next next; (next = reader.next(rec, err)) != Reader::Next::End;) {
-        if (next == Reader::Next::Record) o.records.push_back(rec);
-        else o.errors.push_back(err);
+        if (next == Reader::Next::Record)
+            o.records.push_back(rec);
+        else
+            o.errors.push_back(err);
     }
     return o;
 }
@@ -117,8 +119,9 @@ TEST(AdifReader, LengthsCountBytesSoDataMayHoldTagsAndUtf8) {
 }
 
 TEST(AdifReader, UserDefinedAndApplicationFieldsAreFields) {
-    const Outcome o = read_all("<USERDEF1:3:N>EPC <USERDEF2:19:E>SweaterSize,{S,M,L}<EOH>"
-                               "<CALL:4>W1AW <EPC:2>12 <sweatersize:1>M <APP_XYZ_ID:1>7 <EOR>");
+    const Outcome o = read_all(
+        "<USERDEF1:3:N>EPC <USERDEF2:19:E>SweaterSize,{S,M,L}<EOH>"
+        "<CALL:4>W1AW <EPC:2>12 <sweatersize:1>M <APP_XYZ_ID:1>7 <EOR>");
     EXPECT_EQ(o.errors.size(), 0u);
     EXPECT_EQ(o.records.size(), 1u);
 }
@@ -165,7 +168,8 @@ TEST(AdifReader, AHeaderEndsAtAnEohTagNeverAtOneInsideAValue) {
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"no header, a value holding <EOH>", "<CALL:4>W1AW <COMMENT:5><EOH> <EOR>\n<CALL:5>4X1AB <EOR>\n",
+        {"no header, a value holding <EOH>",
+         "<CALL:4>W1AW <COMMENT:5><EOH> <EOR>\n<CALL:5>4X1AB <EOR>\n",
          {"W1AW", "4X1AB"}},
         {"a header whose value holds <EOH>", "Log\n<PROGRAMID:5><EOH> <EOH>\n<CALL:4>W1AW <EOR>\n", {"W1AW"}},
         {"text before the first record, no header", "\n<CALL:4>W1AW <COMMENT:5><EOH> <EOR>\n", {"W1AW"}},
@@ -236,24 +240,35 @@ TEST(AdifReader, WhatRealFilesHoldBesidesTheStandard) {
         {"a value longer than any the log keeps",
          "<CALL:4>W1AW <COMMENT:" + std::to_string(long_value.size()) + ">" + long_value + " <QTH:4>Roma <EOR>\n",
          {"CALL=W1AW QTH=Roma [the field COMMENT is 16385 bytes long, more than the log can keep; left out]"}},
-        {"a long value past the end", "<CALL:4>W1AW <EOR><CALL:4>K1AB <COMMENT:20000>" + long_value.substr(0, 99),
-         {"CALL=W1AW"}, 1},
-        {"a field given twice", "<CALL:4>W1AW <QTH:2>AA <CALL:4>K1AB <QTH:2>BB <CALL:4>N1CD <EOR>",
+        {"a long value past the end",
+         "<CALL:4>W1AW <EOR><CALL:4>K1AB <COMMENT:20000>" + long_value.substr(0, 99),
+         {"CALL=W1AW"},
+         1},
+        {"a field given twice",
+         "<CALL:4>W1AW <QTH:2>AA <CALL:4>K1AB <QTH:2>BB <CALL:4>N1CD <EOR>",
          {"CALL=W1AW QTH=AA [the field CALL is given more than once; its first value kept] [the field QTH is given "
           "more than once; its first value kept]"}},
-        {"fields that are no ADIF field", "<CALL:4>W1AW <QSO_PTS:1>2 <USER2:1>u <QSO_PTS:1>3 <APP_X_Y:1>z <EOR>",
+        {"fields that are no ADIF field",
+         "<CALL:4>W1AW <QSO_PTS:1>2 <USER2:1>u <QSO_PTS:1>3 <APP_X_Y:1>z <EOR>",
          {"CALL=W1AW APP_X_Y=z ?QSO_PTS ?USER2"}},
-        {"a header of tags that are no header fields", "<ADIF_VERS:5>3.1.0 <Version_Date:4>2020 <EOH><CALL:4>W1AW <EOR>",
+        {"a header of tags that are no header fields",
+         "<ADIF_VERS:5>3.1.0 <Version_Date:4>2020 <EOH><CALL:4>W1AW <EOR>",
          {"CALL=W1AW"}},
-        {"a header that holds a QSO", "<CALL:4>W1AW <QSO_DATE:8>19911221 <EOH>\n<CALL:4>K1AB <EOR>",
+        {"a header that holds a QSO",
+         "<CALL:4>W1AW <QSO_DATE:8>19911221 <EOH>\n<CALL:4>K1AB <EOR>",
          {"CALL=W1AW QSO_DATE=19911221 [the header holds a QSO's own fields (CALL and QSO_DATE): read as a QSO]",
           "CALL=K1AB"}},
         {"a header with a call but no date", "<CALL:4>W1AW <EOH>\n<CALL:4>K1AB <EOR>", {"CALL=K1AB"}},
         {"end-of-file trailers", "<CALL:4>W1AW <EOR>\n<APP_LoTW_EOF>\n<EOF>\n", {"CALL=W1AW"}},
-        {"a lengthless tag that begins a record is still a fault", "<CALL:4>W1AW <EOR><EOF><CALL:4>K1AB <EOR>",
-         {"CALL=W1AW"}, 1},
-        {"lengths counting characters", "<QTH:6>Kraków <NAME:4>Łódź <COMMENT:2>ab<EOR>\n",
-         {"QTH=Kraków NAME=Łódź COMMENT=ab"}, 0, true},
+        {"a lengthless tag that begins a record is still a fault",
+         "<CALL:4>W1AW <EOR><EOF><CALL:4>K1AB <EOR>",
+         {"CALL=W1AW"},
+         1},
+        {"lengths counting characters",
+         "<QTH:6>Kraków <NAME:4>Łódź <COMMENT:2>ab<EOR>\n",
+         {"QTH=Kraków NAME=Łódź COMMENT=ab"},
+         0,
+         true},
         {"a length ending inside a character", "<QTH:3>Łód<EOR>\n", {"QTH=Łód"}, 0, true},
         {"UTF-8 lengths in bytes", "<QTH:7>Kraków <NAME:7>Łódź <EOR>\n", {"QTH=Kraków NAME=Łódź"}},
         {"Latin-1 lengths in bytes", "<QTH:6>Krak\xF3w <NAME:3>J\xE9r<EOR>\n", {"QTH=Krak\xF3w NAME=J\xE9r"}},

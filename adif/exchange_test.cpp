@@ -24,12 +24,11 @@ using log_test::record_line;
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // A log of QSOs as an operator typed them over the years.
-const std::string kTypedLog =
-    record_line("ik2abc 21/12/91 10:40 7.050000 usb 59 Roma prova") +
-    record_line("ALFA 1/2/05 1040 14.350000 CW 599 San_Marino Nicolò") +
-    record_line("W1AW 21.12.1991 10:40:30 144.000000 FT4 -10 Newington ░ok") +
-    record_line("4X1AB 30/02/91 dieci 27.125000 fonia 57 Haifa -") +
-    record_line("DL/IK2ABC/P 29-02-00 2359 54.000000 PSK31 599 Berlin QSL_via_buro");
+const std::string kTypedLog = record_line("ik2abc 21/12/91 10:40 7.050000 usb 59 Roma prova") +
+                              record_line("ALFA 1/2/05 1040 14.350000 CW 599 San_Marino Nicolò") +
+                              record_line("W1AW 21.12.1991 10:40:30 144.000000 FT4 -10 Newington ░ok") +
+                              record_line("4X1AB 30/02/91 dieci 27.125000 fonia 57 Haifa -") +
+                              record_line("DL/IK2ABC/P 29-02-00 2359 54.000000 PSK31 599 Berlin QSL_via_buro");
 
 TEST(AdifExchange, RoundTripThroughAnEmptyLogGivesTheSameAdif) {
     Sandbox sb;
@@ -133,8 +132,9 @@ TEST(AdifExchange, AccentedNamesBothWays) {
 
     // UTF-8 from another program: the lengths count bytes; the letters
     // code page 437 has are kept, the others lose their accents.
-    sb.write_file("in.adi", "<NAME:7>Nicolò <QSO_DATE:8>19911221 <TIME_ON:4>1040 <FREQ:4>7.05 <MODE:3>SSB "
-                            "<QTH:7>Łódź <COMMENT:17>Grüße aus Köln <EOR>\n");
+    sb.write_file("in.adi",
+                  "<NAME:7>Nicolò <QSO_DATE:8>19911221 <TIME_ON:4>1040 <FREQ:4>7.05 <MODE:3>SSB "
+                  "<QTH:7>Łódź <COMMENT:17>Grüße aus Köln <EOR>\n");
     const adif_test::Result in = karven(sb, {"adif-import", "in.adi", "--log", "new"});
     EXPECT_EQ(in.status, 0) << in.err;
     EXPECT_EQ(sb.read_file("new"), record_line("Nicolò 21/12/91 10:40 7.050000 SSB - Lódz Grüße_aus_Köln"));
@@ -144,16 +144,17 @@ TEST(AdifExchange, QsosAlreadyInTheLogAreSkippedAndCounted) {
     Sandbox sb;
     const std::string log = record_line("IK2ABC 21/12/91 10:40 7.050000 SSB 59 Roma prova");
     sb.write_file("log3", log);
-    sb.write_file("in.adi",
-                  "<EOH>\n"
-                  // the same QSO as another program writes it: case, seconds, frequency in the band, submode
-                  "<CALL:6>ik2abc <QSO_DATE:8>19911221 <TIME_ON:6>104000 <FREQ:5>7.090 <MODE:3>SSB <SUBMODE:3>LSB <EOR>\n"
-                  "<CALL:4>W1AW <QSO_DATE:8>19911221 <TIME_ON:4>1041 <BAND:3>20m <MODE:2>CW <EOR>\n"
-                  // the one before, again in the same file
-                  "<CALL:4>W1AW <QSO_DATE:8>19911221 <TIME_ON:4>1041 <FREQ:6>14.025 <MODE:2>CW <EOR>\n"
-                  // same call, date, time and band but another mode: another QSO
-                  "<CALL:6>IK2ABC <QSO_DATE:8>19911221 <TIME_ON:4>1040 <FREQ:5>7.010 <MODE:2>CW <RST_SENT:3>599 "
-                  "<QTH:4>Roma <COMMENT:9>second op <EOR>\n");
+    sb.write_file(
+        "in.adi",
+        "<EOH>\n"
+        // the same QSO as another program writes it: case, seconds, frequency in the band, submode
+        "<CALL:6>ik2abc <QSO_DATE:8>19911221 <TIME_ON:6>104000 <FREQ:5>7.090 <MODE:3>SSB <SUBMODE:3>LSB <EOR>\n"
+        "<CALL:4>W1AW <QSO_DATE:8>19911221 <TIME_ON:4>1041 <BAND:3>20m <MODE:2>CW <EOR>\n"
+        // the one before, again in the same file
+        "<CALL:4>W1AW <QSO_DATE:8>19911221 <TIME_ON:4>1041 <FREQ:6>14.025 <MODE:2>CW <EOR>\n"
+        // same call, date, time and band but another mode: another QSO
+        "<CALL:6>IK2ABC <QSO_DATE:8>19911221 <TIME_ON:4>1040 <FREQ:5>7.010 <MODE:2>CW <RST_SENT:3>599 "
+        "<QTH:4>Roma <COMMENT:9>second op <EOR>\n");
     const adif_test::Result r = karven(sb, {"adif-import", "in.adi"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(has(r.out, "2 QSOs appended to log3, 2 duplicates skipped")) << r.out;
@@ -189,9 +190,9 @@ TEST(AdifExchange, MalformedRecordsAreNamedAndNotAppended) {
         auto at = [&](const std::string& part) { return std::to_string(text.find(part)); };
         const std::string fault5 = last == past_end ? "record 5 (byte " + at("<COMMENT:99>") + "): the field COMMENT"
                                                     : "record 5 (byte " + at(last) + "): the file ends before";
-        for (const std::string& line : {std::string("1 records had the field QSO_DAY, which the log has no room for"),
-                                        "record 4 (byte " + at("<QSO_DATE:8>19913221") + "): QSO_DATE \"19913221\"",
-                                        fault5})
+        for (const std::string& line :
+             {std::string("1 records had the field QSO_DAY, which the log has no room for"),
+              "record 4 (byte " + at("<QSO_DATE:8>19913221") + "): QSO_DATE \"19913221\"", fault5})
             EXPECT_TRUE(has(r.err, line)) << line << "\n---\n" << r.err;
         EXPECT_TRUE(has(r.out, "3 QSOs appended to log3, 0 duplicates skipped, 2 records not imported")) << r.out;
         EXPECT_EQ(sb.read_file("log3"), appended);
@@ -222,16 +223,13 @@ TEST(AdifExchange, BadCommandLinesGiveStatusTwoAndTheUsage) {
 // then imports its own export: every QSO is found already there.
 TEST(AdifExchange, TheLogsOwnExportImportsBackAsDuplicatesOnly) {
     Sandbox sb;
-    const std::string log =
-        kTypedLog +
-        record_line("Niccolò 25dic91 10h40 28.074000 Fonìa 59 Città_di_Castello nota") +
-        record_line("Mario_Rossi - - 29.700000 - - - -") +
-        record_line("ik2abc/p 1/2/05 9:05 27.125000 CW· 5nn Forlì ░▒") +
-        record_line("Straßenbahnhaltestelle_Äußere_Großgasse 21/12/91 2400 0.000000 usb 59 x y") +
-        record_line("- 21/12/91 10:40 sette ½ 59 - -") +
-        record_line("3DA0XX 31/12/1999 23:59:59 1e30 ΩMODE 599 \x1B[31m ok") +
-        record_line("W1AW 21/12/91 10:40 1.8000001 FT8 -10 - -") +
-        "\r\n Z9ZZ 21/12/91";
+    const std::string log = kTypedLog + record_line("Niccolò 25dic91 10h40 28.074000 Fonìa 59 Città_di_Castello nota") +
+                            record_line("Mario_Rossi - - 29.700000 - - - -") +
+                            record_line("ik2abc/p 1/2/05 9:05 27.125000 CW· 5nn Forlì ░▒") +
+                            record_line("Straßenbahnhaltestelle_Äußere_Großgasse 21/12/91 2400 0.000000 usb 59 x y") +
+                            record_line("- 21/12/91 10:40 sette ½ 59 - -") +
+                            record_line("3DA0XX 31/12/1999 23:59:59 1e30 ΩMODE 599 \x1B[31m ok") +
+                            record_line("W1AW 21/12/91 10:40 1.8000001 FT8 -10 - -") + "\r\n Z9ZZ 21/12/91";
     sb.write_file("log3", log);
     const adif_test::Result out = karven(sb, {"adif-export", "--output", "own.adi"});
     ASSERT_EQ(out.status, 0) << out.err;
@@ -264,8 +262,7 @@ TEST(AdifExchange, ImportedRecordsCrossNoPageBoundaryAndTheBlanksBeforeThemAreHa
     // a boundary because it would have crossed it.
     std::size_t at = kTypedLog.size(), blank_runs = 0;
     for (int n = 0; n < kQsos; ++n) {
-        const std::string line =
-            record_line("K" + std::to_string(n) + "X 21/12/91 10:40 7.050000 CW - - -");
+        const std::string line = record_line("K" + std::to_string(n) + "X 21/12/91 10:40 7.050000 CW - - -");
         if (log.compare(at, line.size(), line) != 0) {
             const std::size_t boundary = (at / 4096 + 1) * 4096;
             ASSERT_LT(boundary - at, line.size()) << "record " << n;
@@ -328,10 +325,11 @@ TEST(AdifExchange, FreqIsTheTypedDecimalAndReadsBackToTheSameLog) {
 
 TEST(AdifExchange, ImportWarnsOfWhatARecordLacksAndCountsIt) {
     Sandbox sb;
-    const std::string text = "<CALL:4>W1AW <QSO_DATE:8>19911221 <TIME_ON:6>123400 <FREQ:4>7.05 <MODE:2>CW <EOR>\n"
-                             "<NAME:4>Nino <TIME_ON:4>1240 <BAND:3>15m <MODE:2>CW <EOR>\n"
-                             "<CALL:5>4X1AB <QSO_DATE:8>19911221 <EOR>\n"
-                             "<COMMENT:4>solo <EOR>\n";
+    const std::string text =
+        "<CALL:4>W1AW <QSO_DATE:8>19911221 <TIME_ON:6>123400 <FREQ:4>7.05 <MODE:2>CW <EOR>\n"
+        "<NAME:4>Nino <TIME_ON:4>1240 <BAND:3>15m <MODE:2>CW <EOR>\n"
+        "<CALL:5>4X1AB <QSO_DATE:8>19911221 <EOR>\n"
+        "<COMMENT:4>solo <EOR>\n";
     sb.write_file("in.adi", text);
     const adif_test::Result r = karven(sb, {"adif-import", "in.adi"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -348,13 +346,13 @@ TEST(AdifExchange, ImportWarnsOfWhatARecordLacksAndCountsIt) {
         EXPECT_TRUE(has(r.err, says)) << says << "\n---\n" << r.err;
     EXPECT_FALSE(has(r.err, "record 1 ")) << r.err;
     EXPECT_TRUE(has(r.out, "4 QSOs appended to log3")) << r.out;
-    EXPECT_TRUE(has(r.out, "of the QSOs appended, 2 without CALL, 2 without QSO_DATE, 2 without TIME_ON, "
-                           "1 without FREQ (BAND used), 2 without FREQ and BAND, 2 without MODE\n"))
+    EXPECT_TRUE(has(r.out,
+                    "of the QSOs appended, 2 without CALL, 2 without QSO_DATE, 2 without TIME_ON, "
+                    "1 without FREQ (BAND used), 2 without FREQ and BAND, 2 without MODE\n"))
         << r.out;
-    EXPECT_EQ(sb.read_file("log3"), record_line("W1AW 21/12/91 12:34 7.050000 CW - - -") +
-                                        record_line("Nino - 12:40 21.000 CW - - -") +
-                                        record_line("4X1AB 21/12/91 - 0.000000 - - - -") +
-                                        record_line("- - - 0.000000 - - - solo"));
+    EXPECT_EQ(sb.read_file("log3"),
+              record_line("W1AW 21/12/91 12:34 7.050000 CW - - -") + record_line("Nino - 12:40 21.000 CW - - -") +
+                  record_line("4X1AB 21/12/91 - 0.000000 - - - -") + record_line("- - - 0.000000 - - - solo"));
 }
 
 // A target that is the log by another name, or standard output appended to
@@ -378,8 +376,10 @@ TEST(AdifExchange, TheLogIsNeverItsOwnTargetNorAFolderAnEmptyLog) {
     }
 
     std::filesystem::create_directory(sb.path("folder"));
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"adif-export", "--log", "folder"}, {"adif-import", "x.adi", "--log", "folder"}, {"adif-import", "folder"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"adif-export", "--log", "folder"},
+                                               {"adif-import", "x.adi", "--log", "folder"},
+                                               {"adif-import", "folder"}}) {
         const adif_test::Result r = karven(sb, args);
         EXPECT_EQ(r.status, 1) << args.back();
         EXPECT_TRUE(has(r.err, "cannot read folder: Is a directory")) << r.err;
@@ -390,18 +390,22 @@ TEST(AdifExchange, MessagesGiveTheRealReasonAndEscapeControlCharacters) {
     Sandbox sb;
     sb.write_file("log3", kTypedLog + record_line("I\x1B]0;pwned\x07 21/12/91 10:40 7.050000 SSB 59 - -"));
     for (const bool to_stdout : {true, false}) {
-        const std::vector<std::string> args =
-            to_stdout ? std::vector<std::string>{"adif-export"} : std::vector<std::string>{"adif-export", "--output", "/dev/full"};
-        EXPECT_EQ(karven_test::run_karven(sb.dir(), args, {}, {to_stdout ? "/dev/full" : ".stdout"}).status, 1) << to_stdout;
+        const std::vector<std::string> args = to_stdout
+                                                  ? std::vector<std::string>{"adif-export"}
+                                                  : std::vector<std::string>{"adif-export", "--output", "/dev/full"};
+        EXPECT_EQ(karven_test::run_karven(sb.dir(), args, {}, {to_stdout ? "/dev/full" : ".stdout"}).status, 1)
+            << to_stdout;
         const std::string err = sb.read_file(".stderr");
-        EXPECT_TRUE(has(err, "/dev/full: No space left on device") || has(err, "standard output: No space left on device"))
+        EXPECT_TRUE(has(err, "/dev/full: No space left on device") ||
+                    has(err, "standard output: No space left on device"))
             << to_stdout << ": " << err;
     }
     const adif_test::Result out = karven(sb, {"adif-export", "--output", "x.adi"});
     EXPECT_TRUE(has(out.err, "I\\x1B]0;pwned\\x07")) << out.err;
     EXPECT_FALSE(has(out.err, "\x1B")) << out.err;
 
-    sb.write_file("in.adi", std::string("<CALL:4>W1AW <X\x1B[2J:1>a <EOR>\n<CALL:4>W1AW <FREQ:5>\x9B" "31m7 <EOR>\n"));
+    sb.write_file("in.adi", std::string("<CALL:4>W1AW <X\x1B[2J:1>a <EOR>\n<CALL:4>W1AW <FREQ:5>\x9B"
+                                        "31m7 <EOR>\n"));
     const adif_test::Result in = karven(sb, {"adif-import", "in.adi", "--log", "new"});
     EXPECT_EQ(in.status, 1);
     EXPECT_TRUE(has(in.err, "1 records had the field X\\x1B[2J, which the log")) << in.err;
@@ -412,8 +416,8 @@ TEST(AdifExchange, MessagesGiveTheRealReasonAndEscapeControlCharacters) {
 TEST(AdifCheck, FilesAsTheProgramAndAnEditorLeaveThemAreClean) {
     Sandbox sb;
     const std::string one = " ALFA 21/12/91 10:40 7.050000 SSB 59 Roma prova ";
-    sb.write_file("log3", record_line("ALFA 21/12/91 10:40 7.050000 SSB 59 Roma prova") +
-                              one + one + "\n\n\n" +                      // joined on one line, LF only
+    sb.write_file("log3", record_line("ALFA 21/12/91 10:40 7.050000 SSB 59 Roma prova") + one + one +
+                              "\n\n\n" +                                                 // joined on one line, LF only
                               " BETA 21/12/91 10:40\r\n 7.05 SSB 59\n Roma prova\r\n" +  // split over three
                               cp437(" Nicolò 1/2/05 10.40 1e1 CW 599 Köln nota \r\n"));
     sb.write_file("telefon2", cp437(" Mario 02 1234567 Città amico \r\n Lucia 06 7654321 Roma - \r\n"));
@@ -426,13 +430,13 @@ TEST(AdifCheck, FilesAsTheProgramAndAnEditorLeaveThemAreClean) {
 TEST(AdifCheck, HandDamagedFilesAreReportedByLine) {
     Sandbox sb;
     const std::string rest = " 21/12/91 10:40 7.050000 SSB 59 Roma prova \r\n";
-    sb.write_file("log3", "\r\n ALFA" + rest +                                       // 2
-                              "\r\n BETA 21/12/91 10:40 SSB 59 Roma prova \r\n" +       // 4: a word missing
+    sb.write_file("log3", "\r\n ALFA" + rest +                                           // 2
+                              "\r\n BETA 21/12/91 10:40 SSB 59 Roma prova \r\n" +        // 4: a word missing
                               "\r\n GAMMA 21/12/91 10:40 7,05 SSB 59 Roma prova \r\n" +  // 6
-                              "\r\n " + std::string(40, 'N') + rest +                   // 8
+                              "\r\n " + std::string(40, 'N') + rest +                    // 8
                               "\r\n DELTA 21/12/91 10:40 7.050000 SSB 59 Ro\x07ma pro\x01va \r\n" +  // 10
-                              " EPSILON" + rest.substr(0, rest.size() - 3) + " extra \r\n" +  // 11
-                              "\r\n ZETA 21/12/91 10:40");                                // 13
+                              " EPSILON" + rest.substr(0, rest.size() - 3) + " extra \r\n" +         // 11
+                              "\r\n ZETA 21/12/91 10:40");                                           // 13
     sb.write_file("telefon2", " Mario 02 1234567 Roma amico \r\n Lucia 06 " + std::string(45, '7') +
                                   " Roma - \r\n Piero 02 555\r\n");
     const adif_test::Result r = karven(sb, {"check", "--swl", "nofreq2"});
@@ -440,9 +444,8 @@ TEST(AdifCheck, HandDamagedFilesAreReportedByLine) {
     std::vector<std::string> where;
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);) where.push_back(line.substr(0, line.find(' ')));
-    const std::vector<std::string> want = {"log3:4:",     "log3:6:",     "log3:8:",      "log3:10:",
-                                           "log3:11:",    "log3:13:",    "log3:",        "telefon2:2:",
-                                           "telefon2:3:", "telefon2:",   "nofreq2:"};
+    const std::vector<std::string> want = {"log3:4:", "log3:6:",     "log3:8:",     "log3:10:",  "log3:11:", "log3:13:",
+                                           "log3:",   "telefon2:2:", "telefon2:3:", "telefon2:", "nofreq2:"};
     EXPECT_EQ(where, want) << r.out;
     for (const std::string& says :
          {std::string("log3:4: a QSO of 7 words (a QSO has 8), the next line does not complete it: BETA"),
@@ -475,7 +478,8 @@ TEST(AdifCheck, Utf8FromAnEditorIsReportedAndConvertedIntoACopy) {
     EXPECT_TRUE(has(fix.out, "wrote log3.cp437")) << fix.out;
     EXPECT_EQ(sb.read_file("log3"), utf8);
     EXPECT_EQ(sb.read_file("log3.cp437"), cp437("\r\n ALFA 21/12/91 10:40 7.050000 SSB 59 Forlì Niccolò \r\n"
-                                                 "\r\n BETA 21/12/91 10:40 7.050000 SSB 59 Forlì - \r\n") + "\x1A");
+                                                "\r\n BETA 21/12/91 10:40 7.050000 SSB 59 Forlì - \r\n") +
+                                              "\x1A");
     const adif_test::Result clean = karven(sb, {"check", "--log", "log3.cp437"});
     EXPECT_TRUE(has(clean.out, "log3.cp437: 2 QSOs, 0 problems")) << clean.out;
 
@@ -496,8 +500,8 @@ TEST(AdifCheck, ALargeFileIsCheckedInFlatMemoryAndADeviceIsRefused) {
     const off_t size = 128 << 20;
     ASSERT_EQ(::truncate(sb.path("log3").c_str(), size), 0);
     const std::size_t zeros = static_cast<std::size_t>(size) - first.size();
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"check", "--log", "log3"}, std::vector<std::string>{"check", "--fix-utf8", "log3"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"check", "--log", "log3"},
+                                                 std::vector<std::string>{"check", "--fix-utf8", "log3"}}) {
         karven_test::Karven run(sb.dir(), args, karven_test::Memory::Measured);
         const karven_test::Outcome o = run.wait();
         EXPECT_LT(o.peak_rss_kb, 24 * 1024) << args[1];
@@ -514,8 +518,8 @@ TEST(AdifCheck, ALargeFileIsCheckedInFlatMemoryAndADeviceIsRefused) {
             EXPECT_EQ(std::filesystem::file_size(sb.path("log3.cp437")), static_cast<std::uintmax_t>(size));
         }
     }
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"check", "--log", "/dev/zero"}, std::vector<std::string>{"check", "--fix-utf8", "/dev/zero"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"check", "--log", "/dev/zero"},
+                                                 std::vector<std::string>{"check", "--fix-utf8", "/dev/zero"}}) {
         karven_test::Karven run(sb.dir(), args);
         const karven_test::Outcome o = run.wait(std::chrono::seconds(30));
         EXPECT_EQ(o.status, 1) << args[1];

@@ -32,7 +32,8 @@ void text_field(std::string& out, std::vector<std::string>& problems, const char
     const AsciiText text = to_ascii(word, blanks);
     append_field(out, name, text.text);
     if (text.lossy)
-        problems.push_back(std::string(name) + ": " + quoted(word) + " has characters with no ASCII form, written as '?'");
+        problems.push_back(std::string(name) + ": " + quoted(word) +
+                           " has characters with no ASCII form, written as '?'");
 }
 
 void name_field(std::string& out, std::vector<std::string>& problems, const QsoWords& qso) {

@@ -169,9 +169,10 @@ int run_import(const ImportOptions& options) {
     if (!read_ok) read_failed();
 
     if (options.dry_run)
-        std::printf("karven adif-import: dry run: %zu QSOs would be appended to %s, %zu duplicates skipped, "
-                    "%zu records not importable; %s left as it was\n",
-                    appended, log_name, skipped, bad, log_name);
+        std::printf(
+            "karven adif-import: dry run: %zu QSOs would be appended to %s, %zu duplicates skipped, "
+            "%zu records not importable; %s left as it was\n",
+            appended, log_name, skipped, bad, log_name);
     else
         std::printf("karven adif-import: %zu QSOs appended to %s, %zu duplicates skipped, %zu records not imported\n",
                     appended, log_name, skipped, bad);

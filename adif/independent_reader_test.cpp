@@ -51,7 +51,8 @@ TEST(AdifIndependentReader, ReadsEveryFieldOfTheExportedFile) {
               "call=DL/IK2ABC/P\tqso_date=20000229\ttime_on=235930\tfreq=2.0001\tmode=MFSK\tsubmode=FT4\t"
               "rst_sent=-10\tqth=Koln\tcomment=?ok");
     for (int i = 1; i <= 300; ++i) {
-        const std::string call = "I" + std::to_string(i % 10) + "A" + std::string(static_cast<std::size_t>(1 + i % 3), 'B');
+        const std::string call =
+            "I" + std::to_string(i % 10) + "A" + std::string(static_cast<std::size_t>(1 + i % 3), 'B');
         EXPECT_EQ(lines[static_cast<std::size_t>(3 + i)],
                   "call=" + call + "\tqso_date=19911221\ttime_on=1040\tfreq=7.05\tband=40m\tmode=CW\trst_sent=" +
                       std::to_string(i) + "\tqth=" + std::string(static_cast<std::size_t>(1 + i % 29), 'q') +

@@ -32,8 +32,8 @@ std::string qso(const std::string& call, const std::string& freq_fields, const s
 struct ImportCase {
     const char* name;
     std::string adif;
-    std::vector<std::string> log;        // the lines appended, in order
-    std::vector<std::string> says;       // parts of standard error
+    std::vector<std::string> log;   // the lines appended, in order
+    std::vector<std::string> says;  // parts of standard error
     std::vector<std::string> never_says;
 };
 
@@ -45,34 +45,45 @@ TEST(AdifOtherLoggers, EveryQsoOfAReadableFileIsStored) {
              qso("IK2ABC", "<FREQ:6>14.074", "<QSO_PTS:1>2 <APP_N1MM_EXCHANGE1:3>599 <QRP_WATT:1>5 ") +
              qso("W1AW", "<FREQ:6>14.074", "<QSO_PTS:1>1 <TX_POWER:3>100 <EQSL_SEND:1>Y <QSO_COMPL:1>Y ") +
              qso("K1ABC", "<FREQ:6>14.074", "<CLUBLOG_QSO_DOWNLOAD_STATUS:1>Y <QSL_RCVD:1>N "),
-         {record_line("IK2ABC 01/01/21 12:00 14.074000 FT8 - - -"), record_line("W1AW 01/01/21 12:00 14.074000 FT8 - - -"),
+         {record_line("IK2ABC 01/01/21 12:00 14.074000 FT8 - - -"),
+          record_line("W1AW 01/01/21 12:00 14.074000 FT8 - - -"),
           record_line("K1ABC 01/01/21 12:00 14.074000 FT8 - - -")},
          {"2 records had the field QSO_PTS, which the log has no room for",
           "1 records had the field TX_POWER, which the log has no room for",
           "1 records had the field CLUBLOG_QSO_DOWNLOAD_STATUS, which the log has no room for"},
          {"APP_N1MM", "QRP_WATT", "QSL_RCVD", "not imported\n"}},
         {"a header with tags that are no header fields, and no text before them",
-         "<ADIF_VERS:5>3.1.0 <Version_Date:10>2020-01-01 <PROGRAMID:4>Conv <EOH>\n" +
-             qso("IK2ABC", "<FREQ:5>7.074"),
-         {record_line("IK2ABC 01/01/21 12:00 7.074000 FT8 - - -")}, {}, {"not imported\n", "ADIF_VERS"}},
+         "<ADIF_VERS:5>3.1.0 <Version_Date:10>2020-01-01 <PROGRAMID:4>Conv <EOH>\n" + qso("IK2ABC", "<FREQ:5>7.074"),
+         {record_line("IK2ABC 01/01/21 12:00 7.074000 FT8 - - -")},
+         {},
+         {"not imported\n", "ADIF_VERS"}},
         {"a header that holds a QSO",
          "<CALL:4>W1AW <QSO_DATE:8>20210101 <TIME_ON:4>1100 <FREQ:5>7.074 <MODE:3>FT8 <EOH>\n" +
              qso("IK2ABC", "<FREQ:5>7.074"),
-         {record_line("W1AW 01/01/21 11:00 7.074000 FT8 - - -"), record_line("IK2ABC 01/01/21 12:00 7.074000 FT8 - - -")},
-         {"record 1 (byte 0): the header holds a QSO's own fields (CALL and QSO_DATE): read as a QSO"}, {}},
+         {record_line("W1AW 01/01/21 11:00 7.074000 FT8 - - -"),
+          record_line("IK2ABC 01/01/21 12:00 7.074000 FT8 - - -")},
+         {"record 1 (byte 0): the header holds a QSO's own fields (CALL and QSO_DATE): read as a QSO"},
+         {}},
         {"the QSL service's end-of-file trailer",
          hdr + qso("IK2ABC", "<FREQ:5>7.074") + qso("W1AW", "<BAND:3>40m") + "\n<APP_LoTW_EOF>\n",
          {record_line("IK2ABC 01/01/21 12:00 7.074000 FT8 - - -"), record_line("W1AW 01/01/21 12:00 7.000 FT8 - - -")},
-         {}, {"not imported\n", "no length"}},
-        {"an <EOF> trailer", hdr + qso("IK2ABC", "<FREQ:5>7.074") + "<EOF>", {record_line("IK2ABC 01/01/21 12:00 7.074000 FT8 - - -")},
-         {}, {"not imported\n"}},
+         {},
+         {"not imported\n", "no length"}},
+        {"an <EOF> trailer",
+         hdr + qso("IK2ABC", "<FREQ:5>7.074") + "<EOF>",
+         {record_line("IK2ABC 01/01/21 12:00 7.074000 FT8 - - -")},
+         {},
+         {"not imported\n"}},
         {"frequencies with a decimal comma, in Hz, in kHz, and outside their BAND",
          hdr + qso("IK2AAA", "<FREQ:6>14,074 <BAND:3>20m") + qso("IK2BBB", "<FREQ:8>14074000 <BAND:3>20m") +
              qso("IK2CCC", "<FREQ:5>14074 <BAND:3>20m") + qso("IK2DDD", "<FREQ:5>7.074 <BAND:3>20m") +
              qso("IK2EEE", "<FREQ:5>7,074") + qso("IK2FFF", "<FREQ:4>3573") + qso("IK2GGG", "<FREQ:3>abc <BAND:3>20m"),
-         {record_line("IK2AAA 01/01/21 12:00 14.074000 FT8 - - -"), record_line("IK2BBB 01/01/21 12:00 14.074000 FT8 - - -"),
-          record_line("IK2CCC 01/01/21 12:00 14.074000 FT8 - - -"), record_line("IK2DDD 01/01/21 12:00 7.074000 FT8 - - -"),
-          record_line("IK2EEE 01/01/21 12:00 7.074000 FT8 - - -"), record_line("IK2FFF 01/01/21 12:00 3.573000 FT8 - - -"),
+         {record_line("IK2AAA 01/01/21 12:00 14.074000 FT8 - - -"),
+          record_line("IK2BBB 01/01/21 12:00 14.074000 FT8 - - -"),
+          record_line("IK2CCC 01/01/21 12:00 14.074000 FT8 - - -"),
+          record_line("IK2DDD 01/01/21 12:00 7.074000 FT8 - - -"),
+          record_line("IK2EEE 01/01/21 12:00 7.074000 FT8 - - -"),
+          record_line("IK2FFF 01/01/21 12:00 3.573000 FT8 - - -"),
           record_line("IK2GGG 01/01/21 12:00 14.000 FT8 - - -")},
          {"FREQ \"14,074\" read as 14.074 MHz, the file giving it with a decimal comma (BAND 20m)",
           "FREQ \"14074000\" read as 14.074 MHz, the file giving it in Hz (BAND 20m)",
@@ -83,15 +94,20 @@ TEST(AdifOtherLoggers, EveryQsoOfAReadableFileIsStored) {
           "FREQ \"abc\" is not a frequency; 14.000 MHz, in BAND 20m, written in its place"},
          {"not imported\n"}},
         {"lengths counted in characters",
-         hdr + "<CALL:6>SP9ABC <QSO_DATE:8>20210101 <TIME_ON:4>1200 <FREQ:5>7.074 <MODE:3>FT8 <QTH:6>Kraków "
-               "<COMMENT:11>Zażółć gęś <EOR>\n" +
+         hdr +
+             "<CALL:6>SP9ABC <QSO_DATE:8>20210101 <TIME_ON:4>1200 <FREQ:5>7.074 <MODE:3>FT8 <QTH:6>Kraków "
+             "<COMMENT:11>Zażółć gęś <EOR>\n" +
              "<CALL:6>SP9XYZ <QSO_DATE:8>20210101 <TIME_ON:4>1201 <FREQ:5>7.074 <MODE:2>CW <QTH:6>Kraków <EOR>\n",
          {record_line("SP9ABC 01/01/21 12:00 7.074000 FT8 - Kraków Zazólc_ges"),
           record_line("SP9XYZ 01/01/21 12:01 7.074000 CW - Kraków -")},
-         {"the length of the field QTH (byte "}, {"not imported\n"}},
+         {"the length of the field QTH (byte "},
+         {"not imported\n"}},
         {"a submode with a blank",
-         hdr + "<CALL:6>IK2ABC <QSO_DATE:8>20210101 <TIME_ON:4>1200 <FREQ:5>7.074 <MODE:3>JT9 <SUBMODE:9>JT9H FAST <EOR>\n",
-         {record_line("IK2ABC 01/01/21 12:00 7.074000 JT9H_FAST - - -")}, {}, {"not imported\n"}},
+         hdr + "<CALL:6>IK2ABC <QSO_DATE:8>20210101 <TIME_ON:4>1200 <FREQ:5>7.074 <MODE:3>JT9 <SUBMODE:9>JT9H FAST "
+               "<EOR>\n",
+         {record_line("IK2ABC 01/01/21 12:00 7.074000 JT9H_FAST - - -")},
+         {},
+         {"not imported\n"}},
     };
     for (const ImportCase& c : cases) {
         Sandbox sb;
@@ -103,7 +119,8 @@ TEST(AdifOtherLoggers, EveryQsoOfAReadableFileIsStored) {
         EXPECT_EQ(sb.read_file("log3"), log) << c.name << "\n" << r.err;
         EXPECT_TRUE(has(r.out, std::to_string(c.log.size()) + " QSOs appended")) << c.name << "\n" << r.out;
         for (const std::string& part : c.says) EXPECT_TRUE(has(r.err, part)) << c.name << ": " << part << "\n" << r.err;
-        for (const std::string& part : c.never_says) EXPECT_FALSE(has(r.err, part)) << c.name << ": " << part << "\n" << r.err;
+        for (const std::string& part : c.never_says)
+            EXPECT_FALSE(has(r.err, part)) << c.name << ": " << part << "\n" << r.err;
     }
 }
 
@@ -121,7 +138,8 @@ std::vector<std::string> exported_modes(const std::string& adi) {
         return adi.substr(close + 1, len);
     };
     std::vector<std::string> modes;
-    for (std::size_t start = adi.find("<EOH>"), end; (end = adi.find("<EOR>", start)) != std::string::npos; start = end + 5) {
+    for (std::size_t start = adi.find("<EOH>"), end; (end = adi.find("<EOR>", start)) != std::string::npos;
+         start = end + 5) {
         const std::string mode = value(start, end, "MODE"), sub = value(start, end, "SUBMODE");
         modes.push_back(sub.empty() ? mode : mode + "/" + sub);
     }
@@ -170,17 +188,16 @@ TEST(AdifOtherLoggers, EveryEnumeratedModeAndSubmodeRoundTrips) {
 // names, ADIF modes the table lacked, special-event calls, and QSOs an
 // import took from BAND alone.
 TEST(AdifOtherLoggers, EveryExportRecordHasCallAndMode) {
-    const std::string log =
-        record_line("S5530G 21/12/21 10:40 14.074000 PKTUSB 59 - -") +
-        record_line("OL90ITALIA 21/12/21 10:41 7.030000 CWR 599 - -") +
-        record_line("LA40/P 21/12/21 10:42 14.080000 RTTYR 599 - -") +
-        record_line("HF2021HNY 21/12/21 10:43 145.500000 FM-D 59 - -") +
-        record_line("AM70UP9 21/12/21 10:44 3.580000 DOMINOEX 599 - -") +
-        record_line("VE2PEACE 21/12/21 10:45 10.140000 THRB 599 - -") +
-        record_line("OP20FENIKS 21/12/21 10:46 50.313000 QRA64 -20 - -") +
-        record_line("IK2ABC 21/12/21 10:47 14.000 CW 599 - -") +      // from BAND alone
-        record_line("IK2ABC 21/12/21 10:48 14.000000 CW 599 - -") +   // measured at the edge
-        record_line("IK2ABC 21/12/21 10:49 7.074000 JT9H_FAST -10 - -");
+    const std::string log = record_line("S5530G 21/12/21 10:40 14.074000 PKTUSB 59 - -") +
+                            record_line("OL90ITALIA 21/12/21 10:41 7.030000 CWR 599 - -") +
+                            record_line("LA40/P 21/12/21 10:42 14.080000 RTTYR 599 - -") +
+                            record_line("HF2021HNY 21/12/21 10:43 145.500000 FM-D 59 - -") +
+                            record_line("AM70UP9 21/12/21 10:44 3.580000 DOMINOEX 599 - -") +
+                            record_line("VE2PEACE 21/12/21 10:45 10.140000 THRB 599 - -") +
+                            record_line("OP20FENIKS 21/12/21 10:46 50.313000 QRA64 -20 - -") +
+                            record_line("IK2ABC 21/12/21 10:47 14.000 CW 599 - -") +     // from BAND alone
+                            record_line("IK2ABC 21/12/21 10:48 14.000000 CW 599 - -") +  // measured at the edge
+                            record_line("IK2ABC 21/12/21 10:49 7.074000 JT9H_FAST -10 - -");
     Sandbox sb;
     sb.write_file("log3", log);
     const adif_test::Result r = karven(sb, {"adif-export", "--output", "out.adi"});
@@ -188,12 +205,13 @@ TEST(AdifOtherLoggers, EveryExportRecordHasCallAndMode) {
     EXPECT_TRUE(r.err.ends_with("karven adif-export: 10 records exported, 0 warnings\n")) << r.err;
     const std::string adi = sb.read_file("out.adi");
     EXPECT_EQ(exported_modes(adi), (std::vector<std::string>{"FT8", "CW", "RTTY", "FT8", "DOMINO/DOMINOEX", "THRB",
-                                                              "QRA64", "CW", "CW", "JT9/JT9H FAST"}));
-    for (const char* part : {"<CALL:6>S5530G <QSO_DATE:8>20211221 <TIME_ON:4>1040 <FREQ:6>14.074 <BAND:3>20m <MODE:3>FT8 "
-                             "<APP_KARVEN_MODE:6>PKTUSB ",
-                             "<CALL:10>OL90ITALIA ", "<MODE:2>CW <APP_KARVEN_MODE:3>CWR ", "<CALL:6>LA40/P ",
-                             "<CALL:9>HF2021HNY ", "<CALL:7>AM70UP9 ", "<CALL:8>VE2PEACE ", "<CALL:10>OP20FENIKS ",
-                             "<TIME_ON:4>1047 <BAND:3>20m <MODE:2>CW ", "<TIME_ON:4>1048 <FREQ:2>14 <BAND:3>20m <MODE:2>CW "})
+                                                             "QRA64", "CW", "CW", "JT9/JT9H FAST"}));
+    for (const char* part :
+         {"<CALL:6>S5530G <QSO_DATE:8>20211221 <TIME_ON:4>1040 <FREQ:6>14.074 <BAND:3>20m <MODE:3>FT8 "
+          "<APP_KARVEN_MODE:6>PKTUSB ",
+          "<CALL:10>OL90ITALIA ", "<MODE:2>CW <APP_KARVEN_MODE:3>CWR ", "<CALL:6>LA40/P ", "<CALL:9>HF2021HNY ",
+          "<CALL:7>AM70UP9 ", "<CALL:8>VE2PEACE ", "<CALL:10>OP20FENIKS ", "<TIME_ON:4>1047 <BAND:3>20m <MODE:2>CW ",
+          "<TIME_ON:4>1048 <FREQ:2>14 <BAND:3>20m <MODE:2>CW "})
         EXPECT_TRUE(has(adi, part)) << part << "\n" << adi;
     EXPECT_FALSE(has(adi, "<NAME:")) << adi;
     adif_test::expect_readers_take(sb.path("out.adi"), 10);
@@ -241,11 +259,12 @@ TEST(AdifOtherLoggers, RealFilesOfOtherProgramsImportWhole) {
         sb.write_file("in.adi", std::string(std::istreambuf_iterator<char>(in), {}));
         const adif_test::Result r = karven(sb, {"adif-import", "in.adi"});
         EXPECT_EQ(r.status, 0) << c.file << "\n" << r.err;
-        EXPECT_TRUE(has(r.out, "1 QSOs appended to log3, 0 duplicates skipped, 0 records not imported")) << c.file << r.out;
+        EXPECT_TRUE(has(r.out, "1 QSOs appended to log3, 0 duplicates skipped, 0 records not imported"))
+            << c.file << r.out;
         EXPECT_EQ(sb.read_file("log3"), record_line(c.line)) << c.file;
         ASSERT_EQ(karven(sb, {"adif-export", "--output", "out.adi"}).status, 0) << c.file;
-        adif_test::expect_readers_take(sb.path("out.adi"), 1, c.strict_takes_export ? std::set<std::size_t>{}
-                                                                                    : std::set<std::size_t>{1});
+        adif_test::expect_readers_take(sb.path("out.adi"), 1,
+                                       c.strict_takes_export ? std::set<std::size_t>{} : std::set<std::size_t>{1});
         const adif_test::Result again = karven(sb, {"adif-import", "out.adi"});
         EXPECT_TRUE(has(again.out, "0 QSOs appended to log3, 1 duplicates skipped")) << c.file << again.out;
     }

@@ -17,23 +17,35 @@ using adif::adif_time;
 
 TEST(AdifFields, TypedDatesAsYyyymmdd) {
     const std::pair<const char*, const char*> cases[] = {
-        {"21/12/91", "19911221"}, {"1/2/91", "19910201"},   {"21/12/1991", "19911221"},
-        {"21.12.91", "19911221"}, {"21-12-91", "19911221"}, {"01/01/69", "19690101"},
-        {"31/12/68", "20681231"}, {"29/02/00", "20000229"}, {"29/02/1900", ""},
-        {"30/02/91", ""},         {"31/04/91", ""},         {"21/13/91", ""},
-        {"00/12/91", ""},         {"21/12/991", ""},        {"21/12.91", ""},
-        {"21/12", ""},            {"ieri", ""},             {"211291", ""},
-        {"121/12/91", ""},        {"21//91", ""},
+        {"21/12/91", "19911221"},
+        {"1/2/91", "19910201"},
+        {"21/12/1991", "19911221"},
+        {"21.12.91", "19911221"},
+        {"21-12-91", "19911221"},
+        {"01/01/69", "19690101"},
+        {"31/12/68", "20681231"},
+        {"29/02/00", "20000229"},
+        {"29/02/1900", ""},
+        {"30/02/91", ""},
+        {"31/04/91", ""},
+        {"21/13/91", ""},
+        {"00/12/91", ""},
+        {"21/12/991", ""},
+        {"21/12.91", ""},
+        {"21/12", ""},
+        {"ieri", ""},
+        {"211291", ""},
+        {"121/12/91", ""},
+        {"21//91", ""},
     };
-    for (const auto& [typed, adif] : cases)
-        EXPECT_EQ(adif_date(typed).value_or(""), adif) << typed;
+    for (const auto& [typed, adif] : cases) EXPECT_EQ(adif_date(typed).value_or(""), adif) << typed;
 }
 
 TEST(AdifFields, DatesBackInTheLogsFormWithTheSamePivot) {
     const std::pair<const char*, const char*> cases[] = {
-        {"19911221", "21/12/91"}, {"20050201", "01/02/05"}, {"19690101", "01/01/69"},
-        {"20681231", "31/12/68"}, {"19681231", "31/12/1968"}, {"20690101", "01/01/2069"},
-        {"19910230", ""},          {"1991122", ""},            {"1991-12-21", ""},
+        {"19911221", "21/12/91"},   {"20050201", "01/02/05"},   {"19690101", "01/01/69"}, {"20681231", "31/12/68"},
+        {"19681231", "31/12/1968"}, {"20690101", "01/01/2069"}, {"19910230", ""},         {"1991122", ""},
+        {"1991-12-21", ""},
     };
     for (const auto& [adif, logged] : cases) {
         EXPECT_EQ(adif::log_date(adif).value_or(""), logged) << adif;
@@ -45,13 +57,12 @@ TEST(AdifFields, DatesBackInTheLogsFormWithTheSamePivot) {
 
 TEST(AdifFields, TypedTimesAsHhmmOrHhmmss) {
     const std::pair<const char*, const char*> cases[] = {
-        {"10:40", "1040"},     {"9:05", "0905"},  {"1040", "1040"},  {"10.40", "1040"},
-        {"10:40:30", "104030"}, {"104030", "104030"}, {"1040z", "1040"}, {"00:00", "0000"},
-        {"23:59:59", "235959"}, {"24:00", ""},     {"10:60", ""},     {"10:4", ""},
-        {"940", ""},           {"10:40:3", ""},   {"10:40.30", ""},  {"dieci", ""},
+        {"10:40", "1040"},    {"9:05", "0905"},  {"1040", "1040"},  {"10.40", "1040"},      {"10:40:30", "104030"},
+        {"104030", "104030"}, {"1040z", "1040"}, {"00:00", "0000"}, {"23:59:59", "235959"}, {"24:00", ""},
+        {"10:60", ""},        {"10:4", ""},      {"940", ""},       {"10:40:3", ""},        {"10:40.30", ""},
+        {"dieci", ""},
     };
-    for (const auto& [typed, adif] : cases)
-        EXPECT_EQ(adif_time(typed).value_or(""), adif) << typed;
+    for (const auto& [typed, adif] : cases) EXPECT_EQ(adif_time(typed).value_or(""), adif) << typed;
     EXPECT_EQ(adif::log_time("1040").value_or(""), "10:40");
     EXPECT_EQ(adif::log_time("104030").value_or(""), "10:40");  // as the log's own times
     EXPECT_FALSE(adif::log_time("2460"));
@@ -59,9 +70,9 @@ TEST(AdifFields, TypedTimesAsHhmmOrHhmmss) {
 
 TEST(AdifFields, BandEdgesIncludedAndGapsWithoutBand) {
     const std::pair<float, const char*> cases[] = {
-        {1.8f, "160m"},  {2.0f, "160m"},  {2.0001f, nullptr}, {1.7999f, nullptr}, {3.5f, "80m"},
-        {7.3f, "40m"},   {7.3001f, nullptr}, {14.35f, "20m"}, {14.3501f, nullptr}, {28.0f, "10m"},
-        {54.0f, "6m"},   {54.01f, "5m"},  {144.0f, "2m"},     {148.0f, "2m"},     {432.1f, "70cm"},
+        {1.8f, "160m"},     {2.0f, "160m"},     {2.0001f, nullptr}, {1.7999f, nullptr},  {3.5f, "80m"},
+        {7.3f, "40m"},      {7.3001f, nullptr}, {14.35f, "20m"},    {14.3501f, nullptr}, {28.0f, "10m"},
+        {54.0f, "6m"},      {54.01f, "5m"},     {144.0f, "2m"},     {148.0f, "2m"},      {432.1f, "70cm"},
         {27.125f, nullptr}, {0.1357f, "2190m"},
     };
     for (const auto& [mhz, band] : cases) {
@@ -78,7 +89,8 @@ TEST(AdifFields, BandEdgesIncludedAndGapsWithoutBand) {
     EXPECT_EQ(adif::band_edge_word("5m"), "54.001");  // 54.000 is 6m's
     EXPECT_EQ(adif::band_edge_word("2190m"), "0.136");
     EXPECT_EQ(adif::band_edge_word("11m"), "");
-    for (const char* edge : {"14.000", "54.001", "0.136", "144.000"}) EXPECT_TRUE(adif::is_band_edge_word(edge)) << edge;
+    for (const char* edge : {"14.000", "54.001", "0.136", "144.000"})
+        EXPECT_TRUE(adif::is_band_edge_word(edge)) << edge;
     for (const char* typed : {"14.000000", "14.0", "14.001", "54.000", "27.125", "14.000x", ".000", "-"})
         EXPECT_FALSE(adif::is_band_edge_word(typed)) << typed;
 }
@@ -90,9 +102,10 @@ TEST(AdifFields, TypedModesAsModeAndSubmode) {
         const char* submode;
     };
     const Case cases[] = {
-        {"SSB", "SSB", nullptr},  {"usb", "SSB", "USB"},   {"LSB", "SSB", "LSB"},  {"CW", "CW", nullptr},
-        {"A1A", "CW", nullptr},   {"fm", "FM", nullptr},   {"AM", "AM", nullptr},  {"RTTY", "RTTY", nullptr},
-        {"FT8", "FT8", nullptr},  {"FT4", "MFSK", "FT4"},  {"PSK31", "PSK", "PSK31"}, {"J3E", "SSB", nullptr},
+        {"SSB", "SSB", nullptr},    {"usb", "SSB", "USB"},          {"LSB", "SSB", "LSB"},
+        {"CW", "CW", nullptr},      {"A1A", "CW", nullptr},         {"fm", "FM", nullptr},
+        {"AM", "AM", nullptr},      {"RTTY", "RTTY", nullptr},      {"FT8", "FT8", nullptr},
+        {"FT4", "MFSK", "FT4"},     {"PSK31", "PSK", "PSK31"},      {"J3E", "SSB", nullptr},
         {"packet", "PKT", nullptr}, {"DMR", "DIGITALVOICE", "DMR"},
     };
     for (const Case& c : cases) {

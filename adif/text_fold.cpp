@@ -13,29 +13,29 @@ namespace {
 
 // U+00A0 to U+00FF.
 constexpr std::array<const char*, 96> kLatin1{
-    " ",   "!",   "c",   nullptr, nullptr, nullptr, "|",   nullptr,  // A0-A7
-    nullptr, "(C)", "a", "<<",  nullptr, "-",   "(R)", nullptr,      // A8-AF
-    nullptr, "+/-", "2", "3",   "'",   "u",   nullptr, ".",          // B0-B7
-    nullptr, "1",   "o",   ">>",  "1/4", "1/2", "3/4", "?",          // B8-BF
-    "A", "A", "A", "A", "A", "A", "AE", "C",                         // C0-C7
-    "E", "E", "E", "E", "I", "I", "I", "I",                          // C8-CF
-    "D", "N", "O", "O", "O", "O", "O", "x",                          // D0-D7
-    "O", "U", "U", "U", "U", "Y", "TH", "ss",                        // D8-DF
-    "a", "a", "a", "a", "a", "a", "ae", "c",                         // E0-E7
-    "e", "e", "e", "e", "i", "i", "i", "i",                          // E8-EF
-    "d", "n", "o", "o", "o", "o", "o", nullptr,                      // F0-F7
-    "o", "u", "u", "u", "u", "y", "th", "y"};                        // F8-FF
+    " ",     "!",   "c", nullptr, nullptr, nullptr, "|",     nullptr,  // A0-A7
+    nullptr, "(C)", "a", "<<",    nullptr, "-",     "(R)",   nullptr,  // A8-AF
+    nullptr, "+/-", "2", "3",     "'",     "u",     nullptr, ".",      // B0-B7
+    nullptr, "1",   "o", ">>",    "1/4",   "1/2",   "3/4",   "?",      // B8-BF
+    "A",     "A",   "A", "A",     "A",     "A",     "AE",    "C",      // C0-C7
+    "E",     "E",   "E", "E",     "I",     "I",     "I",     "I",      // C8-CF
+    "D",     "N",   "O", "O",     "O",     "O",     "O",     "x",      // D0-D7
+    "O",     "U",   "U", "U",     "U",     "Y",     "TH",    "ss",     // D8-DF
+    "a",     "a",   "a", "a",     "a",     "a",     "ae",    "c",      // E0-E7
+    "e",     "e",   "e", "e",     "i",     "i",     "i",     "i",      // E8-EF
+    "d",     "n",   "o", "o",     "o",     "o",     "o",     nullptr,  // F0-F7
+    "o",     "u",   "u", "u",     "u",     "y",     "th",    "y"};     // F8-FF
 
 // U+0100 to U+017F (Latin Extended-A): the base letters.
 constexpr std::array<const char*, 128> kLatinExtA{
-    "A", "a", "A", "a", "A", "a", "C", "c", "C", "c", "C", "c", "C", "c", "D", "d",    // 0100
-    "D", "d", "E", "e", "E", "e", "E", "e", "E", "e", "E", "e", "G", "g", "G", "g",    // 0110
-    "G", "g", "G", "g", "H", "h", "H", "h", "I", "i", "I", "i", "I", "i", "I", "i",    // 0120
-    "I", "i", "IJ", "ij", "J", "j", "K", "k", "k", "L", "l", "L", "l", "L", "l", "L",  // 0130
-    "l", "L", "l", "N", "n", "N", "n", "N", "n", "n", "N", "n", "O", "o", "O", "o",    // 0140
-    "O", "o", "OE", "oe", "R", "r", "R", "r", "R", "r", "S", "s", "S", "s", "S", "s",  // 0150
-    "S", "s", "T", "t", "T", "t", "T", "t", "U", "u", "U", "u", "U", "u", "U", "u",    // 0160
-    "U", "u", "U", "u", "W", "w", "Y", "y", "Y", "Z", "z", "Z", "z", "Z", "z", "s"};   // 0170
+    "A", "a", "A",  "a",  "A", "a", "C", "c", "C", "c", "C", "c", "C", "c", "D", "d",   // 0100
+    "D", "d", "E",  "e",  "E", "e", "E", "e", "E", "e", "E", "e", "G", "g", "G", "g",   // 0110
+    "G", "g", "G",  "g",  "H", "h", "H", "h", "I", "i", "I", "i", "I", "i", "I", "i",   // 0120
+    "I", "i", "IJ", "ij", "J", "j", "K", "k", "k", "L", "l", "L", "l", "L", "l", "L",   // 0130
+    "l", "L", "l",  "N",  "n", "N", "n", "N", "n", "n", "N", "n", "O", "o", "O", "o",   // 0140
+    "O", "o", "OE", "oe", "R", "r", "R", "r", "R", "r", "S", "s", "S", "s", "S", "s",   // 0150
+    "S", "s", "T",  "t",  "T", "t", "T", "t", "U", "u", "U", "u", "U", "u", "U", "u",   // 0160
+    "U", "u", "U",  "u",  "W", "w", "Y", "y", "Y", "Z", "z", "Z", "z", "Z", "z", "s"};  // 0170
 
 bool is_blank(char32_t cp) {
     return cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r' || cp == '\v' || cp == '\f' || cp == 0x00A0;
@@ -67,9 +67,12 @@ const char* ascii_fold(char32_t cp) {
     switch (cp) {
         case 0x0192: return "f";
         case 0x20A7: return "Pts";
-        case 0x2013: case 0x2014: return "-";
-        case 0x2018: case 0x2019: return "'";
-        case 0x201C: case 0x201D: return "\"";
+        case 0x2013:
+        case 0x2014: return "-";
+        case 0x2018:
+        case 0x2019: return "'";
+        case 0x201C:
+        case 0x201D: return "\"";
         case 0x2026: return "...";
         default: return nullptr;
     }

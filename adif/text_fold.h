@@ -30,9 +30,9 @@ struct AsciiText {
 AsciiText to_ascii(std::string_view cp437, Blanks blanks);
 
 struct LogWord {
-    std::string word;   // code-page-437 bytes, no white space; "" when blank
-    bool lossy = false; // some character became '?'
-    bool cut = false;   // longer than max_bytes: cut
+    std::string word;    // code-page-437 bytes, no white space; "" when blank
+    bool lossy = false;  // some character became '?'
+    bool cut = false;    // longer than max_bytes: cut
 };
 // An ADIF value (UTF-8 or Latin-1) as one word of at most max_bytes bytes.
 // Leading and trailing white space is dropped.

@@ -45,8 +45,8 @@ const std::string kFarewell = "  ARRIVEDERCI ALLA PROSSIMA";
 
 struct ResultCase {
     const char* name;
-    std::string choice_and_value;  // typed at the menu and the calculator
-    std::vector<std::string> block; // consecutive console rows expected
+    std::string choice_and_value;    // typed at the menu and the calculator
+    std::vector<std::string> block;  // consecutive console rows expected
 };
 
 // Each run stops at the calculator's key wait (the script ends there).
@@ -59,21 +59,25 @@ const std::vector<ResultCase> kResults = {
     {"dipole -7",
      "1\n-7\n",
      {kDipolePrompt + "-7", "  Benissimo Per  -7.000000 MHz ciascun braccio deve essere -10.714286 metri"}},
-    {"dipole 0 has no arm", "1\n0\n",
+    {"dipole 0 has no arm",
+     "1\n0\n",
      {kDipolePrompt + "0", "  Benissimo Per  0.000000 MHz ciascun braccio deve essere inf metri"}},
     {"wavelength 7",
      "2\n7\n",
      {"    Conversione Frequenza in metri", "", "", " Introdurre la frequenza ___:7",
       "  Benissimo   7.000000 MHz sono 42.857143 metri", kFarewell, kKeyPrompt}},
-    {"wavelength of 433.92 read in single precision", "2\n433.92\n",
+    {"wavelength of 433.92 read in single precision",
+     "2\n433.92\n",
      {" Introdurre la frequenza ___:433.92", "  Benissimo   433.920013 MHz sono 0.691372 metri"}},
-    {"wavelength beyond the single range", "2\n1e-40\n",
+    {"wavelength beyond the single range",
+     "2\n1e-40\n",
      {" Introdurre la frequenza ___:1e-40", "  Benissimo   0.000000 MHz sono inf metri"}},
     {"frequency 40",
      "3\n40\n",
      {" Conversione da metri a MHz", "", "  introdurre i metri:40", "  Benissimo   40.000000 Metri sono  Mhz 7.500000",
       kFarewell, kKeyPrompt}},
-    {"frequency 11 rounded to single", "3\n11\n",
+    {"frequency 11 rounded to single",
+     "3\n11\n",
      {"  introdurre i metri:11", "  Benissimo   11.000000 Metri sono  Mhz 27.272728"}},
     {"frequency -40", "3\n-40\n", {"  introdurre i metri:-40", "  Benissimo   -40.000000 Metri sono  Mhz -7.500000"}},
     {"frequency -0", "3\n-0\n", {"  introdurre i metri:-0", "  Benissimo   -0.000000 Metri sono  Mhz -inf"}},
@@ -81,24 +85,30 @@ const std::vector<ResultCase> kResults = {
      "7\n1000\n",
      {"   Programma per conoscere la portata del proprio orizzonte ottico conoscendo", "   l'altezza.", "", "",
       "   inserisci l'altezza in metri s.l.m. mt:1000", "",
-      "  L'orizzonte ottico sull'altezza di mt.1000.000000  è 111981.484375",
-      kKeyPrompt + "   ossia Km 111.981484"}},
-    {"horizon 100", "7\n100\n",
+      "  L'orizzonte ottico sull'altezza di mt.1000.000000  è 111981.484375", kKeyPrompt + "   ossia Km 111.981484"}},
+    {"horizon 100",
+     "7\n100\n",
      {"  L'orizzonte ottico sull'altezza di mt.100.000000  è 35410.382812", kKeyPrompt + "   ossia Km 35.410383"}},
-    {"horizon 10", "7\n10\n",
+    {"horizon 10",
+     "7\n10\n",
      {"  L'orizzonte ottico sull'altezza di mt.10.000000  è 11197.707031", kKeyPrompt + "   ossia Km 11.197707"}},
-    {"horizon 1", "7\n1\n",
+    {"horizon 1",
+     "7\n1\n",
      {"  L'orizzonte ottico sull'altezza di mt.1.000000  è 3541.024414", kKeyPrompt + "   ossia Km 3.541024"}},
-    {"horizon 0 keeps the extended-precision residue", "7\n0\n",
+    {"horizon 0 keeps the extended-precision residue",
+     "7\n0\n",
      {"  L'orizzonte ottico sull'altezza di mt.0.000000  è 0.041340", kKeyPrompt + "   ossia Km 0.000041"}},
-    {"horizon below sea level reports the domain error under the height", "7\n-10\n",
-     {"   inserisci l'altezza in metri s.l.m. mt:-10", "  Errore di dominio: radice quadrata di un numero negativo.", "",
-      "  L'orizzonte ottico sull'altezza di mt.-10.000000  è nan", kKeyPrompt + "   ossia Km nan"}},
-    {"horizon below twice the radius has a distance again", "7\n-20000000\n",
+    {"horizon below sea level reports the domain error under the height",
+     "7\n-10\n",
+     {"   inserisci l'altezza in metri s.l.m. mt:-10", "  Errore di dominio: radice quadrata di un numero negativo.",
+      "", "  L'orizzonte ottico sull'altezza di mt.-10.000000  è nan", kKeyPrompt + "   ossia Km nan"}},
+    {"horizon below twice the radius has a distance again",
+     "7\n-20000000\n",
      {"   inserisci l'altezza in metri s.l.m. mt:-20000000", "",
       "  L'orizzonte ottico sull'altezza di mt.-20000000.000000  è 12215684.000000",
       kKeyPrompt + "   ossia Km 12215.684000"}},
-    {"horizon from an infinite height", "7\n1e39\n",
+    {"horizon from an infinite height",
+     "7\n1e39\n",
      {"  L'orizzonte ottico sull'altezza di mt.inf  è inf", kKeyPrompt + "   ossia Km inf"}},
 };
 
@@ -108,8 +118,9 @@ TEST(Calculators, PrintTheExactResultLinesForTypedValues) {
         Sandbox sb;
         const auto r = sb.run(kToCalculators + c.choice_and_value);
         EXPECT_EQ(r.status, 3) << r.err;  // waiting for the key after the result
-        EXPECT_GE(find_block(r.screen_rows(r.screen_count()), c.block), 0)
-            << "expected rows:\n" << joined(c.block) << "screen:\n" << r.last_screen_text();
+        EXPECT_GE(find_block(r.screen_rows(r.screen_count()), c.block), 0) << "expected rows:\n"
+                                                                           << joined(c.block) << "screen:\n"
+                                                                           << r.last_screen_text();
     }
 }
 
@@ -146,13 +157,22 @@ TEST(CalculatorMenu, ShowsItsListWithZeroUscitaOnItsOwnRow) {
     const auto r = sb.run(kToCalculators);
     EXPECT_EQ(r.status, 3);
     const std::vector<std::string> expected = {
-        "", "", "", "", "", "", "", "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
         "  1 Braccio del 'Dipolo' specificando la frequenza.",
         "  2 conversione da Frequenza in metri.",
         "  3 conversione da Metri in frequenza",
         "  7 orizzonte ottico",
         "  0 uscita",
-        "", "", "",
+        "",
+        "",
+        "",
         kMenuPrompt,
     };
     auto screen = r.screen_rows(r.screen_count());
@@ -167,9 +187,10 @@ TEST(CalculatorMenu, OneAndSevenOnOneLineRunTheDipoleWithSevenAtOnce) {
     // so its result follows its question with no echo between.
     const auto r = sb.run(kToCalculators + "1 7\n");
     EXPECT_EQ(r.status, 3);
-    EXPECT_GE(find_block(r.screen_rows(r.screen_count()),
-                         {kDipolePrompt + "  Benissimo Per  7.000000 MHz ciascun braccio deve essere", " 10.714286 metri"}),
-              0)
+    EXPECT_GE(
+        find_block(r.screen_rows(r.screen_count()),
+                   {kDipolePrompt + "  Benissimo Per  7.000000 MHz ciascun braccio deve essere", " 10.714286 metri"}),
+        0)
         << r.last_screen_text();
     // After the key the menu waits for a new line; 0 on it goes back to the
     // main menu, and u ends the program.

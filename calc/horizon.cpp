@@ -35,8 +35,9 @@ void alt() {
     pc::setcolor(14);
     pc::setbkcolor(5);
     kit::draw_frame();
-    pc::print("  \n\n\n   Programma per conoscere la portata del proprio orizzonte ottico conoscendo\n"
-              "   l'altezza.\n\n\n ");
+    pc::print(
+        "  \n\n\n   Programma per conoscere la portata del proprio orizzonte ottico conoscendo\n"
+        "   l'altezza.\n\n\n ");
     kit::draw_frame();
     const float height_m = ask_number("  inserisci l'altezza in metri s.l.m. mt:");
     kit::draw_frame();
@@ -50,8 +51,9 @@ void alt() {
         distance_m = to_single(std::sqrt(radicand));
     }
     kit::draw_frame();
-    pc::printf("\n  L'orizzonte ottico sull'altezza di mt.%f  è %f\n  (Premere un tasto per tornare al menu'principale.) ",
-               static_cast<double>(height_m), static_cast<double>(distance_m));
+    pc::printf(
+        "\n  L'orizzonte ottico sull'altezza di mt.%f  è %f\n  (Premere un tasto per tornare al menu'principale.) ",
+        static_cast<double>(height_m), static_cast<double>(distance_m));
     pc::printf("  ossia Km %f\n", static_cast<double>(distance_m) / 1000.0);
     kit::draw_frame();
     pc::getch();

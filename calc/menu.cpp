@@ -14,10 +14,11 @@ namespace {
 // The blanks run on past the right edge, so that "0 uscita" starts the next
 // row, two columns in like the other entries.
 const std::string& menu_list() {
-    static const std::string list = std::string("  1 Braccio del 'Dipolo' specificando la frequenza.\n"
-                                                "  2 conversione da Frequenza in metri. \n"
-                                                "  3 conversione da Metri in frequenza \n"
-                                                "  7 orizzonte ottico") +
+    static const std::string list = std::string(
+                                        "  1 Braccio del 'Dipolo' specificando la frequenza.\n"
+                                        "  2 conversione da Frequenza in metri. \n"
+                                        "  3 conversione da Metri in frequenza \n"
+                                        "  7 orizzonte ottico") +
                                     std::string(62, ' ') + "0 uscita" + std::string(72, ' ');
     return list;
 }

@@ -36,11 +36,7 @@ constexpr WaveCalculator kFrequencyToMetres{
 };
 
 constexpr WaveCalculator kMetresToFrequency{
-    " \n\n\n Conversione da metri a MHz\n\n",
-    "  introdurre i metri:",
-    1.0,
-    "  %f Metri sono  Mhz %f \n",
-    Picture::None,
+    " \n\n\n Conversione da metri a MHz\n\n", "  introdurre i metri:", 1.0, "  %f Metri sono  Mhz %f \n", Picture::None,
 };
 
 // The two arms, the feed line and the three insulators.

@@ -23,7 +23,8 @@ TEST_P(CardBrowse, ShowsFiveCardsAPageEachPageClosedByAKeyAndABeep) {
         // No empty page follows a full last page; an empty file gives one
         // empty page. A page more or less would leave the script out of step.
         const int pages = cards == 0 ? 1 : (cards + 4) / 5;
-        const auto r = sb.run(to_card_menu(in) + "a" + "x" + std::string(static_cast<std::size_t>(pages), 'x') + kLeaveCards);
+        const auto r =
+            sb.run(to_card_menu(in) + "a" + "x" + std::string(static_cast<std::size_t>(pages), 'x') + kLeaveCards);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(beeps(r), pages);
         const auto hits = rows_starting(r, in.first_label);
@@ -40,7 +41,8 @@ TEST_P(CardBrowse, ShowsACardOnFiveRowsAndCutsLongFieldsWithoutShiftingTheNext) 
     const Instance& in = GetParam();
     Sandbox sb;
     const std::string long1(50, 'n'), long2(40, 'p');
-    sb.write_file(in.data_file, karven_test::cp437(card_line(in.card)) + card_line({long1, long2, "tre", "quattro", "cinque"}));
+    sb.write_file(in.data_file,
+                  karven_test::cp437(card_line(in.card)) + card_line({long1, long2, "tre", "quattro", "cinque"}));
     const auto r = sb.run(to_card_menu(in) + "a" + "x" + "x" + kLeaveCards);
     ASSERT_EQ(r.status, 0) << r.err;
     const int page = screen_with(r, in.first_label);
@@ -62,7 +64,7 @@ TEST_P(CardBrowse, AHandSplitOrHandJoinedFileReadsLikeTheProgramsOwn) {
     for (const auto& c : cards) written += card_line(c);
     const std::string layouts[] = {
         written,
-        "Uno a1 b1 c1 d1 Due a2 b2 c2 d2 Tre a3 b3 c3 d3",                     // joined on one line
+        "Uno a1 b1 c1 d1 Due a2 b2 c2 d2 Tre a3 b3 c3 d3",                                // joined on one line
         "\r\n  Uno\r\na1\tb1\r\n\r\nc1 d1 Due\na2\nb2 c2\n\n d2\tTre a3 b3 c3 d3\n\n  ",  // split
     };
     auto pages = [&](const std::string& file) {

@@ -14,15 +14,15 @@
 
 namespace cards_test {
 
-using karven_test::Run;
-using karven_test::Sandbox;
 using karven_test::beeps;
 using karven_test::rows;
+using karven_test::Run;
+using karven_test::Sandbox;
 using karven_test::typed;
 
 struct Instance {
     const char* name;
-    std::string menu_key;   // on the main menu
+    std::string menu_key;  // on the main menu
     std::string data_file;
     std::string first_label;  // how the search and the browse name field 1
     // A sample card as typed (UTF-8) and its line in the data file.
@@ -37,7 +37,10 @@ struct Instance {
 };
 
 inline const Instance kPhoneBook{
-    "PhoneBook", "t", "telefon2", " Nome : ",
+    "PhoneBook",
+    "t",
+    "telefon2",
+    " Nome : ",
     {"Rossi", "06", "123456", "Forlì", "nota"},
     " Rossi 06 123456 Forl\x8D nota \r\n",
     {"", " Introdurre  nome;", "  Prefisso;", "  Numero di Telefono;", "  Città;", "  Note;",
@@ -53,7 +56,10 @@ inline const Instance kPhoneBook{
 };
 
 inline const Instance kSwlLog{
-    "SwlLog", "f", "freq2", " Frequenza : ",
+    "SwlLog",
+    "f",
+    "freq2",
+    " Frequenza : ",
     {"9.5", "RAI", "buona", "Europa", "sera"},
     " 9.5 RAI buona Europa sera \r\n",
     {"", " Introdurre  Freq;", "  nome;", "  Ricezione;", "  Zona ;", "  Note;",
@@ -112,7 +118,8 @@ inline std::vector<Hit> rows_starting(const Run& r, const std::string& prefix) {
     for (int n = 1, last = r.screen_count(); n <= last; ++n) {
         const auto shown = rows(r.screen_text(n));
         for (std::size_t i = 0; i < shown.size(); ++i)
-            if (shown[i].rfind(prefix, 0) == 0) hits.push_back({n, static_cast<int>(i), shown[i].substr(prefix.size())});
+            if (shown[i].rfind(prefix, 0) == 0)
+                hits.push_back({n, static_cast<int>(i), shown[i].substr(prefix.size())});
     }
     return hits;
 }

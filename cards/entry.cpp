@@ -20,8 +20,8 @@ void print_heading(const card_file& file) {
     std::string rows = " ";
     for (std::size_t k = 1; k < labels.size(); ++k) rows += labels[k].text + blanks(labels[k].blanks_after);
     pc::print(rows);
-    pc::print("P.S. si abbia l'accortezza di premere invio alla fine di ogni dato e di non" + blanks(7) +
-              "lasciare" + blanks(2) + "'spazi' nei dati immessi." + blanks(43) + "\n");
+    pc::print("P.S. si abbia l'accortezza di premere invio alla fine di ogni dato e di non" + blanks(7) + "lasciare" +
+              blanks(2) + "'spazi' nei dati immessi." + blanks(43) + "\n");
     pc::print(" Introdurre i dati:\n ");
 }
 

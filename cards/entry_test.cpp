@@ -25,7 +25,8 @@ TEST_P(CardEntry, StoresTheCardAsOneNewLineAndShowsItWhereTheScreenSays) {
     const int stored = screen_with(r, " I dati immessi sono i seguenti:");
     ASSERT_GT(stored, 0);
     const auto rows = rows_of(r, stored, 0, 30);
-    for (int k = 0; k < 5; ++k) EXPECT_EQ(rows[static_cast<std::size_t>(12 + 2 * k)], " " + in.card[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(rows[static_cast<std::size_t>(12 + 2 * k)], " " + in.card[static_cast<std::size_t>(k)]);
     EXPECT_EQ(rows[21], " Vuoi memorizzare i dati sopra digitati ? (s/n):");
     EXPECT_EQ(rows_of(r, stored, 24, 4), in.echo_rows);
 }
@@ -82,8 +83,8 @@ TEST_P(CardEntry, WordsAfterTheFifthAreNeverTakenAsTheSearchKey) {
     Sandbox sb;
     // "sei sette" stay pending after the card; the search's own Enter (an
     // empty key) must show the stored card.
-    const auto r = sb.run(to_card_menu(in) + "i" + "uno due tre quattro cinque sei sette\n" + "sx" + "r\n" + "xn" +
-                          kLeaveCards);
+    const auto r =
+        sb.run(to_card_menu(in) + "i" + "uno due tre quattro cinque sei sette\n" + "sx" + "r\n" + "xn" + kLeaveCards);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(sb.read_file(in.data_file), " uno due tre quattro cinque \r\n");
     EXPECT_EQ(texts(rows_starting(r, in.first_label)), std::vector<std::string>{"uno"});

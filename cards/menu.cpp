@@ -42,7 +42,11 @@ char menu_screen(const card_file& file) {
         const int key = kit::fold_lower(pc::getch());
         pc::printf("\n");
         switch (key) {
-            case 'u': case 'i': case 'r': case 'h': case 'a': return static_cast<char>(key);
+            case 'u':
+            case 'i':
+            case 'r':
+            case 'h':
+            case 'a': return static_cast<char>(key);
             default: break;
         }
     }

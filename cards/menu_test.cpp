@@ -21,12 +21,11 @@ TEST_P(CardMenu, UpperCaseAndScanCodesChooseAndOtherKeysRedrawTheMenu) {
     const Instance& in = GetParam();
     Sandbox sb;
     sb.write_file(in.data_file, karven_test::cp437(card_line(in.card)));
-    const std::string keys = to_card_menu(in) +
-                             "t9x\n{Esc}" +                              // ignored: the menu again
-                             "{Up}x" + "Hx" +                            // 0 then 72 (H): help; H: help
-                             "{F7}xx" + "Axx" +                          // 0 then 65 (A): browse; A: browse
-                             "{Ins}\nxn" + "R\nxn" +                     // 0 then 82 (R): search; R: search
-                             "{PgUp}" + typed(in.card) + "sx" +          // 0 then 73 (I): entry
+    const std::string keys = to_card_menu(in) + "t9x\n{Esc}" +   // ignored: the menu again
+                             "{Up}x" + "Hx" +                    // 0 then 72 (H): help; H: help
+                             "{F7}xx" + "Axx" +                  // 0 then 65 (A): browse; A: browse
+                             "{Ins}\nxn" + "R\nxn" +             // 0 then 82 (R): search; R: search
+                             "{PgUp}" + typed(in.card) + "sx" +  // 0 then 73 (I): entry
                              "I" + typed(in.card) + "sx" + "U" + karven_test::kQuit;
     const auto r = sb.run(keys);
     ASSERT_EQ(r.status, 0) << r.err;

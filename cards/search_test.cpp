@@ -15,16 +15,23 @@ struct SearchCase {
     const char* name;
     const Instance* in;
     std::string file;
-    std::string key;  // as scripted: "{{" types "{"
+    std::string key;                 // as scripted: "{{" types "{"
     std::vector<std::string> found;  // field 1 of the cards shown, in order
 };
 
 TEST(CardSearch, ShowsTheCardsWhoseFirstFieldBeginsWithTheKey) {
     const std::string a39(39, 'a');
     const SearchCase cases[] = {
-        {"letters fold, in file order", &kPhoneBook, cards_named({"Rosa", "Bianchi", "ROBERTO", "rOcco", "Ra", "ro", "R", "Oro"}),
-         "ro", {"Rosa", "ROBERTO", "rOcco", "ro"}},
-        {"digits are characters", &kSwlLog, cards_named({"95", "9.5", "19", "8", "9", "9.55"}), "9", {"95", "9.5", "9", "9.55"}},
+        {"letters fold, in file order",
+         &kPhoneBook,
+         cards_named({"Rosa", "Bianchi", "ROBERTO", "rOcco", "Ra", "ro", "R", "Oro"}),
+         "ro",
+         {"Rosa", "ROBERTO", "rOcco", "ro"}},
+        {"digits are characters",
+         &kSwlLog,
+         cards_named({"95", "9.5", "19", "8", "9", "9.55"}),
+         "9",
+         {"95", "9.5", "9", "9.55"}},
         {"9.5 is not 95", &kSwlLog, cards_named({"95", "9.5", "19", "9.55"}), "9.5", {"9.5", "9.55"}},
         {"only a-z and A-Z fold", &kPhoneBook, cards_named({"èric", "Éric", "[x", "{x", "@x", "`x"}), "è", {"èric"}},
         {"brackets are not letters", &kPhoneBook, cards_named({"[x", "{x", "@x", "`x"}), "{{", {"{x"}},
@@ -34,9 +41,16 @@ TEST(CardSearch, ShowsTheCardsWhoseFirstFieldBeginsWithTheKey) {
         {"no match, no message", &kPhoneBook, cards_named({"Rosa"}), "Bi", {}},
         {"an empty file", &kSwlLog, "", "", {}},
         {"a file of blank lines", &kSwlLog, "\r\n  \r\n", "", {}},
-        {"a longer key is cut to 39", &kPhoneBook, cards_named({a39, a39.substr(1), a39 + "aaaaaaaaaaaa"}), a39 + "aaaaaa",
+        {"a longer key is cut to 39",
+         &kPhoneBook,
+         cards_named({a39, a39.substr(1), a39 + "aaaaaaaaaaaa"}),
+         a39 + "aaaaaa",
          {a39, a39}},
-        {"hand-joined and hand-split", &kPhoneBook, "Ro 06 1 Roma n Bi 02\n2\n\nMilano\n x\n  Rx 1 2 3 4", "r", {"Ro", "Rx"}},
+        {"hand-joined and hand-split",
+         &kPhoneBook,
+         "Ro 06 1 Roma n Bi 02\n2\n\nMilano\n x\n  Rx 1 2 3 4",
+         "r",
+         {"Ro", "Rx"}},
     };
     for (const SearchCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,7 +78,8 @@ TEST_P(CardSearchAndPrint, ShowsEachCardWhereTheScreenSaysAndPrintsItWhenAsked) 
     sb.write_file(in.data_file, line + line + line);
     // Card 1: printed with S; card 2: not printed; card 3: printed with s.
     // A printing takes a key after the printer message and one after it.
-    const auto r = sb.run(to_card_menu(in) + "r" + in.card[0] + "\n" + "x" + "Sxx" + "x" + "n" + "x" + "sxx" + kLeaveCards);
+    const auto r =
+        sb.run(to_card_menu(in) + "r" + in.card[0] + "\n" + "x" + "Sxx" + "x" + "n" + "x" + "sxx" + kLeaveCards);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.printer, printed_page(in.print_body) + printed_page(in.print_body));
 
@@ -81,8 +96,9 @@ TEST_P(CardSearchAndPrint, ShowsEachCardWhereTheScreenSaysAndPrintsItWhenAsked) 
 
     const int asked = screen_with(r, "Please turn off");
     ASSERT_GT(asked, 0);
-    EXPECT_EQ(rows_of(r, asked, 8, 2), (std::vector<std::string>{" Vuoi stampare il dato  ? (s/n):",
-                                                                  " Please turn off your printer. Press any key to continue"}));
+    EXPECT_EQ(rows_of(r, asked, 8, 2),
+              (std::vector<std::string>{" Vuoi stampare il dato  ? (s/n):",
+                                        " Please turn off your printer. Press any key to continue"}));
 }
 
 TEST_P(CardSearchAndPrint, PromptStandsOnRowOne) {

@@ -81,8 +81,10 @@ void Utf8Line::sequence_byte(unsigned char b) {
 void Utf8Line::end_sequence() {
     std::size_t used = 0;
     const std::string_view seq(reinterpret_cast<const char*>(seq_), have_);
-    if (have_ < 2 || !pc::cp437::decode_utf8(seq, used) || used != have_) broken_ = true;
-    else multi_byte_ = true;
+    if (have_ < 2 || !pc::cp437::decode_utf8(seq, used) || used != have_)
+        broken_ = true;
+    else
+        multi_byte_ = true;
     have_ = want_ = 0;
 }
 
@@ -193,8 +195,10 @@ void FileCheck::feed(std::string_view bytes) {
         // The word around the first byte above 0x7F.
         if (!high_done_) {
             if (b == ' ' || b == '\t') {
-                if (high_seen_) high_done_ = true;
-                else high_size_ = 0;
+                if (high_seen_)
+                    high_done_ = true;
+                else
+                    high_size_ = 0;
             } else if (b == '\r' && high_seen_) {
                 high_done_ = true;
             } else {
@@ -271,8 +275,10 @@ void FileCheck::plain_window(const char* p, unsigned n, unsigned readable, const
         std::vector<Finding> found;
         whole_record(words_ <= kFirstWords ? listed_ + (words_ - n) : group_, found);
         for (Finding& f : found) {
-            if (line_findings_.size() < 1000) line_findings_.push_back(std::move(f));
-            else ++line_findings_dropped_;
+            if (line_findings_.size() < 1000)
+                line_findings_.push_back(std::move(f));
+            else
+                ++line_findings_dropped_;
         }
     }
 }
@@ -316,14 +322,15 @@ void FileCheck::end_line() {
         records_ += line_records_;
         for (Finding& f : line_findings_) found(f.line, std::move(f.message));
         if (line_findings_dropped_ > 0)
-            found(line_, "and " + std::to_string(line_findings_dropped_) + " more problems of the records on this line");
+            found(line_,
+                  "and " + std::to_string(line_findings_dropped_) + " more problems of the records on this line");
         problems_ += line_findings_dropped_ > 0 ? line_findings_dropped_ - 1 : 0;
     } else if (words_ < n) {
         for (std::size_t i = 0; i < words_; ++i) copy_word(pending_[i], listed_[i]);
         pending_count_ = words_;
     } else {
-        std::string message = std::to_string(words_) + " words, no whole number of " + layout_.record_name +
-                              "s (a " + layout_.record_name + " has " + std::to_string(n) + "):";
+        std::string message = std::to_string(words_) + " words, no whole number of " + layout_.record_name + "s (a " +
+                              layout_.record_name + " has " + std::to_string(n) + "):";
         for (std::size_t i = 0; i < words_ && i < kListedWords; ++i) message += " " + shown_word(listed_[i]);
         if (words_ > kListedWords) message += " …";
         found(line_, message);
@@ -566,8 +573,8 @@ int run_fix_utf8(const std::string& path) {
         ::unlink(copy.c_str());
         return 1;
     }
-    std::printf("karven check: wrote %s, a copy of %s in code page 437 (lines of UTF-8 text converted: %zu)", copy.c_str(),
-                path.c_str(), lines);
+    std::printf("karven check: wrote %s, a copy of %s in code page 437 (lines of UTF-8 text converted: %zu)",
+                copy.c_str(), path.c_str(), lines);
     if (unknown > 0) std::printf(" (%zu characters code page 437 lacks written as '?')", unknown);
     std::printf("; %s left as it was: look the copy over, then put it in its place\n", path.c_str());
     return 0;

@@ -26,8 +26,8 @@ namespace cli {
 inline constexpr std::size_t kMaxWords = 8;
 
 struct FileLayout {
-    const char* record_name;  // "QSO", "card"
-    std::size_t words;        // per record
+    const char* record_name;                 // "QSO", "card"
+    std::size_t words;                       // per record
     std::optional<std::size_t> number_word;  // the index of the word that must be a number
     std::array<const char*, kMaxWords> word_names;
     std::array<std::size_t, kMaxWords> max_bytes;  // 0: no limit

@@ -29,15 +29,17 @@ std::vector<std::string> findings(const std::string& text, std::size_t piece) {
 // damage them: words split and joined, long words, control bytes, UTF-8
 // and code page 437 text, lines without an end.
 std::string damaged_log(std::mt19937& rng) {
-    const char* words[] = {"ALFA", "21/12/91", "10:40", "7.050000", "SSB", "59", "Roma", "prova", "7,05",
-                           "Nicol\xC3\xB2", "Nicol\x95", "x\x07y", "\xFF", "z\x01"};
+    const char* words[] = {"ALFA",  "21/12/91", "10:40",         "7.050000",  "SSB",    "59",   "Roma",
+                           "prova", "7,05",     "Nicol\xC3\xB2", "Nicol\x95", "x\x07y", "\xFF", "z\x01"};
     const char* gaps[] = {" ", "  ", "\t", "\r\n", "\n", " \r\n\r\n ", "\x1A", "\v", " \xE2\x82"};
     std::uniform_int_distribution<int> pick(0, 99);
     std::string s;
     for (int i = 0; i < 3000; ++i) {
         const int roll = pick(rng);
-        if (roll < 3) s += std::string(static_cast<std::size_t>(pick(rng)) * 3, 'N');  // past the kept bytes
-        else s += words[pick(rng) % std::size(words)];
+        if (roll < 3)
+            s += std::string(static_cast<std::size_t>(pick(rng)) * 3, 'N');  // past the kept bytes
+        else
+            s += words[pick(rng) % std::size(words)];
         s += roll < 80 ? " " : gaps[pick(rng) % std::size(gaps)];
         if (pick(rng) < 12) s += "\r\n";
         // Now and then records joined on one line, past the words a line
@@ -60,14 +62,17 @@ TEST(DataCheck, FindingsAreTheSameHoweverTheBytesComeAndWhicheverWindows) {
         ASSERT_GT(one_by_one.size(), 10u);
         for (const Path path : {Path::Fastest, Path::Sse2, Path::Portable}) {
             pc::WordReader::force_scan_path(path);
-            for (const std::size_t piece : {text.size(), std::size_t{4096}, std::size_t{100}, std::size_t{64}, std::size_t{63}}) {
+            for (const std::size_t piece :
+                 {text.size(), std::size_t{4096}, std::size_t{100}, std::size_t{64}, std::size_t{63}}) {
                 const std::vector<std::string> got = findings(text, piece);
                 std::size_t i = 0;  // the first that differs
                 while (i < got.size() && i < one_by_one.size() && got[i] == one_by_one[i]) ++i;
                 EXPECT_EQ(got.size(), one_by_one.size()) << pc::WordReader::scan_loop() << ", pieces of " << piece;
                 if (i < got.size() && i < one_by_one.size())
                     ADD_FAILURE() << pc::WordReader::scan_loop() << ", pieces of " << piece << ", round " << round
-                                  << ", finding " << i << ":\n" << got[i] << "\nbyte by byte:\n" << one_by_one[i];
+                                  << ", finding " << i << ":\n"
+                                  << got[i] << "\nbyte by byte:\n"
+                                  << one_by_one[i];
             }
         }
         pc::WordReader::force_scan_path(Path::Fastest);

@@ -83,20 +83,30 @@ TEST(Dxcc, BadCommandLinesAndNoCountryFile) {
         {{"dxcc", "--by", "year"}, kDebian, 2, "karven: dxcc: --by is band, mode or both, not year\n"},
         {{"dxcc", "--lat", "45"}, kDebian, 2, "karven: dxcc: --lat and --lon go together\n"},
         {{"dxcc", "--lat", "95", "--lon", "9"}, kDebian, 2, "karven: dxcc: --lat takes degrees, not 95\n"},
-        {{"dxcc", "--output", "map.png"}, {"KARVEN_CTY=", "KARVEN_LOCATOR="}, 2,
+        {{"dxcc", "--output", "map.png"},
+         {"KARVEN_CTY=", "KARVEN_LOCATOR="},
+         2,
          "karven dxcc: no station position; the map is centred on the station: give --locator, --lat and "
          "--lon, or KARVEN_LOCATOR\n"},
-        {{"dxcc", "--output", "map.png", "--locator", "ZZ99"}, kDebian, 2,
+        {{"dxcc", "--output", "map.png", "--locator", "ZZ99"},
+         kDebian,
+         2,
          "karven dxcc: \"ZZ99\" is no locator; the map is centred on the station: give --locator, --lat and "
          "--lon, or KARVEN_LOCATOR\n"},
-        {{"dxcc", "--cty", "none.dat"}, kDebian, 2,
+        {{"dxcc", "--cty", "none.dat"},
+         kDebian,
+         2,
          "karven dxcc: cannot read the country file none.dat: No such file or directory (install the Debian "
          "package hamradio-files, or name a newer file with --cty FILE or KARVEN_CTY)\n"},
-        {{"dxcc"}, {"KARVEN_CTY=missing.csv"}, 2,
+        {{"dxcc"},
+         {"KARVEN_CTY=missing.csv"},
+         2,
          "karven dxcc: cannot read the country file missing.csv: No such file or directory (install the Debian "
          "package hamradio-files, or name a newer file with --cty FILE or KARVEN_CTY)\n"},
         {{"dxcc", "--log", "nolog"}, kDebian, 1, "karven dxcc: cannot read nolog: No such file or directory\n"},
-        {{"dxcc", "--output", "./log3"}, kDebian, 1,
+        {{"dxcc", "--output", "./log3"},
+         kDebian,
+         1,
          "karven dxcc: ./log3 is the log itself; the log is never written over\n"},
     };
     for (const Case& c : cases) {
@@ -145,8 +155,9 @@ TEST(Dxcc, ExportAddsTheCountryFieldsAndImportKeepsThemOutOfTheLog) {
     EXPECT_EQ(copy.find("Italy"), std::string::npos) << copy;
     EXPECT_EQ(copy.find("Guantanamo"), std::string::npos) << copy;
     // Another program's COUNTRY still stands for a missing QTH.
-    sb.write_file("other.adi", "<PROGRAMID:5>other <EOH>\n<CALL:5>F5ABC <QSO_DATE:8>19911221 <TIME_ON:4>1040 "
-                               "<BAND:3>20m <MODE:2>CW <COUNTRY:6>France <EOR>\n");
+    sb.write_file("other.adi",
+                  "<PROGRAMID:5>other <EOH>\n<CALL:5>F5ABC <QSO_DATE:8>19911221 <TIME_ON:4>1040 "
+                  "<BAND:3>20m <MODE:2>CW <COUNTRY:6>France <EOR>\n");
     ASSERT_EQ(karven(sb, {"adif-import", "other.adi", "--log", "other"}, kDebian).status, 0);
     EXPECT_NE(sb.read_file("other").find(" France "), std::string::npos) << sb.read_file("other");
 
@@ -154,9 +165,10 @@ TEST(Dxcc, ExportAddsTheCountryFieldsAndImportKeepsThemOutOfTheLog) {
     const adif_test::Result bare = karven(sb, {"adif-export", "--output", "bare.adi", "--cty", "none.csv"}, kDebian);
     ASSERT_EQ(bare.status, 0) << bare.err;
     EXPECT_EQ(sb.read_file("bare.adi").find("<DXCC:"), std::string::npos);
-    const std::string said = "karven adif-export: cannot read the country file none.csv: No such file or directory "
-                             "(install the Debian package hamradio-files, or name a newer file with --cty FILE or "
-                             "KARVEN_CTY); DXCC, COUNTRY, CQZ, ITUZ and CONT left out\n";
+    const std::string said =
+        "karven adif-export: cannot read the country file none.csv: No such file or directory "
+        "(install the Debian package hamradio-files, or name a newer file with --cty FILE or "
+        "KARVEN_CTY); DXCC, COUNTRY, CQZ, ITUZ and CONT left out\n";
     EXPECT_EQ(bare.err.find(said), 0u) << bare.err;
     EXPECT_EQ(bare.err.find("left out", said.size()), std::string::npos) << bare.err;
 }
@@ -258,15 +270,15 @@ TEST(Dxcc, AMillionQsosCountAsTheirCallsSay) {
     // the bands and modes the log gives them in turn: the entities and
     // slots the table must show follow from those alone.
     const std::pair<const char*, const char*> calls[] = {
-        {"IK2ABC", "I"},   {"IT9ABC", "I"},    {"W1AW", "K"},         {"W6ABC", "K"},    {"DL1ABC", "DL"},
-        {"JA1XYZ", "JA"},  {"VK6ABC", "VK"},   {"ZS6ABC", "ZS"},      {"PY1ABC", "PY"},  {"LU1ABC", "LU"},
-        {"9M6ABC", "9M6"}, {"KH6ABC", "KH6"},  {"EA8ABC", "EA8"},     {"UA9ABC", "UA9"}, {"UA1ABC", "UA"},
-        {"G4ABC", "G"},    {"F/IK2ABC", "F"},  {"OH0ABC", "OH0"},     {"VE3ABC", "VE"},  {"ZL1ABC", "ZL"},
-        {"TA1ABC", "TA"},  {"4U1VIC", "OE"},   {"VP2E/W1AW", "VP2E"}, {"KG4AC", "KG4"},  {"3D2CR", "3D2/c"},
+        {"IK2ABC", "I"},    {"IT9ABC", "I"},        {"W1AW", "K"},         {"W6ABC", "K"},    {"DL1ABC", "DL"},
+        {"JA1XYZ", "JA"},   {"VK6ABC", "VK"},       {"ZS6ABC", "ZS"},      {"PY1ABC", "PY"},  {"LU1ABC", "LU"},
+        {"9M6ABC", "9M6"},  {"KH6ABC", "KH6"},      {"EA8ABC", "EA8"},     {"UA9ABC", "UA9"}, {"UA1ABC", "UA"},
+        {"G4ABC", "G"},     {"F/IK2ABC", "F"},      {"OH0ABC", "OH0"},     {"VE3ABC", "VE"},  {"ZL1ABC", "ZL"},
+        {"TA1ABC", "TA"},   {"4U1VIC", "OE"},       {"VP2E/W1AW", "VP2E"}, {"KG4AC", "KG4"},  {"3D2CR", "3D2/c"},
         {"Q1ABC", nullptr}, {"IK2ABC/MM", nullptr}, {"Mario", nullptr},
     };
-    const std::pair<const char*, int> freqs[] = {{"1.830000", 0},  {"3.550000", 1},  {"7.010000", 3},
-                                                 {"14.195000", 5}, {"21.300000", 7}, {"28.500000", 9},
+    const std::pair<const char*, int> freqs[] = {{"1.830000", 0},   {"3.550000", 1},    {"7.010000", 3},
+                                                 {"14.195000", 5},  {"21.300000", 7},   {"28.500000", 9},
                                                  {"50.100000", 10}, {"144.300000", 11}, {"27.125000", -1}};
     const std::pair<const char*, int> modes[] = {{"CW", 0}, {"USB", 1}, {"FT8", 2}, {"fonia", -1}, {"RTTY", 2}};
     constexpr std::size_t kQsos = 1'000'000;
@@ -300,9 +312,9 @@ TEST(Dxcc, AMillionQsosCountAsTheirCallsSay) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string totals = r.out.substr(r.out.find("\nEntities: "));
     EXPECT_EQ(totals.substr(0, totals.find("Calls with no entity:")),
-              "\nEntities: " + std::to_string(entities.size()) + "\nEntity-band slots: " +
-                  std::to_string(band_slots.size()) + "\nEntity-mode slots: " + std::to_string(mode_slots.size()) +
-                  "\n");
+              "\nEntities: " + std::to_string(entities.size()) +
+                  "\nEntity-band slots: " + std::to_string(band_slots.size()) +
+                  "\nEntity-mode slots: " + std::to_string(mode_slots.size()) + "\n");
     EXPECT_NE(r.out.find("Calls with no entity: " + std::to_string(unresolved) + "\n"), std::string::npos);
     EXPECT_NE(r.out.find("DXCC from log3: 1000000 records, " + std::to_string(entities.size()) + " entities"),
               std::string::npos);

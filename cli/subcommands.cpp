@@ -133,8 +133,8 @@ int export_command(Args args) {
     if (countries)
         options.countries = &*countries;
     else
-        std::fprintf(stderr, "karven adif-export: %s; %s left out\n",
-                     dxcc::missing_file_message(path, error).c_str(), adif::kDxccFieldNames);
+        std::fprintf(stderr, "karven adif-export: %s; %s left out\n", dxcc::missing_file_message(path, error).c_str(),
+                     adif::kDxccFieldNames);
     return adif::run_export(options);
 }
 
@@ -147,15 +147,20 @@ int dxcc_command(Args args) {
         if (args.option_value("--log", options.log_path) || args.option_value("--output", options.output) ||
             args.option_value("--cty", options.cty) || args.option_value("--locator", options.locator)) {
         } else if (args.option_value("--by", by)) {
-            if (by == "band") options.by = award::By::Band;
-            else if (by == "mode") options.by = award::By::Mode;
-            else if (by == "both") options.by = award::By::Both;
-            else return usage_error(kDxccUsage, "dxcc: --by is band, mode or both, not " + by);
+            if (by == "band")
+                options.by = award::By::Band;
+            else if (by == "mode")
+                options.by = award::By::Mode;
+            else if (by == "both")
+                options.by = award::By::Both;
+            else
+                return usage_error(kDxccUsage, "dxcc: --by is band, mode or both, not " + by);
         } else if (args.option_value("--lat", degrees) || args.option_value("--lon", degrees)) {
             char* end = nullptr;
             const double value = std::strtod(degrees.c_str(), &end);
             if (degrees.empty() || *end != '\0' || !(std::abs(value) <= (lat ? 90 : 180)))
-                return usage_error(kDxccUsage, "dxcc: " + std::string(lat ? "--lat" : "--lon") + " takes degrees, not " + degrees);
+                return usage_error(kDxccUsage,
+                                   "dxcc: " + std::string(lat ? "--lat" : "--lon") + " takes degrees, not " + degrees);
             (lat ? options.lat : options.lon) = value;
         } else {
             return usage_error(kDxccUsage, "dxcc: unknown argument " + std::string(args.peek()));
@@ -215,10 +220,14 @@ int check_command(Args args) {
             if (!args.done()) return usage_error(kCheckUsage, "check: --fix-utf8 takes one file and nothing else");
             return run_fix_utf8(value);
         }
-        if (args.option_value("--log", value)) target = &options.log;
-        else if (args.option_value("--phone", value)) target = &options.phone;
-        else if (args.option_value("--swl", value)) target = &options.swl;
-        else return usage_error(kCheckUsage, "check: unknown argument " + std::string(args.peek()));
+        if (args.option_value("--log", value))
+            target = &options.log;
+        else if (args.option_value("--phone", value))
+            target = &options.phone;
+        else if (args.option_value("--swl", value))
+            target = &options.swl;
+        else
+            return usage_error(kCheckUsage, "check: unknown argument " + std::string(args.peek()));
         *target = CheckTarget{value, true};
     }
     return run_check(options);

@@ -48,8 +48,8 @@ int run_wsjtx_log(const WsjtxLogOptions& options) {
     struct sigaction action {};
     action.sa_handler = stop_listening;
     sigemptyset(&action.sa_mask);
-    struct sigaction old_int{};
-    struct sigaction old_term{};
+    struct sigaction old_int {};
+    struct sigaction old_term {};
     sigaction(SIGINT, &action, &old_int);
     sigaction(SIGTERM, &action, &old_term);
     std::printf("karven wsjtx-log: listening on UDP %s:%u, storing into %s\n", options.listen.host.c_str(),

@@ -18,15 +18,14 @@ struct CodeEntry {
 };
 
 constexpr std::array<CodeEntry, 36> kCodes{{
-    {'a', " A .-  "},    {'b', " B -...  "},  {'c', " C -.-.  "},  {'d', " D -..  "},
-    {'e', " E .  "},     {'f', " F ..-.  "},  {'g', " G --.  "},   {'h', " H ....  "},
-    {'i', " I ..  "},    {'j', " J .---  "},  {'k', " K -.-  "},   {'l', " L .-..  "},
-    {'m', " M --  "},    {'n', " N -.  "},    {'o', " O ---  "},   {'p', " P .--.  "},
-    {'q', " Q --.-  "},  {'r', " R .-.  "},   {'s', "  S ...  "},  {'t', " T -  "},
-    {'u', "  U ..-  "},  {'v', "  V ...-  "}, {'w', "  W .--  "},  {'x', " X -..-  "},
-    {'y', " Y -.--  "},  {'z', " Z --..  "},  {'1', " 1 .----  "}, {'2', " 2 ..---  "},
-    {'3', " 3 ...--  "}, {'4', " 4 ....-  "}, {'5', " 5 .....  "}, {'6', " 6 -....  "},
-    {'7', " 7 --...  "}, {'8', " 8 ---..  "}, {'9', " 9 ----.  "}, {'0', " 0  -----  "},
+    {'a', " A .-  "},     {'b', " B -...  "},  {'c', " C -.-.  "},  {'d', " D -..  "},   {'e', " E .  "},
+    {'f', " F ..-.  "},   {'g', " G --.  "},   {'h', " H ....  "},  {'i', " I ..  "},    {'j', " J .---  "},
+    {'k', " K -.-  "},    {'l', " L .-..  "},  {'m', " M --  "},    {'n', " N -.  "},    {'o', " O ---  "},
+    {'p', " P .--.  "},   {'q', " Q --.-  "},  {'r', " R .-.  "},   {'s', "  S ...  "},  {'t', " T -  "},
+    {'u', "  U ..-  "},   {'v', "  V ...-  "}, {'w', "  W .--  "},  {'x', " X -..-  "},  {'y', " Y -.--  "},
+    {'z', " Z --..  "},   {'1', " 1 .----  "}, {'2', " 2 ..---  "}, {'3', " 3 ...--  "}, {'4', " 4 ....-  "},
+    {'5', " 5 .....  "},  {'6', " 6 -....  "}, {'7', " 7 --...  "}, {'8', " 8 ---..  "}, {'9', " 9 ----.  "},
+    {'0', " 0  -----  "},
 }};
 
 // Every text shows its own key (capital for a letter) after its leading
@@ -94,7 +93,8 @@ void draw_screen() {
     kit::draw_logo();  // leaves light grey: the frames below are grey
     kit::draw_frame();
     kit::draw_triple_frame();
-    pc::print("\n\n\n\n\n\n\n\n\n\n\n  Introduci , una lettera alla volta la parola che  \n  vuoi  convertire in CW...:");
+    pc::print(
+        "\n\n\n\n\n\n\n\n\n\n\n  Introduci , una lettera alla volta la parola che  \n  vuoi  convertire in CW...:");
     pc::print("\n\n  P.S.  Se vuoi uscire e ritornare al menù digita '?'.");
     kit::draw_triple_frame();
 }

@@ -86,7 +86,15 @@ TEST(Morse, EAAndZeroSoundWithTheirExactTimeline) {
         {"e", {{125, 1000}, {250, 0}}},
         {"a", {{125, 1000}, {250, 0}, {275, 1000}, {500, 0}}},
         {"0",
-         {{125, 1000}, {350, 0}, {375, 1000}, {600, 0}, {625, 1000}, {850, 0}, {875, 1000}, {1100, 0}, {1125, 1000},
+         {{125, 1000},
+          {350, 0},
+          {375, 1000},
+          {600, 0},
+          {625, 1000},
+          {850, 0},
+          {875, 1000},
+          {1100, 0},
+          {1125, 1000},
           {1350, 0}}},
     };
     for (const Case& c : cases) {
@@ -106,10 +114,10 @@ TEST(Morse, KeysTypedDuringACharacterAreSoundedAfterItInOrder) {
     const auto r = sb.run(kToConverter + "0{wait 100}te?");
     EXPECT_EQ(r.status, 3);
     const std::vector<Tone> expected = {
-        {2125, 1000}, {2350, 0}, {2375, 1000}, {2600, 0}, {2625, 1000}, {2850, 0}, {2875, 1000}, {3100, 0},
-        {3125, 1000}, {3350, 0},  // 0 ends at 3350
-        {3475, 1000}, {3700, 0},  // T
-        {3825, 1000}, {3950, 0},  // E
+        {2125, 1000}, {2350, 0},    {2375, 1000}, {2600, 0},    {2625, 1000},
+        {2850, 0},    {2875, 1000}, {3100, 0},    {3125, 1000}, {3350, 0},  // 0 ends at 3350
+        {3475, 1000}, {3700, 0},                                            // T
+        {3825, 1000}, {3950, 0},                                            // E
     };
     EXPECT_EQ(morse_tones(r), expected);
     EXPECT_NE(r.all_screen_text().find("'?'. 0  -----   T -   E ."), std::string::npos) << r.all_screen_text();
@@ -117,12 +125,11 @@ TEST(Morse, KeysTypedDuringACharacterAreSoundedAfterItInOrder) {
 
 TEST(Morse, AllThirtySixTextsFollowThePsLineWrapAtColumnEightyAndSoundTheirCode) {
     const std::vector<std::string> texts = {
-        " A .-  ",     " B -...  ",   " C -.-.  ",   " D -..  ",    " E .  ",      " F ..-.  ",   " G --.  ",
-        " H ....  ",   " I ..  ",     " J .---  ",   " K -.-  ",    " L .-..  ",   " M --  ",     " N -.  ",
-        " O ---  ",    " P .--.  ",   " Q --.-  ",   " R .-.  ",    "  S ...  ",   " T -  ",      "  U ..-  ",
-        "  V ...-  ",  "  W .--  ",   " X -..-  ",   " Y -.--  ",   " Z --..  ",   " 1 .----  ",  " 2 ..---  ",
-        " 3 ...--  ",  " 4 ....-  ",  " 5 .....  ",  " 6 -....  ",  " 7 --...  ",  " 8 ---..  ",  " 9 ----.  ",
-        " 0  -----  ",
+        " A .-  ",    " B -...  ",  " C -.-.  ",  " D -..  ",    " E .  ",     " F ..-.  ",  " G --.  ",   " H ....  ",
+        " I ..  ",    " J .---  ",  " K -.-  ",   " L .-..  ",   " M --  ",    " N -.  ",    " O ---  ",   " P .--.  ",
+        " Q --.-  ",  " R .-.  ",   "  S ...  ",  " T -  ",      "  U ..-  ",  "  V ...-  ", "  W .--  ",  " X -..-  ",
+        " Y -.--  ",  " Z --..  ",  " 1 .----  ", " 2 ..---  ",  " 3 ...--  ", " 4 ....-  ", " 5 .....  ", " 6 -....  ",
+        " 7 --...  ", " 8 ---..  ", " 9 ----.  ", " 0  -----  ",
     };
     Sandbox sb;
     const auto r = sb.run(kToConverter + "abcdefghijklmnopqrstuvwxyz1234567890?");

@@ -163,7 +163,8 @@ void check_cases(const dxcc::PrefixTable& table, const char* file) {
         ASSERT_TRUE(at);
         // The one name the two files spell differently among these.
         const bool csv = file == std::string(dxcc::kDebianFile);
-        const std::string name = csv && c.entity == std::string("United States of America") ? "United States" : c.entity;
+        const std::string name =
+            csv && c.entity == std::string("United States of America") ? "United States" : c.entity;
         EXPECT_EQ(at->entity->name, name);
         EXPECT_EQ(at->cq, c.cq);
         EXPECT_EQ(at->itu, c.itu);

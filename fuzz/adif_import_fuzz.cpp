@@ -37,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const adif::LogEntry* e = std::get_if<adif::LogEntry>(&converted);
         if (!e) continue;
         const records::qso_record& r = e->rec;
-        for (const auto& [field, cap] : {std::pair{r.nome, sizeof r.nome}, std::pair{r.a_code, sizeof r.a_code},
-                                         std::pair{r.modo, sizeof r.modo}, std::pair{r.num, sizeof r.num},
-                                         std::pair{r.aa, sizeof r.aa}, std::pair{r.bb, sizeof r.bb}})
+        for (const auto& [field, cap] :
+             {std::pair{r.nome, sizeof r.nome}, std::pair{r.a_code, sizeof r.a_code}, std::pair{r.modo, sizeof r.modo},
+              std::pair{r.num, sizeof r.num}, std::pair{r.aa, sizeof r.aa}, std::pair{r.bb, sizeof r.bb}})
             if (!one_word(field, cap)) std::abort();
         if (e->time.empty() || e->time.size() >= records::kFieldSize) std::abort();
         // The key of the entry and of the same QSO as the log gives it back

@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (found >= expected.size()) std::abort();  // a card too many
         const std::size_t first = expected[found++];
         const std::string_view bb = first + 4 < words.size() ? words[first + 4] : std::string_view{};
-        if (!fuzz::holds_word(card.nome, sizeof card.nome, words[first]) || !fuzz::holds_word(card.bb, sizeof card.bb, bb))
+        if (!fuzz::holds_word(card.nome, sizeof card.nome, words[first]) ||
+            !fuzz::holds_word(card.bb, sizeof card.bb, bb))
             std::abort();  // another card
     }
     if (found != expected.size()) std::abort();  // a card missed

@@ -60,21 +60,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     stream.read_int16(value);
                     break;
                 }
-                case 3:
-                    stream.read_char();
-                    break;
+                case 3: stream.read_char(); break;
                 case 4:
                 case 5: {
-                    if (in.ConsumeBool()) stream.read_line(buf.get(), cap);
-                    else stream.read_fresh_line(buf.get(), cap);
+                    if (in.ConsumeBool())
+                        stream.read_line(buf.get(), cap);
+                    else
+                        stream.read_fresh_line(buf.get(), cap);
                     if (cap == 0) break;
                     const std::size_t n = stored_length(buf.get(), cap);
                     if (std::memchr(buf.get(), '\n', n)) std::abort();
                     break;
                 }
-                case 6:
-                    stream.discard_line();
-                    break;
+                case 6: stream.discard_line(); break;
                 case 7:
                     stream.discard_pending();
                     if (stream.has_pending()) std::abort();
@@ -84,7 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     break;
             }
         }
-    } catch (const OutOfLines&) {
-    }
+    } catch (const OutOfLines&) {}
     return 0;
 }

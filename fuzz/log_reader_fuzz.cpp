@@ -72,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (first >= words.size()) fail(n, "a record where the file has no word");
         auto word = [&](std::size_t k) { return first + k < words.size() ? words[first + k] : missing; };
         const char* fields[8] = {r.nome, r.a_code, time, nullptr, r.modo, r.num, r.aa, r.bb};
-        const std::size_t caps[8] = {sizeof r.nome, sizeof r.a_code, sizeof time,            0,
-                                     sizeof r.modo, sizeof r.num,    sizeof r.aa,             sizeof r.bb};
+        const std::size_t caps[8] = {sizeof r.nome, sizeof r.a_code, sizeof time, 0,
+                                     sizeof r.modo, sizeof r.num,    sizeof r.aa, sizeof r.bb};
         for (std::size_t k = 0; k < 8; ++k)
             if (fields[k] && !fuzz::holds_word(fields[k], caps[k], word(k))) {
                 std::fprintf(stderr, "field %zu: \"%s\" read, \"%.*s\" expected\n", k + 1, fields[k],

@@ -71,8 +71,10 @@ void draw_title_screen(const LogoLetters& letters, const char* caption, int capt
 
 void play_tune(std::initializer_list<Note> notes) {
     for (const Note& n : notes) {
-        if (n.freq_hz > 0) pc::sound(n.freq_hz);
-        else pc::nosound();
+        if (n.freq_hz > 0)
+            pc::sound(n.freq_hz);
+        else
+            pc::nosound();
         pc::delay(n.duration_ms);
     }
     pc::nosound();

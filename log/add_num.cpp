@@ -20,8 +20,9 @@ void print_heading() {
     pc::print(std::string(81, ' '));  // the first line and one column of the second
     pc::print("Introdurre  il nome della stazione;\n ");
     pc::print(" Data del QSO; Ora del QSO ;\n Frequenza; Modo; Rapporto R/S;\n Country/Città; Note; ");
-    pc::print("\n P.S. si abbia l'accortezza di premere invio alla fine di ogni dato e di non     lasciare"
-              "  'spazi' nei dati immessi.");
+    pc::print(
+        "\n P.S. si abbia l'accortezza di premere invio alla fine di ogni dato e di non     lasciare"
+        "  'spazi' nei dati immessi.");
     pc::print(std::string(43, ' '));
     pc::print("\n  Introdurre i dati: ");
     kit::draw_frame();
@@ -61,10 +62,11 @@ void show_stored(const records::qso_record& rec, const std::string& wavelength) 
     pc::print(" I dati immessi sono i seguenti: ");
     pc::print("\n");
     kit::draw_frame();
-    pc::printf(" Nome Stazione: %s   Data Qso: ( %s ) Ora: %s \n Frequenza: %f  in metri %s Modo: %s "
-               "Rapporto R/S: %s\n Country/Città: %s - Note: %s ",
-               rec.nome, rec.a_code, hor, static_cast<double>(rec.freq), wavelength.c_str(), rec.modo, rec.num,
-               rec.aa, rec.bb);
+    pc::printf(
+        " Nome Stazione: %s   Data Qso: ( %s ) Ora: %s \n Frequenza: %f  in metri %s Modo: %s "
+        "Rapporto R/S: %s\n Country/Città: %s - Note: %s ",
+        rec.nome, rec.a_code, hor, static_cast<double>(rec.freq), wavelength.c_str(), rec.modo, rec.num, rec.aa,
+        rec.bb);
     kit::draw_frame();
 }
 
@@ -90,8 +92,19 @@ void add_num() {
         pc::getch();
         return;
     }
-    kit::play_tune({{500, 50}, {600, 50}, {300, 50}, {200, 50}, {600, 50}, {600, 40}, {100, 40}, {300, 20},
-                    {200, 50}, {500, 10}, {600, 70}, {300, 20}, {200, 20}});
+    kit::play_tune({{500, 50},
+                    {600, 50},
+                    {300, 50},
+                    {200, 50},
+                    {600, 50},
+                    {600, 40},
+                    {100, 40},
+                    {300, 20},
+                    {200, 50},
+                    {500, 10},
+                    {600, 70},
+                    {300, 20},
+                    {200, 20}});
     const std::string wavelength = records::wavelength_text(rec);
     show_stored(rec, wavelength);
     log.close();

@@ -26,7 +26,8 @@ Browse browse(const Sandbox& sb, int pages) {
 
 std::string numbered_log(int records) {
     std::string log;
-    for (int i = 1; i <= records; ++i) log += record_line("Q" + std::to_string(i) + " 21/12/91 10:40 7.050000 SSB 59 Roma prova");
+    for (int i = 1; i <= records; ++i)
+        log += record_line("Q" + std::to_string(i) + " 21/12/91 10:40 7.050000 SSB 59 Roma prova");
     return log;
 }
 
@@ -82,9 +83,9 @@ TEST(LogArchive, WavelengthIsTheSinglePrecisionQuotientOrNoneForZero) {
                               record_line("E d t -0.000000 m r c n"));
     const auto b = browse(sb, 1);
     ASSERT_EQ(b.pages.size(), 1u);
-    for (const char* shown : {"7.050000 in metri (42.553192)", "3.500000 in metri (85.714287)",
-                              "0.500000 in metri (600.000000)", "0.000000 in metri (n.d.)",
-                              "-0.000000 in metri (n.d.)"})
+    for (const char* shown :
+         {"7.050000 in metri (42.553192)", "3.500000 in metri (85.714287)", "0.500000 in metri (600.000000)",
+          "0.000000 in metri (n.d.)", "-0.000000 in metri (n.d.)"})
         EXPECT_NE(b.pages[0].find(" Frequenza: " + std::string(shown) + " Modo: m"), std::string::npos) << shown;
 }
 
@@ -97,9 +98,9 @@ TEST(LogArchive, HandEditedLayoutsReadTheSameRecords) {
         return s;
     };
     const std::string layouts[] = {
-        a + "\n" + b + "\n" + c + "\n",                          // LF only, no empty lines
-        "\n\n\n " + a + " \r\n\r\n\r\n\r\n" + b + "\r\n" + c,    // extra blank lines, no final line end
-        a + " " + b + " " + c,                                   // joined on one line
+        a + "\n" + b + "\n" + c + "\n",                                  // LF only, no empty lines
+        "\n\n\n " + a + " \r\n\r\n\r\n\r\n" + b + "\r\n" + c,            // extra blank lines, no final line end
+        a + " " + b + " " + c,                                           // joined on one line
         split(a, "\n") + "\n" + split(b, "\t") + "\r\n\t" + c + "\n\n",  // split over lines, tabs
     };
     Sandbox standard;
@@ -145,11 +146,13 @@ TEST(LogArchive, DamagedRecordsShowWhatTheyHaveAndTheSearchesAgree) {
 
 TEST(LogArchive, LongWordsInTheFileAreShownCutAndKeepTheLaterFieldsInPlace) {
     Sandbox sb;
-    sb.write_file("log3", record_line(std::string(50, 'N') + " " + std::string(40, 'D') + " 10:40 7.050000 SSB 59 Roma prova"));
+    sb.write_file("log3",
+                  record_line(std::string(50, 'N') + " " + std::string(40, 'D') + " 10:40 7.050000 SSB 59 Roma prova"));
     const auto b = browse(sb, 1);
     ASSERT_EQ(b.pages.size(), 1u);
     EXPECT_EQ(log_test::names_on(b.pages[0]), std::vector<std::string>{std::string(39, 'N')});
-    EXPECT_NE(b.pages[0].find("( " + std::string(29, 'D') + " ) Ora 10:40\n Frequenza: 7.050000 in metri (42.553192) Modo: SSB"),
+    EXPECT_NE(b.pages[0].find("( " + std::string(29, 'D') +
+                              " ) Ora 10:40\n Frequenza: 7.050000 in metri (42.553192) Modo: SSB"),
               std::string::npos)
         << b.pages[0];
 }

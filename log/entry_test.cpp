@@ -41,8 +41,8 @@ TEST(LogEntry, OnlySOrCapitalSStores) {
         std::string key;
         bool stored;
     };
-    for (const Case& c : {Case{"s", true}, Case{"S", true}, Case{"n", false}, Case{"{Esc}", false},
-                          Case{"\n", false}, Case{" ", false}}) {
+    for (const Case& c : {Case{"s", true}, Case{"S", true}, Case{"n", false}, Case{"{Esc}", false}, Case{"\n", false},
+                          Case{" ", false}}) {
         Sandbox sb;
         const auto r = enter(sb, typed(kAlfa), c.key);
         EXPECT_EQ(r.status, 3) << c.key << r.err;
@@ -68,14 +68,22 @@ TEST(LogEntry, ScreenAsksForEachFieldOnTheLineUnderItsLabel) {
         " P.S. si abbia l'accortezza di premere invio alla fine di ogni dato e di non",
         " lasciare  'spazi' nei dati immessi.",
         "  Introdurre i dati:",
-        " Nome Stazione:", " ALFA",
-        " Data QSO:", " 21/12/91",
-        " Ora  QSO:", " 10:40",
-        " Frequenza:", " 7.05",
-        " Modo:", " SSB",
-        " Rapporto R/S:", " 59",
-        " Country/Città:", " Roma",
-        " Note:", " prova",
+        " Nome Stazione:",
+        " ALFA",
+        " Data QSO:",
+        " 21/12/91",
+        " Ora  QSO:",
+        " 10:40",
+        " Frequenza:",
+        " 7.05",
+        " Modo:",
+        " SSB",
+        " Rapporto R/S:",
+        " 59",
+        " Country/Città:",
+        " Roma",
+        " Note:",
+        " prova",
         " Vuoi memorizzare i dati sopra digitati ? (s/n):",
     };
     auto shown = log_test::rows(log_test::screen_before_menu(r));
@@ -128,7 +136,8 @@ TEST(LogEntry, LeftoversAnswerTheNextPromptsButNeverTheSearchKey) {
     EXPECT_EQ(sb.read_file("log3"), record_line("ALFA BRAVO 10:40 7.050000 SSB 59 Roma prova"));
     // The date prompt took BRAVO without waiting: no answer typed under it.
     const std::string entry = r.screen_text(3 + 7);  // after the seven typed lines
-    EXPECT_NE(entry.find(" Nome Stazione:\n ALFA BRAVO\n Data QSO:\n  Ora  QSO:\n 10:40\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find(" Nome Stazione:\n ALFA BRAVO\n Data QSO:\n  Ora  QSO:\n 10:40\n"), std::string::npos)
+        << entry;
     EXPECT_EQ(log_test::beeps(r), 1);
     EXPECT_EQ(log_test::names_on(log_test::screen_before_menu(r)), std::vector<std::string>{"ALFA"});
 }

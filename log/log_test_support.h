@@ -10,9 +10,7 @@
 namespace log_test {
 
 // One record as the entry screen writes it (code-page-437 text in UTF-8).
-inline std::string record_line(const std::string& words) {
-    return karven_test::cp437("\r\n " + words + " \r\n");
-}
+inline std::string record_line(const std::string& words) { return karven_test::cp437("\r\n " + words + " \r\n"); }
 
 using karven_test::beeps;
 using karven_test::rows;

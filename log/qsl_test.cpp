@@ -16,21 +16,22 @@ const std::vector<std::string> kClock = {"--clock", "1991-12-01 10:40:00"};
 // The card for ALFA on 7.05 MHz printed at 10:40:05: control bytes, the
 // heading, control bytes, the frame in code page 437 with LF line ends,
 // the form feed.
-const std::string kAlfaCard =
-    std::string("\x1b\x0e\x1b\x45\x1b\x34") + " \"QSL\"   ........by veko \n" + "\x1b\x35\x14" +
-    cp437("╔════════════════════════════════════════════════════╗\n"
-          "║Sun Dec 01 10:40:05 1991\n"
-          "║░░░░░░░QSO REPORT░░  \n"
-          "║\n"
-          "║\n"
-          "║ Nome Stazione: ALFA  \n"
-          "║\n"
-          "║ Data Qso: ( 21/12/91 ) Ora: 10:40 \n"
-          "║ Frequenza: 7.050000  in metri 42.553192 \n"
-          "║ Modo: SSB Rapporto R/S: 59\n"
-          "║ Country/Città: Roma \n"
-          "║ Note: prova  \n"
-          "╚════════════════════════════════════════════════════╝\f");
+const std::string kAlfaCard = std::string("\x1b\x0e\x1b\x45\x1b\x34") + " \"QSL\"   ........by veko \n" +
+                              "\x1b\x35\x14" +
+                              cp437(
+                                  "╔════════════════════════════════════════════════════╗\n"
+                                  "║Sun Dec 01 10:40:05 1991\n"
+                                  "║░░░░░░░QSO REPORT░░  \n"
+                                  "║\n"
+                                  "║\n"
+                                  "║ Nome Stazione: ALFA  \n"
+                                  "║\n"
+                                  "║ Data Qso: ( 21/12/91 ) Ora: 10:40 \n"
+                                  "║ Frequenza: 7.050000  in metri 42.553192 \n"
+                                  "║ Modo: SSB Rapporto R/S: 59\n"
+                                  "║ Country/Città: Roma \n"
+                                  "║ Note: prova  \n"
+                                  "╚════════════════════════════════════════════════════╝\f");
 
 TEST(LogQsl, PrintedCardIsExactlyTheReportAndTheScreenShowsTheSameSecond) {
     Sandbox sb;
@@ -80,7 +81,10 @@ TEST(LogQsl, AnyKeyButSDeclinesAndNothingIsPrinted) {
 TEST(LogQsl, CapitalSPrintsAndAZeroFrequencyShowsNoWavelength) {
     Sandbox sb;
     const auto r = sb.run(kToMenu + "i" + typed({"ALFA", "21/12/91", "10:40", "0", "SSB", "59", "Roma", "prova"}) +
-                              "S" "S" "x" "x",
+                              "S"
+                              "S"
+                              "x"
+                              "x",
                           kClock);
     EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_NE(r.printer.find("\n\xba Frequenza: 0.000000  in metri n.d. \n"), std::string::npos) << r.printer;

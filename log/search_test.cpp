@@ -61,11 +61,7 @@ TEST(LogSearch, DateKeyMatchesTheStoredDateByteForByteInFileOrder) {
     sb.write_file("log3", qso("ALFA", "21/12/91") + qso("BRAVO", "01/12/91") + qso("CHARLIE", "21/12/91") +
                               qso("DELTA", "21/12/1991"));
     const Case cases[] = {
-        {"21/12/91", {"ALFA", "CHARLIE"}},
-        {"1/12/91", {}},
-        {"01/12/91", {"BRAVO"}},
-        {"21/12/91 ", {}},
-        {"", {}},
+        {"21/12/91", {"ALFA", "CHARLIE"}}, {"1/12/91", {}}, {"01/12/91", {"BRAVO"}}, {"21/12/91 ", {}}, {"", {}},
     };
     for (const Case& c : cases) expect_found(sb, "d", c);
 }
@@ -74,10 +70,10 @@ TEST(LogSearch, ShownRecordHasTheWavelengthAndEachScreenItsOwnTimeLabel) {
     Sandbox sb;
     sb.write_file("log3", record_line("ALFA 21/12/91 10:40 3.500000 SSB 59 Città prova"));
     const auto by_name = search(sb, "r", "alfa", 1);
-    EXPECT_NE(log_test::screen_before_menu(by_name)
-                  .find("\n Nome Stazione: ALFA\n Data QSO: ( 21/12/91 ) Ora: 10:40\n"
-                        " Frequenza: 3.500000 in metri (85.714287) Modo: SSB Rapporto R/S: 59\n"
-                        " Country/Città: Città Note: prova\n"),
+    EXPECT_NE(log_test::screen_before_menu(by_name).find(
+                  "\n Nome Stazione: ALFA\n Data QSO: ( 21/12/91 ) Ora: 10:40\n"
+                  " Frequenza: 3.500000 in metri (85.714287) Modo: SSB Rapporto R/S: 59\n"
+                  " Country/Città: Città Note: prova\n"),
               std::string::npos)
         << log_test::screen_before_menu(by_name);
     const auto by_date = search(sb, "d", "21/12/91", 1);

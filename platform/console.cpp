@@ -154,8 +154,10 @@ void Console::put_glyphs(std::string_view cp437) {
         std::uint8_t* cells = grid_row(row_).data() + col_;
         std::memcpy(cells, cp437.data(), static_cast<std::size_t>(n));
         if (DrawingListener* heard = g_.listener()) heard->cells_written(row_, col_, n);
-        if (row_ < kConsoleRows - held_scrolls_) draw_glyphs(g_.frame(), row_, col_, cells, n);
-        else note_printed(row_, col_, n);
+        if (row_ < kConsoleRows - held_scrolls_)
+            draw_glyphs(g_.frame(), row_, col_, cells, n);
+        else
+            note_printed(row_, col_, n);
         col_ += n;
         cp437.remove_prefix(n);
         if (col_ >= kConsoleColumns) newline();
@@ -210,7 +212,9 @@ void Console::put(std::uint8_t ch) {
     switch (ch) {
         case '\n': newline(); return;
         case '\r': col_ = 0; return;
-        case '\b': if (col_ > 0) --col_; return;
+        case '\b':
+            if (col_ > 0) --col_;
+            return;
         case '\a': return;
         case '\t':
             // Blanks to the next multiple of 8; from column 72 on, the last

@@ -43,10 +43,17 @@ public:
     }
     void put(std::uint8_t ch) {
         if (ch == '\n') return line_end();
-        if (ch == '\r') { col_ = 0; return; }
-        if (ch == '\b') { col_ = col_ > 0 ? col_ - 1 : 0; return; }
+        if (ch == '\r') {
+            col_ = 0;
+            return;
+        }
+        if (ch == '\b') {
+            col_ = col_ > 0 ? col_ - 1 : 0;
+            return;
+        }
         if (ch == '\t') {
-            do put(' '); while (col_ % 8 != 0 && col_ < kConsoleColumns);
+            do put(' ');
+            while (col_ % 8 != 0 && col_ < kConsoleColumns);
             return;
         }
         if (col_ == kConsoleColumns) line_end();
@@ -55,7 +62,10 @@ public:
     }
     void rub_out() {
         if (col_ == 0 && row_ == 0) return;
-        if (col_ == 0) { --row_; col_ = kConsoleColumns; }
+        if (col_ == 0) {
+            --row_;
+            col_ = kConsoleColumns;
+        }
         paint(row_, --col_, ' ');
     }
     char cell(int row, int col) const { return grid_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)]; }
@@ -117,8 +127,11 @@ struct Pair {
         std::string s;
         for (int n = pick(0, 120); n > 0; --n) {
             const int k = pick(0, 99);
-            s.push_back(k < 12 ? '\n' : k < 14 ? '\t' : k < 16 ? '\b' : k < 17 ? '\r'
-                                                        : static_cast<char>(pick(0x20, 0xFF)));
+            s.push_back(k < 12   ? '\n'
+                        : k < 14 ? '\t'
+                        : k < 16 ? '\b'
+                        : k < 17 ? '\r'
+                                 : static_cast<char>(pick(0x20, 0xFF)));
         }
         return s;
     }
@@ -134,7 +147,12 @@ struct Pair {
         const int x = pick(-20, 660), y = pick(-20, 500), x2 = pick(-20, 660), y2 = pick(-20, 500);
         const int c = pick(0, 15);
         switch (pick(0, listening ? 17 : 21)) {
-            case 0: case 1: case 2: case 3: case 4: case 5: {
+            case 0:
+            case 1:
+            case 2:
+            case 3:
+            case 4:
+            case 5: {
                 const std::string s = text();
                 held.write(s);
                 plain.write(s);
@@ -146,12 +164,39 @@ struct Pair {
                 plain.write(s);
                 break;
             }
-            case 7: held.rub_out(); plain.rub_out(); break;
-            case 8: draw([&](Graphics& g) { g.setcolor(c); g.line(x, y, x2, y2); }); break;
-            case 9: draw([&](Graphics& g) { g.setcolor(c); g.rectangle(x, y, x2, y2); g.circle(x2, y2, c * 7); }); break;
-            case 10: draw([&](Graphics& g) { g.put_pixel(x, y, c, c % 2 ? pc::DrawMode::Xor : pc::DrawMode::Copy); }); break;
-            case 11: draw([&](Graphics& g) { g.setfillstyle(1, c); g.floodfill(x, y, 15); }); break;
-            case 12: draw([&](Graphics& g) { g.setcolor(c); g.settextstyle(1, 0, 1 + c % 4); g.outtextxy(x, y, "KAR-VEN"); }); break;
+            case 7:
+                held.rub_out();
+                plain.rub_out();
+                break;
+            case 8:
+                draw([&](Graphics& g) {
+                    g.setcolor(c);
+                    g.line(x, y, x2, y2);
+                });
+                break;
+            case 9:
+                draw([&](Graphics& g) {
+                    g.setcolor(c);
+                    g.rectangle(x, y, x2, y2);
+                    g.circle(x2, y2, c * 7);
+                });
+                break;
+            case 10:
+                draw([&](Graphics& g) { g.put_pixel(x, y, c, c % 2 ? pc::DrawMode::Xor : pc::DrawMode::Copy); });
+                break;
+            case 11:
+                draw([&](Graphics& g) {
+                    g.setfillstyle(1, c);
+                    g.floodfill(x, y, 15);
+                });
+                break;
+            case 12:
+                draw([&](Graphics& g) {
+                    g.setcolor(c);
+                    g.settextstyle(1, 0, 1 + c % 4);
+                    g.outtextxy(x, y, "KAR-VEN");
+                });
+                break;
             case 13: {
                 std::vector<std::uint8_t> img(Graphics::imagesize(0, 0, 63, 47));
                 const int l = pick(0, 576), t = pick(0, 432);
@@ -185,11 +230,30 @@ struct Pair {
                 break;
             }
             case 18:  // the screens' frame, drawn again after a record
-                draw([&](Graphics& g) { g.setcolor(c); g.rectangle(4, 4, 635, 475); g.rectangle(0, 0, 639, 479); });
+                draw([&](Graphics& g) {
+                    g.setcolor(c);
+                    g.rectangle(4, 4, 635, 475);
+                    g.rectangle(0, 0, 639, 479);
+                });
                 break;
-            case 19: draw([&](Graphics& g) { g.setcolor(c); g.rectangle(x, y, x2, y2); }); break;
-            case 20: draw([&](Graphics& g) { g.setcolor(c); c % 2 ? g.line(x, y, x2, y) : g.line(x, y, x, y2); }); break;
-            case 21: draw([&](Graphics& g) { g.setcolor(c); g.rectangle(0, 0, 640, 480); }); break;
+            case 19:
+                draw([&](Graphics& g) {
+                    g.setcolor(c);
+                    g.rectangle(x, y, x2, y2);
+                });
+                break;
+            case 20:
+                draw([&](Graphics& g) {
+                    g.setcolor(c);
+                    c % 2 ? g.line(x, y, x2, y) : g.line(x, y, x, y2);
+                });
+                break;
+            case 21:
+                draw([&](Graphics& g) {
+                    g.setcolor(c);
+                    g.rectangle(0, 0, 640, 480);
+                });
+                break;
             default: same_screen(); break;
         }
     }
@@ -246,8 +310,19 @@ TEST(Console, EachWayToThePixelsSeesTheScrollsBeforeIt) {
              return static_cast<int>(img[4]);
          },
          15},
-        {"XOR pixel", [](Graphics& g) { g.put_pixel(0, 3, 15, pc::DrawMode::Xor); return g.getpixel(0, 3); }, 0},
-        {"line", [](Graphics& g) { g.setcolor(2); g.line(0, 100, 639, 100); return g.getpixel(0, 100); }, 2},
+        {"XOR pixel",
+         [](Graphics& g) {
+             g.put_pixel(0, 3, 15, pc::DrawMode::Xor);
+             return g.getpixel(0, 3);
+         },
+         0},
+        {"line",
+         [](Graphics& g) {
+             g.setcolor(2);
+             g.line(0, 100, 639, 100);
+             return g.getpixel(0, 100);
+         },
+         2},
         {"putimage",
          [](Graphics& g) {
              const std::uint8_t img[4 + 1] = {0, 0, 0, 0, 6};
@@ -255,8 +330,19 @@ TEST(Console, EachWayToThePixelsSeesTheScrollsBeforeIt) {
              return g.getpixel(0, 200);
          },
          6},
-        {"floodfill", [](Graphics& g) { g.setfillstyle(1, 4); g.floodfill(20, 3, 15); return g.getpixel(20, 100); }, 4},
-        {"cleardevice", [](Graphics& g) { g.cleardevice(); return g.getpixel(0, 3); }, 0},
+        {"floodfill",
+         [](Graphics& g) {
+             g.setfillstyle(1, 4);
+             g.floodfill(20, 3, 15);
+             return g.getpixel(20, 100);
+         },
+         4},
+        {"cleardevice",
+         [](Graphics& g) {
+             g.cleardevice();
+             return g.getpixel(0, 3);
+         },
+         0},
     };
     for (const Case& c : cases) {
         Graphics g;

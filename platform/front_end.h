@@ -55,7 +55,10 @@ public:
     // never shows it; a front end may show it beside the screen. Called on
     // the thread that delivers the jobs, which need not be the program's
     // (platform/printer.h): a front end takes the state over to its own.
-    virtual void printer_state(bool ok, std::string_view failure) { (void)ok; (void)failure; }
+    virtual void printer_state(bool ok, std::string_view failure) {
+        (void)ok;
+        (void)failure;
+    }
 
     // The program is ending with `status`; flush what must be kept.
     virtual void finish(const FrameView& frame, int status) {

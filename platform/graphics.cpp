@@ -42,9 +42,7 @@ void Graphics::put_pixel(int x, int y, int colour, DrawMode mode) {
     p = mode == DrawMode::Xor ? static_cast<std::uint8_t>(p ^ c) : c;
 }
 
-int Graphics::getpixel(int x, int y) const {
-    return Frame::contains(x, y) ? pixels().at(x, y) : 0;
-}
+int Graphics::getpixel(int x, int y) const { return Frame::contains(x, y) ? pixels().at(x, y) : 0; }
 
 void Graphics::note_line(int x1, int y1, int x2, int y2) {
     if (!listener_ || drawing_text_ || (x1 != x2 && y1 != y2)) return;
@@ -108,7 +106,10 @@ void Graphics::rectangle(int l, int t, int r, int b) {
 
 void Graphics::circle(int cx, int cy, int radius) {
     if (radius < 0) return;
-    if (radius == 0) { put_pixel(cx, cy, colour_); return; }
+    if (radius == 0) {
+        put_pixel(cx, cy, colour_);
+        return;
+    }
     // Midpoint circle: eight symmetric points per step.
     int x = radius, y = 0, err = 1 - radius;
     while (x >= y) {

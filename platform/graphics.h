@@ -48,8 +48,14 @@ void for_each_line_point(int x1, int y1, int x2, int y2, Plot&& plot) {
         plot(x1, y1);
         if (x1 == x2 && y1 == y2) break;
         const int e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x1 += sx; }
-        if (e2 <= dx) { err += dx; y1 += sy; }
+        if (e2 >= dy) {
+            err += dy;
+            x1 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y1 += sy;
+        }
     }
 }
 
@@ -102,7 +108,10 @@ public:
     void reset();
 
     // The screen and its pixels, with every held-back write made.
-    Screen& screen() { write_held_back(); return screen_; }
+    Screen& screen() {
+        write_held_back();
+        return screen_;
+    }
     const Screen& screen() const {
         write_held_back();
         return screen_;
@@ -133,7 +142,10 @@ public:
     void setcolor(int c) { colour_ = c & 15; }
     int getcolor() const { return colour_; }
     void setbkcolor(int c) { screen_.bkcolor = c & 15; }
-    void setfillstyle(int pattern, int c) { (void)pattern; fill_colour_ = c & 15; }
+    void setfillstyle(int pattern, int c) {
+        (void)pattern;
+        fill_colour_ = c & 15;
+    }
     void settextstyle(int font, int direction, int size);
 
     // The one pixel write: clipped to the screen, copy or XOR.
@@ -182,7 +194,10 @@ private:
         }
     }
     // The one way to the pixels inside: every verb goes through here.
-    Frame& pixels() { write_held_back(); return screen_.frame; }
+    Frame& pixels() {
+        write_held_back();
+        return screen_.frame;
+    }
     const Frame& pixels() const {
         write_held_back();
         return screen_.frame;
@@ -200,10 +215,10 @@ private:
     int fill_colour_ = 15;
     int text_size_ = 1;
     struct FillSeed {
-        int x, y;         // an open pixel to fill from
-        int from_y;       // the row whose run seeded it (y itself for the first)
+        int x, y;              // an open pixel to fill from
+        int from_y;            // the row whose run seeded it (y itself for the first)
         int from_lx, from_rx;  // that run: [from_lx, from_rx)
-        int known_rx;     // [x, known_rx) was seen open when seeded
+        int known_rx;          // [x, known_rx) was seen open when seeded
     };
     std::vector<FillSeed> fill_stack_;
     DrawingListener* listener_ = nullptr;

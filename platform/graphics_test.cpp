@@ -116,8 +116,8 @@ TEST(Graphics, FloodFillCoversTheWholeFreshScreenAndStopsAtBorders) {
     h.floodfill(100, 109, 0);
     EXPECT_EQ(h.getpixel(100, 109), 4);
     EXPECT_EQ(h.getpixel(81, 21), 4);
-    EXPECT_EQ(h.getpixel(80, 20), 0);   // the border stays
-    EXPECT_EQ(h.getpixel(79, 19), 5);   // outside untouched
+    EXPECT_EQ(h.getpixel(80, 20), 0);  // the border stays
+    EXPECT_EQ(h.getpixel(79, 19), 5);  // outside untouched
     EXPECT_EQ(count(h, 4), 239 * 309);
 }
 
@@ -245,7 +245,8 @@ TEST(Graphics, FloodFillMatchesAPlainFillAroundObstacles) {
     g.setcolor(9);
     g.line(0, 400, 639, 380);
     g.putpixel(321, 241, 9);
-    for (const auto& [sx, sy, border] : std::vector<std::tuple<int, int, int>>{{5, 5, 3}, {321, 240, 3}, {330, 150, 9}}) {
+    for (const auto& [sx, sy, border] :
+         std::vector<std::tuple<int, int, int>>{{5, 5, 3}, {321, 240, 3}, {330, 150, 9}}) {
         Graphics h = g;
         h.setfillstyle(1, 9);
         h.floodfill(sx, sy, border);

@@ -52,10 +52,16 @@ bool InputStream::read_float(float& out) {
     std::size_t i = 0;
     if (at(i) == '+' || at(i) == '-') ++i;
     std::size_t digits = 0;
-    while (is_digit(at(i))) { ++i; ++digits; }
+    while (is_digit(at(i))) {
+        ++i;
+        ++digits;
+    }
     if (at(i) == '.') {
         ++i;
-        while (is_digit(at(i))) { ++i; ++digits; }
+        while (is_digit(at(i))) {
+            ++i;
+            ++digits;
+        }
     }
     if (digits == 0) {
         pos_ += i;  // the sign or point that matched is consumed, as scanf does
@@ -82,7 +88,10 @@ bool InputStream::read_int16(std::int16_t& out) {
     };
     std::size_t i = 0;
     bool negative = false;
-    if (at(i) == '+' || at(i) == '-') { negative = at(i) == '-'; ++i; }
+    if (at(i) == '+' || at(i) == '-') {
+        negative = at(i) == '-';
+        ++i;
+    }
     if (!is_digit(at(i))) {
         pos_ += i;
         return false;

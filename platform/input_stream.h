@@ -45,7 +45,10 @@ public:
     // Throws away the rest of the current line, its "\n" included.
     void discard_line();
     // Drops everything buffered.
-    void discard_pending() { line_.clear(); pos_ = 0; }
+    void discard_pending() {
+        line_.clear();
+        pos_ = 0;
+    }
 
     bool has_pending() const { return pos_ < line_.size(); }
     std::string pending() const { return line_.substr(pos_); }

@@ -59,9 +59,9 @@ TEST(InputStream, NumbersStopAtTheFirstCharacterThatCannotContinueThem) {
         const char* rest;
     };
     const Case cases[] = {
-        {"7,05", true, 7.0f, ",05\n"},    {"7.05 SSB", true, 7.05f, " SSB\n"}, {"-7", true, -7.0f, "\n"},
-        {"1e3x", true, 1000.0f, "x\n"},   {"2e", true, 2.0f, "e\n"},           {"abc", false, 0.0f, "abc\n"},
-        {".5", true, 0.5f, "\n"},         {"433.92", true, 433.92f, "\n"},
+        {"7,05", true, 7.0f, ",05\n"},  {"7.05 SSB", true, 7.05f, " SSB\n"}, {"-7", true, -7.0f, "\n"},
+        {"1e3x", true, 1000.0f, "x\n"}, {"2e", true, 2.0f, "e\n"},           {"abc", false, 0.0f, "abc\n"},
+        {".5", true, 0.5f, "\n"},       {"433.92", true, 433.92f, "\n"},
     };
     for (const Case& c : cases) {
         Typed t{c.typed};

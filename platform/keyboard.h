@@ -21,10 +21,10 @@ struct KeyPress {
 
 // PC scan codes of the keys without a character.
 namespace scan {
-inline constexpr std::uint8_t F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65, F8 = 66,
-                              F9 = 67, F10 = 68, F11 = 133, F12 = 134;
-inline constexpr std::uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79, Down = 80,
-                              PgDn = 81, Ins = 82, Del = 83;
+inline constexpr std::uint8_t F1 = 59, F2 = 60, F3 = 61, F4 = 62, F5 = 63, F6 = 64, F7 = 65, F8 = 66, F9 = 67, F10 = 68,
+                              F11 = 133, F12 = 134;
+inline constexpr std::uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79, Down = 80, PgDn = 81,
+                              Ins = 82, Del = 83;
 }  // namespace scan
 
 namespace key {
@@ -42,7 +42,10 @@ public:
     // without a character, its pending scan code comes back as a character
     // press of that code.
     std::optional<KeyPress> take_press();
-    void clear() { keys_.clear(); pending_scan_.reset(); }
+    void clear() {
+        keys_.clear();
+        pending_scan_.reset();
+    }
 
 private:
     std::deque<KeyPress> keys_;

@@ -23,8 +23,7 @@ Machine::Machine(FrontEnd& front_end, MachineOptions options)
                options.printer_target.empty() ? kPrinterFallback : options.printer_target, options.printer_fallback,
                options.print_delivery) {
     printer_.set_clock([this] { return local_time(); });
-    printer_.set_state_listener(
-        [this](bool ok, std::string_view failure) { front_end_.printer_state(ok, failure); });
+    printer_.set_state_listener([this](bool ok, std::string_view failure) { front_end_.printer_state(ok, failure); });
 }
 
 Machine::~Machine() {
@@ -74,7 +73,8 @@ Graphics& Machine::check_display() {
     if (display_failed_) {
         std::fputs("\r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n", stdout);
         std::fflush(stdout);
-        std::fputs("karven: no usable display; run with --terminal or --headless to use the program without one\n", stderr);
+        std::fputs("karven: no usable display; run with --terminal or --headless to use the program without one\n",
+                   stderr);
         display_failed_ = false;  // report once
         exit_program(255);
     }

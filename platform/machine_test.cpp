@@ -13,7 +13,8 @@ namespace {
 struct Rig {
     HeadlessFrontEnd fe;
     Machine m;
-    explicit Rig(const char* keys) : fe(parse_key_script(keys), HeadlessOptions{"", "", true}), m(fe, MachineOptions{}) {
+    explicit Rig(const char* keys)
+        : fe(parse_key_script(keys), HeadlessOptions{"", "", true}), m(fe, MachineOptions{}) {
         m.make_current();
         m.initgraph();
     }
@@ -118,7 +119,7 @@ TEST(Machine, SpeakerTimelineFollowsVirtualTime) {
     delay(50);
     sound(300);  // same pitch: no change
     delay(10);
-    sound(18);   // too low: the speaker stays as it is
+    sound(18);  // too low: the speaker stays as it is
     delay(5);
     sound(400);
     delay(20);
@@ -224,7 +225,7 @@ TEST(Machine, FramesAtKeyReadsAreTheSameWhetherTheFrontEndLooksWhileWaitingOrNot
         getch();
         m.set_observer(nullptr);
         if (looks) {
-            ASSERT_EQ(fe.seen.size(), 3u);  // the three delays; the keys were there by the reads
+            ASSERT_EQ(fe.seen.size(), 3u);             // the three delays; the keys were there by the reads
             EXPECT_TRUE(fe.seen[2] == log.frames[1]);  // the last wait showed what the key read saw
         }
         at_keys[looks] = log.frames;

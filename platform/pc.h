@@ -66,13 +66,13 @@ int getche();  // with echo at the console cursor
 bool kbhit();
 
 // ---- the line-buffered input stream "stdin" ----
-void scan_word(char* buf, std::size_t cap);  // "%s"
-bool scan_float(float& value);               // "%f"; false: not a number
-bool scan_int16(std::int16_t& value);        // "%d"
-std::uint8_t scan_char();                    // "%c" / "%*c"
-void gets(char* buf, std::size_t cap);       // gets(), bounded
-void gets_fresh(char* buf, std::size_t cap); // a line typed at this prompt
-void discard_input_line();                   // drops the rest of the line
+void scan_word(char* buf, std::size_t cap);   // "%s"
+bool scan_float(float& value);                // "%f"; false: not a number
+bool scan_int16(std::int16_t& value);         // "%d"
+std::uint8_t scan_char();                     // "%c" / "%*c"
+void gets(char* buf, std::size_t cap);        // gets(), bounded
+void gets_fresh(char* buf, std::size_t cap);  // a line typed at this prompt
+void discard_input_line();                    // drops the rest of the line
 // The same reads at a prompt whose empty answer may be filled in for the
 // user (platform/answer_filler.h); a typed answer, or what is left of a
 // typed line, always comes first.
@@ -93,8 +93,8 @@ int biosprint(int cmd, int byte, int port);
 std::string asctime_now();
 
 // ---- random numbers ----
-int rand();          // 0..32767, the C standard's example generator
-int random(int n);   // (rand() * n) / 32768
+int rand();         // 0..32767, the C standard's example generator
+int random(int n);  // (rand() * n) / 32768
 
 // ---- ending the program ----
 [[noreturn]] void exit_program(int status);

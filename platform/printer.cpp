@@ -117,7 +117,8 @@ void Printer::keep_in_fallback(std::string_view job, const std::string& reason) 
                      target.c_str(), why.c_str(), job.size(), fallback_.c_str());
         kept = " (kept in " + fallback_ + ")";
     } else {
-        std::fprintf(stderr, "karven: printing to %s failed: %s; the job (%zu bytes) could not be kept in %s either: %s\n",
+        std::fprintf(stderr,
+                     "karven: printing to %s failed: %s; the job (%zu bytes) could not be kept in %s either: %s\n",
                      target.c_str(), why.c_str(), job.size(), fallback_.c_str(), printable(fallback_reason).c_str());
         kept = " (lost)";
     }

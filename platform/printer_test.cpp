@@ -53,15 +53,20 @@ TEST(Printer, CutsTheStreamIntoJobsAtFormFeedsAndSendsTheRestAtTheEnd) {
     {
         Printer p(sink, "fake");
         p.set_state_listener([&](bool ok, std::string_view) { states.push_back(ok); });
-        p.write("\x1b" "E");
+        p.write(
+            "\x1b"
+            "E");
         p.write("one\fthree");  // a job ends inside a write
-        EXPECT_EQ(sink->jobs, (std::vector<std::string>{"\x1b" "Eone\f"}));
+        EXPECT_EQ(sink->jobs, (std::vector<std::string>{"\x1b"
+                                                        "Eone\f"}));
         p.write("\f\ftail");  // an empty job of a form feed alone is still a page
         EXPECT_EQ(sink->jobs.size(), 3u);
         p.finish();
         p.finish();  // once only
     }
-    EXPECT_EQ(sink->jobs, (std::vector<std::string>{"\x1b" "Eone\f", "three\f", "\f", "tail"}));
+    EXPECT_EQ(sink->jobs, (std::vector<std::string>{"\x1b"
+                                                    "Eone\f",
+                                                    "three\f", "\f", "tail"}));
     EXPECT_EQ(states, (std::vector<bool>{true, true, true, true}));
 }
 

@@ -34,9 +34,7 @@ constexpr std::array<int, 11> kSixteenthsPerUnit = {
     64,  // 10
 };
 
-int sixteenths_for(int size) {
-    return kSixteenthsPerUnit[static_cast<std::size_t>(std::clamp(size, 1, 10))];
-}
+int sixteenths_for(int size) { return kSixteenthsPerUnit[static_cast<std::size_t>(std::clamp(size, 1, 10))]; }
 
 // Font units to pixels, rounded to the nearest pixel (units are never
 // negative here).
@@ -62,8 +60,8 @@ struct GlyphPixels {
 // is two small levels, size and code, then the phase, and the first
 // glyphs' storage is there from the start.
 struct Cache {
-    std::vector<GlyphPixels> made;    // every made glyph
-    std::vector<Point> points;        // their pixels
+    std::vector<GlyphPixels> made;     // every made glyph
+    std::vector<Point> points;         // their pixels
     std::vector<std::uint64_t> marks;  // scratch: one glyph's box, one bit a pixel, rows whole words
     // Per size and code used, by phase: index into `made` plus one, 0 until made.
     std::vector<std::array<std::uint16_t, 16>> phases;
@@ -173,7 +171,8 @@ void stroke_text(Graphics& g, int x, int y, int size, std::string_view cp437_tex
         const int gx = x + pen / 16;
         const GlyphPixels& gp = glyph_pixels(glyphs, k, size, uc, pen % 16);
         const Point* const points = glyphs.points.data() + gp.first;
-        if (gp.count != 0 && Frame::contains(gx + gp.left, y + gp.top) && Frame::contains(gx + gp.right, y + gp.bottom)) {
+        if (gp.count != 0 && Frame::contains(gx + gp.left, y + gp.top) &&
+            Frame::contains(gx + gp.right, y + gp.bottom)) {
             // Wholly on the screen: put_pixel() would clip nothing.
             if (frame == nullptr) frame = &g.frame();
             const auto ink = static_cast<std::uint8_t>(colour & 15);

@@ -12,7 +12,7 @@
 
 namespace pc::stroke_data {
 
-inline constexpr int kBoxHeightUnits = 32;  // top of the box to the bottom of the descenders
+inline constexpr int kBoxHeightUnits = 32;   // top of the box to the bottom of the descenders
 inline constexpr std::int8_t kPenUp = -128;  // a vertex with this x ends the stroke drawn so far
 
 struct Vertex {

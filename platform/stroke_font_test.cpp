@@ -75,9 +75,16 @@ struct Placed {
 };
 
 TEST(StrokeFontLayout, MainMenuRowsStayApartAndOnScreen) {
-    const char* const texts[] = {"(I)ntrodurre: ", "(R)icercare: ", "(U)scire: ", "(H)elp: ",
-                                 "Ricercare mediante la (D)ata: ", "(A)rchivio generale o 'Log3': ",
-                                 "(M)orvix (utilità):", "Nom-(T)av (rubrica telef.):", "(C)W......:", "(F)andoria:"};
+    const char* const texts[] = {"(I)ntrodurre: ",
+                                 "(R)icercare: ",
+                                 "(U)scire: ",
+                                 "(H)elp: ",
+                                 "Ricercare mediante la (D)ata: ",
+                                 "(A)rchivio generale o 'Log3': ",
+                                 "(M)orvix (utilità):",
+                                 "Nom-(T)av (rubrica telef.):",
+                                 "(C)W......:",
+                                 "(F)andoria:"};
     std::vector<Box> rows;
     for (int i = 0; i < 10; ++i) {
         const Ink ink = draw(3, 150, 70 + 25 * i, texts[i]);
@@ -89,29 +96,28 @@ TEST(StrokeFontLayout, MainMenuRowsStayApartAndOnScreen) {
     // Not touching: at least one blank pixel row between one row's ink and
     // the next's.
     for (std::size_t i = 0; i + 1 < rows.size(); ++i)
-        EXPECT_LT(rows[i].bottom + 1, rows[i + 1].top) << texts[i] << " " << rows[i] << " / " << texts[i + 1] << " "
-                                                      << rows[i + 1];
+        EXPECT_LT(rows[i].bottom + 1, rows[i + 1].top)
+            << texts[i] << " " << rows[i] << " / " << texts[i + 1] << " " << rows[i + 1];
 }
 
 TEST(StrokeFontLayout, TitleLettersFillTheRedPanelWithoutOverlapping) {
     const Placed positions[] = {{100, 20, ""}, {100, 90, ""},  {100, 160, ""}, {175, 90, ""},
                                 {250, 90, ""}, {250, 160, ""}, {250, 230, ""}};
-    const char* const sets[][7] = {{"K", "A", "R", "-", "V", "E", "N"},
-                                   {"N", "O", "M", "-", "T", "A", "V"},
-                                   {"O", "N", "D", "-", "R", "I", "X"}};
+    const char* const sets[][7] = {
+        {"K", "A", "R", "-", "V", "E", "N"}, {"N", "O", "M", "-", "T", "A", "V"}, {"O", "N", "D", "-", "R", "I", "X"}};
     const Box panel{84, 24, 318, 328};
     for (const auto& set : sets) {
         std::vector<Box> boxes;
         for (int i = 0; i < 7; ++i) {
             const Ink ink = draw(8, positions[i].x, positions[i].y, set[i]);
-            EXPECT_TRUE(ink.box.inside(panel)) << set[i] << " at " << positions[i].x << "," << positions[i].y << ": "
-                                               << ink.box;
+            EXPECT_TRUE(ink.box.inside(panel))
+                << set[i] << " at " << positions[i].x << "," << positions[i].y << ": " << ink.box;
             boxes.push_back(ink.box);
         }
         for (std::size_t i = 0; i < boxes.size(); ++i)
             for (std::size_t j = i + 1; j < boxes.size(); ++j)
-                EXPECT_FALSE(boxes[i].intersects(boxes[j])) << set[i] << " " << boxes[i] << " / " << set[j] << " "
-                                                            << boxes[j];
+                EXPECT_FALSE(boxes[i].intersects(boxes[j]))
+                    << set[i] << " " << boxes[i] << " / " << set[j] << " " << boxes[j];
     }
 }
 
@@ -136,8 +142,8 @@ TEST(StrokeFontLayout, CornerLogoStaysInsideItsRedBox) {
             const Box& b = inks[j].box;
             const int across = std::min(a.right, b.right) - std::max(a.left, b.left) + 1;
             const int down = std::min(a.bottom, b.bottom) - std::max(a.top, b.top) + 1;
-            EXPECT_TRUE(across <= 2 || down <= 2) << letters[i].text << " " << a << " / " << letters[j].text << " "
-                                                  << b;
+            EXPECT_TRUE(across <= 2 || down <= 2)
+                << letters[i].text << " " << a << " / " << letters[j].text << " " << b;
         }
 }
 
@@ -281,7 +287,8 @@ TEST(StrokeFont, AccentedLettersAreTheirBaseLetterWithAnAccent) {
         EXPECT_LE(ink.box.top, dotted.box.top) << i_accent;
         EXPECT_NE(ink.on, dotted.on) << i_accent;
         for (int y = x_height_top - 1; y <= dotted.box.bottom; ++y)
-            for (int x = 0; x < pc::kScreenWidth; ++x) ASSERT_EQ(ink.at(x, y), dotted.at(x, y)) << i_accent << " row " << y;
+            for (int x = 0; x < pc::kScreenWidth; ++x)
+                ASSERT_EQ(ink.at(x, y), dotted.at(x, y)) << i_accent << " row " << y;
     }
 }
 

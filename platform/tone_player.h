@@ -25,8 +25,8 @@ class TonePlayer {
 public:
     struct Settings {
         int rate_hz = 48000;
-        std::uint32_t latency_ms = 50;   // how far ahead of the device a change is placed
-        std::uint32_t resync_ms = 25;    // drift tolerated before re-anchoring on silence
+        std::uint32_t latency_ms = 50;  // how far ahead of the device a change is placed
+        std::uint32_t resync_ms = 25;   // drift tolerated before re-anchoring on silence
         std::int16_t amplitude = 5000;
     };
 

@@ -59,8 +59,10 @@ std::vector<Pulse> pulses_of(const std::vector<std::int16_t>& samples) {
     std::vector<Pulse> runs;
     for (const std::int16_t s : samples) {
         const int sign = (s > 0) - (s < 0);
-        if (!runs.empty() && runs.back().sign == sign) ++runs.back().length;
-        else runs.push_back({sign, 1});
+        if (!runs.empty() && runs.back().sign == sign)
+            ++runs.back().length;
+        else
+            runs.push_back({sign, 1});
     }
     return runs;
 }

@@ -24,7 +24,7 @@ constexpr int kUnitsPerInch = 2160;
 constexpr int kLineWidth = 8 * kUnitsPerInch;  // 80 columns at 10 cpi
 
 struct Style {
-    bool bold = false;          // emphasised or double-strike
+    bool bold = false;  // emphasised or double-strike
     bool italic = false;
     bool underline = false;
     bool double_width = false;  // for the line (SO) or until cancelled (ESC W)
@@ -38,7 +38,7 @@ struct Run {
     int char_width = 0;  // advance of each character, double width included
     int line_pitch = 0;  // the line spacing in force when printed
     Style style;
-    std::string text;    // code page 437, bytes 0x20-0xFF
+    std::string text;  // code page 437, bytes 0x20-0xFF
     friend bool operator==(const Run&, const Run&) = default;
 };
 
@@ -92,9 +92,9 @@ private:
     int pages_out_ = 0;
 
     State state_ = State::Text;
-    std::string command_;        // ESC and the bytes after it, up to the data
-    std::uint32_t skip_ = 0;     // data bytes still to skip (bit images)
-    int skip_to_nul_left_ = 0;   // bytes a NUL-ended list may still have
+    std::string command_;       // ESC and the bytes after it, up to the data
+    std::uint32_t skip_ = 0;    // data bytes still to skip (bit images)
+    int skip_to_nul_left_ = 0;  // bytes a NUL-ended list may still have
 
     // Printer settings.
     Pitch pitch_ = Pitch::Cpi10;
@@ -107,8 +107,8 @@ private:
     bool line_double_width_ = false;  // SO, ESC SO
     int line_spacing_ = kUnitsPerInch / 6;
     int form_length_ = 0;
-    int left_margin_ = 0;             // units
-    int right_margin_ = kLineWidth;   // units
+    int left_margin_ = 0;            // units
+    int right_margin_ = kLineWidth;  // units
 
     // Print head.
     int x_ = 0;

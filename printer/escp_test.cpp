@@ -71,18 +71,30 @@ TEST(EscpInterpreter, EachControlCodeAndCommandGivesItsRuns) {
         {"code page 437 high bytes print", "\xc9\xcd\xb0", {"0,0,216,360,:\xc9\xcd\xb0"}},
         {"NUL BEL DC1 DC3 CAN show nothing", bytes({0, 7, 17, 19, 24}) + "A", {"0,0,216,360,:A"}},
         {"ESC E / ESC F emphasised", esc("E") + "A" + esc("F") + "B", {"0,0,216,360,b:A", "216,0,216,360,:B"}},
-        {"ESC G / ESC H double-strike as bold", esc("G") + "A" + esc("H") + "B",
+        {"ESC G / ESC H double-strike as bold",
+         esc("G") + "A" + esc("H") + "B",
          {"0,0,216,360,b:A", "216,0,216,360,:B"}},
         {"ESC 4 / ESC 5 italic", esc("4") + "A" + esc("5") + "B", {"0,0,216,360,i:A", "216,0,216,360,:B"}},
-        {"ESC - 1 / ESC - 0 underline", esc("-") + bytes({1}) + "A" + esc("-0") + "B",
+        {"ESC - 1 / ESC - 0 underline",
+         esc("-") + bytes({1}) + "A" + esc("-0") + "B",
          {"0,0,216,360,u:A", "216,0,216,360,:B"}},
         {"ESC SO double width to the line end", esc("\x0e") + "AB\nC", {"0,0,432,360,d:AB", "0,360,216,360,:C"}},
-        {"SO ended by DC4", "\x0e" "A\x14" "B", {"0,0,432,360,d:A", "432,0,216,360,:B"}},
-        {"ESC W 1 lasts past the line, ESC W 0 ends it", esc("W1") + "A\nB" + esc("W") + bytes({0}) + "C",
+        {"SO ended by DC4",
+         "\x0e"
+         "A\x14"
+         "B",
+         {"0,0,432,360,d:A", "432,0,216,360,:B"}},
+        {"ESC W 1 lasts past the line, ESC W 0 ends it",
+         esc("W1") + "A\nB" + esc("W") + bytes({0}) + "C",
          {"0,0,432,360,d:A", "0,360,432,360,d:B", "432,360,216,360,:C"}},
-        {"ESC M 12 cpi, ESC g 15 cpi, ESC P 10 cpi", esc("M") + "A" + esc("g") + "B" + esc("P") + "C",
+        {"ESC M 12 cpi, ESC g 15 cpi, ESC P 10 cpi",
+         esc("M") + "A" + esc("g") + "B" + esc("P") + "C",
          {"0,0,180,360,:A", "180,0,144,360,:B", "324,0,216,360,:C"}},
-        {"SI condensed, DC2 back", "\x0f" "A\x12" "B", {"0,0,126,360,:A", "126,0,216,360,:B"}},
+        {"SI condensed, DC2 back",
+         "\x0f"
+         "A\x12"
+         "B",
+         {"0,0,126,360,:A", "126,0,216,360,:B"}},
         {"ESC SI condensed at 12 cpi", esc("M") + esc("\x0f") + "A", {"0,0,108,360,:A"}},
         {"ESC 0: 1/8 inch", esc("0") + "A\nB", {"0,0,216,270,:A", "0,270,216,270,:B"}},
         {"ESC 2: 1/6 inch", esc("0") + esc("2") + "A\nB", {"0,0,216,360,:A", "0,360,216,360,:B"}},
@@ -110,16 +122,21 @@ TEST(EscpInterpreter, EachControlCodeAndCommandGivesItsRuns) {
         {"ESC & user characters", esc("&") + bytes({0, 65, 66}) + std::string(24, 'z') + "A", {"0,0,216,360,:A"}},
         {"ESC D tab list to NUL", esc("D") + bytes({8, 16, 0}) + "A", {"0,0,216,360,:A"}},
         {"ESC B tab list to NUL", esc("B") + bytes({5, 0}) + "A", {"0,0,216,360,:A"}},
-        {"one-parameter commands", esc("R") + "3" + esc("t") + "1" + esc(" ") + "5" + esc("k") + "0" + "A",
+        {"one-parameter commands",
+         esc("R") + "3" + esc("t") + "1" + esc(" ") + "5" + esc("k") + "0" + "A",
          {"0,0,216,360,:A"}},
-        {"two- and three-parameter commands", esc("e") + "04" + esc("f") + "04" + esc(":") + "000" + "A",
+        {"two- and three-parameter commands",
+         esc("e") + "04" + esc("f") + "04" + esc(":") + "000" + "A",
          {"0,0,216,360,:A"}},
         {"a command without parameters", esc("<") + esc("U") + "0" + "A", {"0,0,216,360,:A"}},
-        {"a line of 81 wraps after 80", std::string(81, 'x'),
+        {"a line of 81 wraps after 80",
+         std::string(81, 'x'),
          {"0,0,216,360,:" + std::string(80, 'x'), "0,360,216,360,:x"}},
-        {"double width wraps after 40", esc("W1") + std::string(41, 'x'),
+        {"double width wraps after 40",
+         esc("W1") + std::string(41, 'x'),
          {"0,0,432,360,d:" + std::string(40, 'x'), "0,360,432,360,d:x"}},
-        {"SO ends at a wrap", "\x0e" + std::string(41, 'x'),
+        {"SO ends at a wrap",
+         "\x0e" + std::string(41, 'x'),
          {"0,0,432,360,d:" + std::string(40, 'x'), "0,360,216,360,:x"}},
     };
     for (const Case& c : cases) {
@@ -140,8 +157,8 @@ TEST(EscpInterpreter, PagesEndAtFormFeedsAndThePageLength) {
     in.feed("C");
     EXPECT_EQ(pages.size(), 2u);
     in.finish();
-    ASSERT_EQ(describe(pages), (std::vector<std::vector<std::string>>{
-                                   {"0,0,216,360,:A"}, {"0,0,216,360,:B"}, {"0,0,216,360,:C"}}));
+    ASSERT_EQ(describe(pages),
+              (std::vector<std::vector<std::string>>{{"0,0,216,360,:A"}, {"0,0,216,360,:B"}, {"0,0,216,360,:C"}}));
 
     EXPECT_EQ(interpret("").size(), 0u);
     EXPECT_EQ(interpret(esc("E") + "\n").size(), 0u) << "nothing printed, no page";

@@ -124,7 +124,7 @@ const Fonts& fonts() {
 cairo_status_t write_to(void* closure, const unsigned char* data, unsigned int length) {
     auto* write = static_cast<PdfDocument::Write*>(closure);
     return (*write)(std::string_view(reinterpret_cast<const char*>(data), length)) ? CAIRO_STATUS_SUCCESS
-                                                                                    : CAIRO_STATUS_WRITE_ERROR;
+                                                                                   : CAIRO_STATUS_WRITE_ERROR;
 }
 
 }  // namespace
@@ -224,8 +224,8 @@ struct PdfDocument::Impl {
 
 PdfDocument::PdfDocument(Paper paper, Write write) : impl_(std::make_unique<Impl>()) {
     impl_->write = std::move(write);
-    impl_->surface = cairo_pdf_surface_create_for_stream(write_to, &impl_->write, paper_width_pt(paper),
-                                                         paper_height_pt(paper));
+    impl_->surface =
+        cairo_pdf_surface_create_for_stream(write_to, &impl_->write, paper_width_pt(paper), paper_height_pt(paper));
     cairo_pdf_surface_set_metadata(impl_->surface, CAIRO_PDF_METADATA_CREATOR, "karven print-pdf");
     impl_->cr = cairo_create(impl_->surface);
     cairo_set_source_rgb(impl_->cr, 0, 0, 0);

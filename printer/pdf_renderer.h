@@ -24,9 +24,12 @@ enum class Paper { A4, Letter };
 
 // "a4" or "letter".
 inline bool parse_paper(std::string_view name, Paper& paper) {
-    if (name == "a4") paper = Paper::A4;
-    else if (name == "letter") paper = Paper::Letter;
-    else return false;
+    if (name == "a4")
+        paper = Paper::A4;
+    else if (name == "letter")
+        paper = Paper::Letter;
+    else
+        return false;
     return true;
 }
 double paper_width_pt(Paper paper);

@@ -74,7 +74,7 @@ TEST(PdfFolderSink, WritesEachJobAsItsOwnFileInAFolderItCreates) {
     EXPECT_TRUE(sink->deliver("C", reason)) << "the last job, unended: " << reason;
 
     EXPECT_EQ(tmp.files("out/pdf"), (std::vector<std::string>{"19911201-104005-1.pdf", "19911201-104005-2.pdf",
-                                                             "19911201-104005-3.pdf", "19911201-104005-4.pdf"}));
+                                                              "19911201-104005-3.pdf", "19911201-104005-4.pdf"}));
     EXPECT_EQ(text_of(folder + "/19911201-104005-1.pdf"), "A");
     EXPECT_EQ(text_of(folder + "/19911201-104005-2.pdf"), "B") << "nothing of the jobs before swallowed it";
     EXPECT_EQ(printer_test::slurp(folder + "/19911201-104005-3.pdf"), "earlier");
@@ -145,7 +145,6 @@ TEST(PdfFolderSink, AFolderThatCannotBeWrittenFailsWithTheReason) {
     reason.clear();
     EXPECT_FALSE(make_pdf_folder_sink("/proc/self/karven-pdf", noon, Paper::A4)->deliver("A\f", reason));
     EXPECT_NE(reason.find("cannot create the folder /proc/self/karven-pdf: "), std::string::npos) << reason;
-
 }
 
 TEST(PdfFolderSink, AReadOnlyFolderFailsWithTheReason) {

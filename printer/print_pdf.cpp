@@ -168,8 +168,8 @@ int run_print_pdf(const PrintPdfOptions& options) {
         return 1;
     }
 
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-        from_stdin ? nullptr : std::fopen(options.input.c_str(), "rb"), [](std::FILE* f) { return std::fclose(f); });
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(from_stdin ? nullptr : std::fopen(options.input.c_str(), "rb"),
+                                                         [](std::FILE* f) { return std::fclose(f); });
     std::FILE* in = from_stdin ? stdin : file.get();
     if (!in) {
         fail("cannot open " + options.input + ": " + errno_text());

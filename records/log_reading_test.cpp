@@ -53,7 +53,8 @@ std::string random_log(std::mt19937& rng, std::size_t bytes) {
         // Mostly short words and gaps, now and then long ones of either.
         std::uniform_int_distribution<std::size_t> short_len(1, 24), long_len(25, 200), long_gap(5, 300);
         const std::size_t word_len = pick(rng) < 95 ? short_len(rng) : long_len(rng);
-        for (std::size_t i = 0; i < word_len; ++i) s += static_cast<char>(33 + (pick(rng) * 7 + i) % 223);  // no white space, high bytes too
+        for (std::size_t i = 0; i < word_len; ++i)
+            s += static_cast<char>(33 + (pick(rng) * 7 + i) % 223);  // no white space, high bytes too
         const std::size_t gap_len = pick(rng) < 95 ? 1 + pick(rng) % 4 : long_gap(rng);
         for (std::size_t i = 0; i < gap_len; ++i) s += gaps[pick(rng) % 7];
     }
@@ -119,9 +120,12 @@ std::string random_records(std::mt19937& rng, std::size_t records, bool cut_end 
     auto word = [&](const char* base) {
         std::string w = base;
         const int roll = pick(rng);
-        if (roll < 4) w += std::string(static_cast<std::size_t>(10 + pick(rng) * 2), 'Q');  // past its buffer, past 64 bytes
-        else if (roll < 6) w.insert(1, 1, '\0');
-        else if (roll < 8) w += "\xff\x80";
+        if (roll < 4)
+            w += std::string(static_cast<std::size_t>(10 + pick(rng) * 2), 'Q');  // past its buffer, past 64 bytes
+        else if (roll < 6)
+            w.insert(1, 1, '\0');
+        else if (roll < 8)
+            w += "\xff\x80";
         return w;
     };
     std::string s;
@@ -227,8 +231,10 @@ TEST(LogReading, ASearchPassingOverRecordsFindsWhatReadingEveryRecordFinds) {
         {"rare date", 1, "9/", false, [](const qso_record& r) { return std::strcmp(r.a_code, "9/9/99") == 0; }},
         // Keys that share their first five letters with many names: the
         // helpers compare the whole key.
-        {"common start, none", 0, "iK2xYq", true, [](const qso_record& r) { return strncasecmp(r.nome, "ik2xyq", 6) == 0; }},
-        {"common start, long", 0, "iK2xYzQ", true, [](const qso_record& r) { return strncasecmp(r.nome, "ik2xyzq", 7) == 0; }},
+        {"common start, none", 0, "iK2xYq", true,
+         [](const qso_record& r) { return strncasecmp(r.nome, "ik2xyq", 6) == 0; }},
+        {"common start, long", 0, "iK2xYzQ", true,
+         [](const qso_record& r) { return strncasecmp(r.nome, "ik2xyzq", 7) == 0; }},
     };
     // The largest files cross the pass's parts.
     for (const std::size_t records : {0u, 1u, 3u, 1200u, 5000u, 45000u}) {

@@ -19,15 +19,11 @@ std::string qso_line(const qso_record& rec, const char* time) {
                             static_cast<double>(rec.freq), rec.modo, rec.num, rec.aa, rec.bb);
 }
 
-bool write_qso(pc::AppendFile& log, const qso_record& rec, const char* time) {
-    return log.append(qso_line(rec, time));
-}
+bool write_qso(pc::AppendFile& log, const qso_record& rec, const char* time) { return log.append(qso_line(rec, time)); }
 
 namespace {
 
-void set_missing(char* buf, std::size_t cap) {
-    std::snprintf(buf, cap, "%s", kMissingWord);
-}
+void set_missing(char* buf, std::size_t cap) { std::snprintf(buf, cap, "%s", kMissingWord); }
 
 using pc::ascii::is_digit;
 
@@ -97,8 +93,7 @@ struct QsoSlots {
 
 }  // namespace
 
-std::size_t read_qso_words(pc::WordReader& log, qso_record& rec, qso_time& time,
-                           char (&freq_word)[kFreqWordSize]) {
+std::size_t read_qso_words(pc::WordReader& log, qso_record& rec, qso_time& time, char (&freq_word)[kFreqWordSize]) {
     const QsoSlots slots(rec, time, freq_word);
     const std::size_t read = log.read_words(slots.words);
     // A read error while the words were read may have cut the last one:

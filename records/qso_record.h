@@ -21,7 +21,7 @@ using qso_time = char[kFieldSize];
 // The eight fields in their order, but for the time.
 // Text fields hold one word each, code-page-437 bytes, cut to the buffer.
 struct qso_record {
-    char nome[kNameSize] = {};   // station name or call sign
+    char nome[kNameSize] = {};     // station name or call sign
     char a_code[kFieldSize] = {};  // date, as typed
     float freq = 0.0f;             // MHz
     char modo[kFieldSize] = {};    // mode or emission
@@ -31,7 +31,7 @@ struct qso_record {
     // False when the fourth word read from the file was not a number.
     bool has_freq = true;
 };
-inline constexpr std::size_t kQsoWords = 8;        // the words of one record in the file
+inline constexpr std::size_t kQsoWords = 8;       // the words of one record in the file
 inline constexpr std::size_t kFreqWordSize = 64;  // longer: not a frequency
 
 // Appends the record with its time (one word) as one line, in one write,
@@ -66,8 +66,7 @@ inline constexpr const char* kMissingWord = "?";
 // text fields before the frequency is decoded: the words (the fourth into
 // `freq_word`), how many were read (none when a read error came while they
 // were read: the last one may be cut); then the frequency and the result.
-std::size_t read_qso_words(pc::WordReader& log, qso_record& rec, qso_time& time,
-                           char (&freq_word)[kFreqWordSize]);
+std::size_t read_qso_words(pc::WordReader& log, qso_record& rec, qso_time& time, char (&freq_word)[kFreqWordSize]);
 ReadResult decode_qso(qso_record& rec, std::size_t words_read, const char* freq_word);
 // Passes over the records whose key word (the key_word-th, from 0), stored
 // in its field of `rec`, `keep(context)` turns down, as
@@ -125,7 +124,8 @@ void for_each_qso(pc::WordReader& log, qso_record& rec, qso_time& time, std::siz
 }
 template <class OnRecord>
 void for_each_qso(pc::WordReader& log, qso_record& rec, qso_time& time, OnRecord&& on_record) {
-    for_each_qso(log, rec, time, [](const qso_record&) { return true; }, on_record);
+    for_each_qso(
+        log, rec, time, [](const qso_record&) { return true; }, on_record);
 }
 
 }  // namespace records

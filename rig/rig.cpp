@@ -85,8 +85,7 @@ std::string reach(const std::string& port, int& held) {
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (const int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); rc != 0)
-        return gai_strerror(rc);
+    if (const int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); rc != 0) return gai_strerror(rc);
     std::string reason = "no address";
     for (const addrinfo* a = found; a; a = a->ai_next) {
         const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
@@ -96,8 +95,10 @@ std::string reach(const std::string& port, int& held) {
             pollfd p{fd, POLLOUT, 0};
             const int ready = ::poll(&p, 1, kTimeoutMs);
             socklen_t len = sizeof err;
-            if (ready == 0) err = ETIMEDOUT;
-            else if (ready < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+            if (ready == 0)
+                err = ETIMEDOUT;
+            else if (ready < 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0)
+                err = errno;
         }
         if (err == 0) {
             held = fd;
@@ -241,9 +242,7 @@ struct Rig::Handle {
 };
 
 Rig::Rig(Settings settings, Reporter report)
-    : settings_(std::move(settings)),
-      report_(std::move(report)),
-      label_(rig_label(settings_)) {
+    : settings_(std::move(settings)), report_(std::move(report)), label_(rig_label(settings_)) {
     load_backends();
 }
 

@@ -43,11 +43,11 @@ TEST(Rig, ReadsFrequencyAndEachModeFromARigServer) {
         double expected_hz;
         const char* mode;
     };
-    for (const Case& c : {Case{"14074000", 14074000.0, "USB"}, Case{"7074000", 7074000.0, "LSB"},
-                          Case{"10116000", 10116000.0, "CW"}, Case{"10116500", 10116500.0, "CWR"},
-                          Case{"145500000", 145500000.0, "FM"}, Case{"1296123456", 1296123456.0, "AM"},
-                          Case{"14080000", 14080000.0, "RTTY"}, Case{"50313000", 50313000.0, "PKTUSB"},
-                          Case{"3573000", 3573000.0, "PKTLSB"}}) {
+    for (const Case& c :
+         {Case{"14074000", 14074000.0, "USB"}, Case{"7074000", 7074000.0, "LSB"}, Case{"10116000", 10116000.0, "CW"},
+          Case{"10116500", 10116500.0, "CWR"}, Case{"145500000", 145500000.0, "FM"},
+          Case{"1296123456", 1296123456.0, "AM"}, Case{"14080000", 14080000.0, "RTTY"},
+          Case{"50313000", 50313000.0, "PKTUSB"}, Case{"3573000", 3573000.0, "PKTLSB"}}) {
         ASSERT_TRUE(server.set(c.hz, c.mode)) << c.mode;
         // Asked right after it changed: the answer is the rig's, not a
         // remembered one.

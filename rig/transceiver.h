@@ -15,7 +15,7 @@ inline constexpr int kTimeoutMs = 500;     // per exchange with the rig
 struct Settings {
     std::string port;  // HOST:PORT of a rig server, or a serial device; "" for the model's default
     int model = kNetRigctlModel;
-    int speed = 0;     // serial baud rate; 0 for the model's default
+    int speed = 0;  // serial baud rate; 0 for the model's default
 };
 
 struct Model {

@@ -57,10 +57,14 @@ void PutImageDemo() {
         step = pc::random(r);
         if ((step / 2) % 2 != 0) step = -step;
         y = y + step;
-        if (vp.left + x + width - 1 > vp.right) x = vp.right - vp.left - width + 1;
-        else if (x < 0) x = 0;
-        if (vp.top + y + height - 1 > vp.bottom) y = vp.bottom - vp.top - height + 1;
-        else if (y < 0) y = 0;
+        if (vp.left + x + width - 1 > vp.right)
+            x = vp.right - vp.left - width + 1;
+        else if (x < 0)
+            x = 0;
+        if (vp.top + y + height - 1 > vp.bottom)
+            y = vp.bottom - vp.top - height + 1;
+        else if (y < 0)
+            y = 0;
     }
 }
 

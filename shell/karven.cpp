@@ -19,9 +19,15 @@ struct MenuEntry {
 
 // The main menu's keys but 'u' (leave), and the screen each one opens.
 constexpr MenuEntry kDispatch[] = {
-    {'a', station_log::arc},  {'c', cw::doss},   {'d', station_log::lookup2},
-    {'f', cards::freq},       {'h', station_log::help}, {'i', station_log::add_num},
-    {'m', calc::rub},         {'r', station_log::lookup}, {'t', cards::rub2},
+    {'a', station_log::arc},
+    {'c', cw::doss},
+    {'d', station_log::lookup2},
+    {'f', cards::freq},
+    {'h', station_log::help},
+    {'i', station_log::add_num},
+    {'m', calc::rub},
+    {'r', station_log::lookup},
+    {'t', cards::rub2},
 };
 
 bool is_menu_key(int ch) {
@@ -46,7 +52,8 @@ void draw_farewell_screen() {
 int main() {
     kit::draw_title_screen(kit::kKarVen, "('LOG'di stazione computerizzato. By Veko)", 100);
     pc::getch();
-    kit::play_tune({{300, 50}, {400, 50}, {400, 50}, {300, 50}, {200, 45}, {200, 20}, {300, 50}, {100, 250}, {300, 75}});
+    kit::play_tune(
+        {{300, 50}, {400, 50}, {400, 50}, {300, 50}, {200, 45}, {200, 20}, {300, 50}, {100, 250}, {300, 75}});
     pc::cleardevice();
     char choice;
     do {

@@ -20,11 +20,11 @@ using karven_test::run_karven;
 using karven_test::Sandbox;
 
 const char* const kModuleLibraries[] = {
-    "karven-window", "libSDL",   "libX11",        "libwayland", "libpulse", "libasound",  // the window
-    "karven-pdf",    "libcairo", "libfontconfig",                                         // PDF pages
-    "karven-rig",    "libhamlib",                                                         // the rig
-    "karven-png",    "libpng",                                                            // --screens
-    "libchafa",      "libglib",                                   // what a terminal picture would bring
+    "karven-window", "libSDL",    "libX11",        "libwayland", "libpulse", "libasound",  // the window
+    "karven-pdf",    "libcairo",  "libfontconfig",                                         // PDF pages
+    "karven-rig",    "libhamlib",                                                          // the rig
+    "karven-png",    "libpng",                                                             // --screens
+    "libchafa",      "libglib",  // what a terminal picture would bring
 };
 
 // What the dynamic loader reports loading: LD_TRACE_LOADED_OBJECTS is what
@@ -100,19 +100,37 @@ TEST(Modules, WithoutTheirModulesPdfRigAndScreensSayWhy) {
         const char* file;
     } cases[] = {
         {"print-pdf", {"print-pdf", "prn"}, 1, "karven: print-pdf: cannot load karven-pdf.so: ", "karven-pdf.so"},
-        {"a dxcc picture", {"dxcc", "--output", "wall.png", "--lat", "45", "--lon", "9"}, 1,
-         "karven dxcc: cannot load karven-pdf.so: ", "karven-pdf.so"},
-        {"a PDF folder", {"--headless", "--keys", "keys", "--printer", "pdf:out"}, 2,
-         "karven: the printer target pdf:out needs the PDF renderer: cannot load karven-pdf.so: ", "karven-pdf.so"},
-        {"a PDF command", {"--headless", "--keys", "keys", "--printer", "pdf|cat"}, 2,
-         "karven: the printer target pdf|cat needs the PDF renderer: cannot load karven-pdf.so: ", "karven-pdf.so"},
+        {"a dxcc picture",
+         {"dxcc", "--output", "wall.png", "--lat", "45", "--lon", "9"},
+         1,
+         "karven dxcc: cannot load karven-pdf.so: ",
+         "karven-pdf.so"},
+        {"a PDF folder",
+         {"--headless", "--keys", "keys", "--printer", "pdf:out"},
+         2,
+         "karven: the printer target pdf:out needs the PDF renderer: cannot load karven-pdf.so: ",
+         "karven-pdf.so"},
+        {"a PDF command",
+         {"--headless", "--keys", "keys", "--printer", "pdf|cat"},
+         2,
+         "karven: the printer target pdf|cat needs the PDF renderer: cannot load karven-pdf.so: ",
+         "karven-pdf.so"},
         {"--rig-list", {"--rig-list"}, 1, "karven: --rig-list: cannot load karven-rig.so: ", "karven-rig.so"},
-        {"--rig", {"--headless", "--keys", "keys", "--rig", "127.0.0.1:1"}, 3,
-         "karven: rig 127.0.0.1:1: cannot load karven-rig.so: ", "karven-rig.so"},
-        {"--rig-model", {"--headless", "--keys", "keys", "--rig-model", "1"}, 3,
-         "karven: rig model 1: cannot load karven-rig.so: ", "karven-rig.so"},
-        {"--screens", {"--headless", "--keys", "keys", "--screens", "shots"}, 4,
-         "karven: cannot write screens to shots: cannot load karven-png.so: ", "karven-png.so"},
+        {"--rig",
+         {"--headless", "--keys", "keys", "--rig", "127.0.0.1:1"},
+         3,
+         "karven: rig 127.0.0.1:1: cannot load karven-rig.so: ",
+         "karven-rig.so"},
+        {"--rig-model",
+         {"--headless", "--keys", "keys", "--rig-model", "1"},
+         3,
+         "karven: rig model 1: cannot load karven-rig.so: ",
+         "karven-rig.so"},
+        {"--screens",
+         {"--headless", "--keys", "keys", "--screens", "shots"},
+         4,
+         "karven: cannot write screens to shots: cannot load karven-png.so: ",
+         "karven-png.so"},
     };
     Sandbox plain;
     plain.write_file("keys", "x");

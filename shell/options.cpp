@@ -66,15 +66,23 @@ ParseResult parse_options(int argc, const char* const* argv) {
             return true;
         };
         std::string v;
-        if (a == "--headless") o.headless = true;
-        else if (a == "--fullscreen") o.fullscreen = true;
-        else if (a == "--mute") o.mute = true;
-        else if (a == "--help" || a == "-h") o.help = true;
-        else if (a == "--keys") { if (!value(o.keys_file)) return bad("--keys needs a file"); }
-        else if (a == "--screens") { if (!value(o.screens_dir)) return bad("--screens needs a folder"); }
-        else if (a == "--speaker") { if (!value(o.speaker_file)) return bad("--speaker needs a file"); }
-        else if (a == "--wav") { if (!value(o.wav_file)) return bad("--wav needs a file"); }
-        else if (a == "--printer") {
+        if (a == "--headless")
+            o.headless = true;
+        else if (a == "--fullscreen")
+            o.fullscreen = true;
+        else if (a == "--mute")
+            o.mute = true;
+        else if (a == "--help" || a == "-h")
+            o.help = true;
+        else if (a == "--keys") {
+            if (!value(o.keys_file)) return bad("--keys needs a file");
+        } else if (a == "--screens") {
+            if (!value(o.screens_dir)) return bad("--screens needs a folder");
+        } else if (a == "--speaker") {
+            if (!value(o.speaker_file)) return bad("--speaker needs a file");
+        } else if (a == "--wav") {
+            if (!value(o.wav_file)) return bad("--wav needs a file");
+        } else if (a == "--printer") {
             if (!value(o.printer_target) || o.printer_target.empty()) return bad("--printer needs a target");
         } else if (a == "--clock") {
             if (!value(v)) return bad("--clock needs \"YYYY-MM-DD HH:MM:SS\"");

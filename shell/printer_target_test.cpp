@@ -43,7 +43,9 @@ TEST(PdfPrinterTarget, EachPrintoutIsOneA4PageNamedFromTheClock) {
     };
     const std::vector<Case> cases = {
         {"a QSL", log_test::kPrintAlfaQsl, "19911201-104015-1.pdf", log_test::kAlfaQslText},
-        {"a found card", kPrintCard, "19911201-104000-1.pdf",
+        {"a found card",
+         kPrintCard,
+         "19911201-104000-1.pdf",
          {"╔" + bar + "╗", "║ Nome : P00001", "║ Prefisso: ( 06 ) Telefono: 123456", "║ Città: Roma", "║ Note: n1",
           "╚" + bar + "╝"}},
     };

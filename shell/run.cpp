@@ -114,8 +114,7 @@ int run_program(pc::FrontEnd& front_end, const Options& options, pc::PrintDelive
     std::fflush(stdout);
     try {
         machine.finish(status);
-    } catch (const pc::ProgramExit&) {
-    }
+    } catch (const pc::ProgramExit&) {}
     if (recorder && recorder->failed()) status = output_failed(status);
     return status;
 }

@@ -14,13 +14,14 @@ const std::vector<Tone> kStartTune = {{0, 300},   {50, 400},  {150, 300}, {200, 
                                       {265, 300}, {315, 100}, {565, 300}, {640, 0}};
 
 std::vector<Tone> closing_tune_from(std::uint64_t t0) {
-    return {{t0, 300},      {t0 + 50, 200},  {t0 + 200, 80}, {t0 + 470, 60},
-            {t0 + 845, 40}, {t0 + 1420, 20}, {t0 + 1995, 0}};
+    return {{t0, 300}, {t0 + 50, 200}, {t0 + 200, 80}, {t0 + 470, 60}, {t0 + 845, 40}, {t0 + 1420, 20}, {t0 + 1995, 0}};
 }
 
 TEST(Shell, StartToExitPlaysBothTunesAndEndsWithStatusZero) {
     Sandbox sb;
-    const auto r = sb.run("x" "u{wait 1200}x");
+    const auto r = sb.run(
+        "x"
+        "u{wait 1200}x");
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_GE(r.speaker.size(), kStartTune.size());
     EXPECT_EQ(std::vector<Tone>(r.speaker.begin(), r.speaker.begin() + 8), kStartTune);
@@ -43,7 +44,7 @@ TEST(Shell, MainMenuShowsItsTextsInLightGreyOnMagentaWithAYellowThenGreyFrame) {
     const pc::Rgb magenta = pc::kEgaPalette[5], grey = pc::kEgaPalette[7], red = pc::kEgaPalette[4];
     auto is = [](pc::Rgb a, pc::Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
     EXPECT_TRUE(is(menu->at(320, 240), magenta));
-    EXPECT_TRUE(is(menu->at(0, 0), grey));   // the frame, grey over yellow
+    EXPECT_TRUE(is(menu->at(0, 0), grey));  // the frame, grey over yellow
     EXPECT_TRUE(is(menu->at(4, 100), grey));
     EXPECT_TRUE(is(menu->at(15, 50), red));  // the logo box
     // Some light-grey ink on each menu row (y 70 .. 295, from x 150).
@@ -67,7 +68,9 @@ TEST(Shell, KeysWithoutACharacterReachTheMenuThroughTheirScanCodes) {
     Sandbox sb;
     // Up gives 0 (the menu again) then 72, 'H': the help, whose two pages
     // take a key each; then the menu comes back and u ends.
-    const auto r = sb.run("x{Up}ab" "u{wait 100}x");
+    const auto r = sb.run(
+        "x{Up}ab"
+        "u{wait 100}x");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.screen_text(4).find("Che cosa è , e come si utilizza 'KAR-VEN'"), std::string::npos)
         << r.screen_text(4);

@@ -21,8 +21,7 @@ using log_test::record_line;
 using log_test::typed;
 
 // One QSO entered and stored, the QSL report declined.
-karven_test::Run enter(const Sandbox& sb, const std::vector<std::string>& lines,
-                       const std::vector<std::string>& args) {
+karven_test::Run enter(const Sandbox& sb, const std::vector<std::string>& lines, const std::vector<std::string>& args) {
     return sb.run(kToMenu + "i" + typed(lines) + "sn", args);
 }
 
@@ -34,8 +33,10 @@ public:
         ::setenv("TZ", tz, 1);
     }
     ~ScopedTz() {
-        if (old_) ::setenv("TZ", old_->c_str(), 1);
-        else ::unsetenv("TZ");
+        if (old_)
+            ::setenv("TZ", old_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
     }
 
 private:
@@ -53,19 +54,26 @@ TEST(RigEntry, EmptyAnswersTakeTheRigsFrequencyAndModeATypedAnswerWins) {
         std::string stored;
     };
     const Case cases[] = {
-        {"both empty", {"ALFA", "21/12/91", "10:40", "", "", "59", "Roma", "prova"}, with_rig,
+        {"both empty",
+         {"ALFA", "21/12/91", "10:40", "", "", "59", "Roma", "prova"},
+         with_rig,
          "ALFA 21/12/91 10:40 14.074000 USB 59 Roma prova"},
         {"both typed", log_test::kAlfa, with_rig, "ALFA 21/12/91 10:40 7.050000 SSB 59 Roma prova"},
-        {"frequency typed, mode empty", {"ALFA", "21/12/91", "10:40", "7.05", "", "59", "Roma", "prova"}, with_rig,
+        {"frequency typed, mode empty",
+         {"ALFA", "21/12/91", "10:40", "7.05", "", "59", "Roma", "prova"},
+         with_rig,
          "ALFA 21/12/91 10:40 7.050000 USB 59 Roma prova"},
         {"the rest of the frequency's line answers the mode",
-         {"ALFA", "21/12/91", "10:40", "7.05 CW", "59", "Roma", "prova"}, with_rig,
+         {"ALFA", "21/12/91", "10:40", "7.05 CW", "59", "Roma", "prova"},
+         with_rig,
          "ALFA 21/12/91 10:40 7.050000 CW 59 Roma prova"},
         {"a decimal comma leaves ,05 to the mode, not the rig",
-         {"ALFA", "21/12/91", "10:40", "7,05", "59", "Roma", "prova"}, with_rig,
+         {"ALFA", "21/12/91", "10:40", "7,05", "59", "Roma", "prova"},
+         with_rig,
          "ALFA 21/12/91 10:40 7.000000 ,05 59 Roma prova"},
         {"without --rig or --fill-time, Enter alone answers nothing",
-         {"ALFA", "", "21/12/91", "", "10:40", "", "7.05", "", "SSB", "59", "Roma", "prova"}, {},
+         {"ALFA", "", "21/12/91", "", "10:40", "", "7.05", "", "SSB", "59", "Roma", "prova"},
+         {},
          "ALFA 21/12/91 10:40 7.050000 SSB 59 Roma prova"},
     };
     for (const Case& c : cases) {
@@ -96,8 +104,8 @@ TEST(RigEntry, FillTimeTakesTheClocksDateAndTimeInUtc) {
                           Case{"UTC", "2024-02-29 23:59:00", "29/02/24 23:59"}}) {
         const ScopedTz tz(c.tz);
         Sandbox sb;
-        const auto r = enter(sb, {"ALFA", "", "", "7.05", "SSB", "59", "Roma", "prova"},
-                             {"--fill-time", "--clock", c.clock});
+        const auto r =
+            enter(sb, {"ALFA", "", "", "7.05", "SSB", "59", "Roma", "prova"}, {"--fill-time", "--clock", c.clock});
         EXPECT_EQ(r.status, 3) << c.tz << " " << c.clock << r.err;
         EXPECT_EQ(sb.read_file("log3"), record_line(std::string("ALFA ") + c.date_time + " 7.050000 SSB 59 Roma prova"))
             << c.tz << " " << c.clock;
@@ -165,15 +173,15 @@ TEST(RigEntry, RigOptions) {
         std::vector<std::string> args;
         const char* message;
     };
-    for (const Case& c : {Case{{"--rig"}, "--rig needs"}, Case{{"--rig", ""}, "--rig needs"},
-                          Case{{"--rig-model", "x"}, "hamlib has no model \"x\""},
-                          Case{{"--rig-model", "0"}, "hamlib has no model \"0\""},
-                          Case{{"--rig-model", "999999"}, "hamlib has no model \"999999\""},
-                          Case{{"--rig-model", "2x"}, "hamlib has no model \"2x\""},
-                          Case{{"--rig-model"}, "--rig-model needs"},
-                          Case{{"--rig", "127.0.0.1:4532", "--rig-speed", "-9600"}, "baud rate, not \"-9600\""},
-                          Case{{"--rig", "127.0.0.1:4532", "--rig-speed", "fast"}, "baud rate, not \"fast\""},
-                          Case{{"--rig-speed", "9600"}, "--rig-speed needs --rig"}}) {
+    for (const Case& c :
+         {Case{{"--rig"}, "--rig needs"}, Case{{"--rig", ""}, "--rig needs"},
+          Case{{"--rig-model", "x"}, "hamlib has no model \"x\""},
+          Case{{"--rig-model", "0"}, "hamlib has no model \"0\""},
+          Case{{"--rig-model", "999999"}, "hamlib has no model \"999999\""},
+          Case{{"--rig-model", "2x"}, "hamlib has no model \"2x\""}, Case{{"--rig-model"}, "--rig-model needs"},
+          Case{{"--rig", "127.0.0.1:4532", "--rig-speed", "-9600"}, "baud rate, not \"-9600\""},
+          Case{{"--rig", "127.0.0.1:4532", "--rig-speed", "fast"}, "baud rate, not \"fast\""},
+          Case{{"--rig-speed", "9600"}, "--rig-speed needs --rig"}}) {
         const auto r = sb.run("", c.args);
         EXPECT_EQ(r.status, 2) << c.args[0];
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -181,7 +189,9 @@ TEST(RigEntry, RigOptions) {
     }
     const auto list = sb.run("", {"--rig-list"});
     EXPECT_EQ(list.status, 0) << list.err;
-    EXPECT_EQ(list.out.rfind("      1  Hamlib                   Dummy\n      2  Hamlib                   NET rigctl\n", 0), 0u)
+    EXPECT_EQ(
+        list.out.rfind("      1  Hamlib                   Dummy\n      2  Hamlib                   NET rigctl\n", 0),
+        0u)
         << list.out.substr(0, 200);
     const auto help = sb.run("", {"--help"});
     for (const char* option : {"--rig PORT", "--rig-model N", "--rig-speed BAUD", "--rig-list", "--fill-time"})

@@ -196,7 +196,8 @@ std::vector<StrokeGlyph> read_jhf(const std::string& path) {
             if (c < ' ' || c > '~') throw Failure(where + ": bad character in record");
         glyphs.push_back(parse_jhf_record(pairs, where));
     }
-    if (glyphs.size() != 96) throw Failure(path + ": " + std::to_string(glyphs.size()) + " glyphs, not the 96 of ASCII 32..127");
+    if (glyphs.size() != 96)
+        throw Failure(path + ": " + std::to_string(glyphs.size()) + " glyphs, not the 96 of ASCII 32..127");
     return glyphs;
 }
 
@@ -215,12 +216,9 @@ std::vector<Stroke> accent_shape(Accent a, bool over_capital) {
     const int t = over_capital ? -16 : -12;  // top of the accent
     const int b = over_capital ? -13 : -7;   // bottom of the accent
     switch (a) {
-        case Accent::Grave:
-            return {{{-3, t}, {1, b}}, {{-2, t}, {1, b}}, {{-1, t}, {1, b}}, {{-3, t}, {-1, t}}};
-        case Accent::Acute:
-            return {{{3, t}, {-1, b}}, {{2, t}, {-1, b}}, {{1, t}, {-1, b}}, {{1, t}, {3, t}}};
-        case Accent::Circumflex:
-            return {{{-4, b}, {0, t}, {4, b}}, {{-3, b}, {0, t + 1}, {3, b}}};
+        case Accent::Grave: return {{{-3, t}, {1, b}}, {{-2, t}, {1, b}}, {{-1, t}, {1, b}}, {{-3, t}, {-1, t}}};
+        case Accent::Acute: return {{{3, t}, {-1, b}}, {{2, t}, {-1, b}}, {{1, t}, {-1, b}}, {{1, t}, {3, t}}};
+        case Accent::Circumflex: return {{{-4, b}, {0, t}, {4, b}}, {{-3, b}, {0, t + 1}, {3, b}}};
         case Accent::Diaeresis: {
             std::vector<Stroke> s = dot_at(-3, t + 1);
             for (Stroke& d : dot_at(3, t + 1)) s.push_back(std::move(d));
@@ -228,7 +226,8 @@ std::vector<Stroke> accent_shape(Accent a, bool over_capital) {
         }
         case Accent::Ring:
             if (over_capital)
-                return {{{-1, -16}, {1, -16}, {2, -15}, {2, -14}, {1, -13}, {-1, -13}, {-2, -14}, {-2, -15}, {-1, -16}}};
+                return {
+                    {{-1, -16}, {1, -16}, {2, -15}, {2, -14}, {1, -13}, {-1, -13}, {-2, -14}, {-2, -15}, {-1, -16}}};
             return {{{-1, -12}, {1, -12}, {2, -11}, {2, -9}, {1, -8}, {-1, -8}, {-2, -9}, {-2, -11}, {-1, -12}}};
         case Accent::Tilde:
             if (over_capital)
@@ -236,8 +235,7 @@ std::vector<Stroke> accent_shape(Accent a, bool over_capital) {
                         {{-4, -13}, {-3, -15}, {-1, -15}, {1, -13}, {3, -13}, {4, -15}}};
             return {{{-4, -9}, {-3, -11}, {-1, -11}, {1, -9}, {3, -9}, {4, -11}},
                     {{-4, -8}, {-3, -10}, {-1, -10}, {1, -8}, {3, -8}, {4, -10}}};
-        case Accent::Cedilla:
-            return {{{0, 9}, {0, 11}, {2, 11}, {2, 13}, {0, 14}, {-2, 14}}, {{1, 9}, {1, 11}}};
+        case Accent::Cedilla: return {{{0, 9}, {0, 11}, {2, 11}, {2, 13}, {0, 14}, {-2, 14}}, {{1, 9}, {1, 11}}};
     }
     return {};
 }
@@ -249,16 +247,16 @@ struct Composed {
 };
 
 constexpr Composed kComposed[] = {
-    {0x80, 'C', Accent::Cedilla},   {0x81, 'u', Accent::Diaeresis}, {0x82, 'e', Accent::Acute},
+    {0x80, 'C', Accent::Cedilla},    {0x81, 'u', Accent::Diaeresis}, {0x82, 'e', Accent::Acute},
     {0x83, 'a', Accent::Circumflex}, {0x84, 'a', Accent::Diaeresis}, {0x85, 'a', Accent::Grave},
-    {0x86, 'a', Accent::Ring},      {0x87, 'c', Accent::Cedilla},   {0x88, 'e', Accent::Circumflex},
-    {0x89, 'e', Accent::Diaeresis}, {0x8A, 'e', Accent::Grave},     {0x8B, 'i', Accent::Diaeresis},
-    {0x8C, 'i', Accent::Circumflex}, {0x8D, 'i', Accent::Grave},    {0x8E, 'A', Accent::Diaeresis},
-    {0x8F, 'A', Accent::Ring},      {0x90, 'E', Accent::Acute},     {0x93, 'o', Accent::Circumflex},
-    {0x94, 'o', Accent::Diaeresis}, {0x95, 'o', Accent::Grave},     {0x96, 'u', Accent::Circumflex},
-    {0x97, 'u', Accent::Grave},     {0x98, 'y', Accent::Diaeresis}, {0x99, 'O', Accent::Diaeresis},
-    {0x9A, 'U', Accent::Diaeresis}, {0xA0, 'a', Accent::Acute},     {0xA1, 'i', Accent::Acute},
-    {0xA2, 'o', Accent::Acute},     {0xA3, 'u', Accent::Acute},     {0xA4, 'n', Accent::Tilde},
+    {0x86, 'a', Accent::Ring},       {0x87, 'c', Accent::Cedilla},   {0x88, 'e', Accent::Circumflex},
+    {0x89, 'e', Accent::Diaeresis},  {0x8A, 'e', Accent::Grave},     {0x8B, 'i', Accent::Diaeresis},
+    {0x8C, 'i', Accent::Circumflex}, {0x8D, 'i', Accent::Grave},     {0x8E, 'A', Accent::Diaeresis},
+    {0x8F, 'A', Accent::Ring},       {0x90, 'E', Accent::Acute},     {0x93, 'o', Accent::Circumflex},
+    {0x94, 'o', Accent::Diaeresis},  {0x95, 'o', Accent::Grave},     {0x96, 'u', Accent::Circumflex},
+    {0x97, 'u', Accent::Grave},      {0x98, 'y', Accent::Diaeresis}, {0x99, 'O', Accent::Diaeresis},
+    {0x9A, 'U', Accent::Diaeresis},  {0xA0, 'a', Accent::Acute},     {0xA1, 'i', Accent::Acute},
+    {0xA2, 'o', Accent::Acute},      {0xA3, 'u', Accent::Acute},     {0xA4, 'n', Accent::Tilde},
     {0xA5, 'N', Accent::Tilde},
 };
 
@@ -311,8 +309,8 @@ std::string stroke_font_source(const std::vector<StrokeGlyph>& ascii, const std:
             verts << "  // " << code << "\n";
         }
         if (advance < 1 || advance > 255) throw Failure(from + ": glyph advance out of range");
-        glyphs << "    {" << advance << ", " << (g ? first : 0) << ", " << (vertex_count - first) << "},  // "
-               << code << "\n";
+        glyphs << "    {" << advance << ", " << (g ? first : 0) << ", " << (vertex_count - first) << "},  // " << code
+               << "\n";
     }
     if (vertex_count > 65535) throw Failure(from + ": too many vertices");
 

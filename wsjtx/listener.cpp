@@ -294,8 +294,7 @@ bool Listener::run() {
         if (ready < 0 && errno != EINTR) break;
         if (ready > 0 && fds[1].revents) {
             // What came before the stop is taken still.
-            while (receive() > 0) {
-            }
+            while (receive() > 0) {}
             break;
         }
         if (ready > 0 && (fds[0].revents & POLLIN)) {

@@ -101,7 +101,9 @@ TEST(WsjtxListener, WhatLandsInTheLog) {
          "\r\n DL1AB 25/12/26 20:40 7.050200 FT4 -10 JO62 tnx_QSO \r\n"},
         {"text that is not UTF-8", {five(latin1)}, "\r\n F5XYZ 25/12/26 20:42 14.075500 FT8 -10 FN42 mod\x8Ale \r\n"},
         // A value longer than the ADIF reader holds is left out whole.
-        {"a 64 KiB datagram", {wsjtx_test::logged_adif(big_adif)}, "\r\n W1AW 25/12/26 20:33 14.075500 FT8 -10 FN42 - \r\n"},
+        {"a 64 KiB datagram",
+         {wsjtx_test::logged_adif(big_adif)},
+         "\r\n W1AW 25/12/26 20:33 14.075500 FT8 -10 FN42 - \r\n"},
         {"no call: no QSO", {five(no_call), twelve(no_call)}, ""},
         {"ADIF text that is not ADIF", {wsjtx_test::logged_adif("CQ CQ de K1ABC"), wsjtx_test::logged_adif("")}, ""},
         {"status and heartbeat", {wsjtx_test::status(14074000, "FT8", "K1ABC", 1500), wsjtx_test::header(0)}, ""},

@@ -150,16 +150,11 @@ std::string time_text(const DateTime& t) { return digits(2, t.hour, t.minute, t.
 
 const char* fault_text(FaultKind kind) {
     switch (kind) {
-        case FaultKind::Truncated:
-            return "cut short";
-        case FaultKind::WrongMagic:
-            return "with a wrong magic number: not of the digital-mode protocol";
-        case FaultKind::UnknownSchema:
-            return "of a schema other than 2 and 3";
-        case FaultKind::BadLength:
-            return "with a text longer than the datagram";
-        case FaultKind::BadDateTime:
-            return "with no valid UTC date and time";
+        case FaultKind::Truncated: return "cut short";
+        case FaultKind::WrongMagic: return "with a wrong magic number: not of the digital-mode protocol";
+        case FaultKind::UnknownSchema: return "of a schema other than 2 and 3";
+        case FaultKind::BadLength: return "with a text longer than the datagram";
+        case FaultKind::BadDateTime: return "with no valid UTC date and time";
     }
     return "broken";
 }
@@ -174,10 +169,8 @@ Message parse(std::span<const std::uint8_t> datagram) {
     std::string id = in.utf8();
     if (!in.ok()) return in.fault();
     switch (static_cast<Type>(type)) {
-        case Type::Status:
-            return status(in, std::move(id));
-        case Type::QsoLogged:
-            return qso_logged(in, std::move(id));
+        case Type::Status: return status(in, std::move(id));
+        case Type::QsoLogged: return qso_logged(in, std::move(id));
         case Type::LoggedAdif: {
             LoggedAdif a;
             a.id = std::move(id);
@@ -185,8 +178,7 @@ Message parse(std::span<const std::uint8_t> datagram) {
             if (!in.ok()) return in.fault();
             return a;
         }
-        default:
-            return Ignored{type};
+        default: return Ignored{type};
     }
 }
 

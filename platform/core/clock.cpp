@@ -19,7 +19,10 @@ std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
 CivilTime civil_from_seconds(std::int64_t secs) {
     std::int64_t z = secs / 86400;
     std::int64_t rem = secs % 86400;
-    if (rem < 0) { rem += 86400; --z; }
+    if (rem < 0) {
+        rem += 86400;
+        --z;
+    }
     z += 719468;
     const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
     const auto doe = static_cast<unsigned>(z - era * 146097);
@@ -44,16 +47,16 @@ CivilTime civil_from_seconds(std::int64_t secs) {
 std::optional<CivilTime> parse_clock(const std::string& text) {
     CivilTime t{};
     char tail = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &t.year, &t.month, &t.day, &t.hour, &t.minute,
-                    &t.second, &tail) != 6)
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &t.year, &t.month, &t.day, &t.hour, &t.minute, &t.second,
+                    &tail) != 6)
         return std::nullopt;
     static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (t.year < 1 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > kDays[t.month - 1] || t.hour > 23 ||
         t.hour < 0 || t.minute < 0 || t.minute > 59 || t.second < 0 || t.second > 59)
         return std::nullopt;
     // Round trip rejects 29 February of a common year.
-    const auto back = civil_from_seconds(days_from_civil(t.year, static_cast<unsigned>(t.month),
-                                                         static_cast<unsigned>(t.day)) * 86400);
+    const auto back = civil_from_seconds(
+        days_from_civil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) * 86400);
     if (back.day != t.day) return std::nullopt;
     return t;
 }
@@ -96,10 +99,10 @@ Clock::Clock(std::optional<CivilTime> start) {
         const std::time_t now = std::time(nullptr);
         std::tm lt{};
         localtime_r(&now, &lt);
-        start_epoch_ = static_cast<std::time_t>(
-            days_from_civil(lt.tm_year + 1900, static_cast<unsigned>(lt.tm_mon + 1), static_cast<unsigned>(lt.tm_mday)) *
-                86400 +
-            lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec);
+        start_epoch_ = static_cast<std::time_t>(days_from_civil(lt.tm_year + 1900, static_cast<unsigned>(lt.tm_mon + 1),
+                                                                static_cast<unsigned>(lt.tm_mday)) *
+                                                    86400 +
+                                                lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec);
     }
 }
 

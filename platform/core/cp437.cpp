@@ -22,10 +22,10 @@ constexpr std::array<char16_t, 128> kHigh{
     0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
 // The PC's graphic characters shown for 0x00-0x1F.
-constexpr std::array<char16_t, 32> kLow{
-    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
-    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
-    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+constexpr std::array<char16_t, 32> kLow{0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+                                        0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+                                        0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+                                        0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
 
 }  // namespace
 
@@ -50,10 +50,17 @@ std::optional<char32_t> decode_utf8(std::string_view s, std::size_t& used) {
     if (b0 < 0x80) return b0;
     int len;
     char32_t cp;
-    if ((b0 & 0xE0) == 0xC0) { len = 2; cp = b0 & 0x1Fu; }
-    else if ((b0 & 0xF0) == 0xE0) { len = 3; cp = b0 & 0x0Fu; }
-    else if ((b0 & 0xF8) == 0xF0) { len = 4; cp = b0 & 0x07u; }
-    else return std::nullopt;
+    if ((b0 & 0xE0) == 0xC0) {
+        len = 2;
+        cp = b0 & 0x1Fu;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3;
+        cp = b0 & 0x0Fu;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4;
+        cp = b0 & 0x07u;
+    } else
+        return std::nullopt;
     if (s.size() < static_cast<std::size_t>(len)) return std::nullopt;
     for (int i = 1; i < len; ++i) {
         const auto b = static_cast<unsigned char>(s[static_cast<std::size_t>(i)]);
@@ -109,8 +116,10 @@ std::string to_utf8(std::string_view cp437, Controls controls) {
     out.reserve(cp437.size() * 2);
     for (const char c : cp437) {
         const auto b = static_cast<std::uint8_t>(c);
-        if (b < 0x20 && controls == Controls::Keep) out.push_back(c);
-        else append_utf8(out, to_unicode(b));
+        if (b < 0x20 && controls == Controls::Keep)
+            out.push_back(c);
+        else
+            append_utf8(out, to_unicode(b));
     }
     return out;
 }

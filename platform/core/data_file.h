@@ -59,7 +59,7 @@ struct Part;
 struct TextMasks;
 using SpaceMask = std::uint64_t (*)(const char* p);
 using TextMask = TextMasks (*)(const char* p);
-}
+}  // namespace word_scan
 
 class AppendFile {
 public:
@@ -82,7 +82,7 @@ public:
     void close();
 
 private:
-    bool follow_name();  // the descriptor holds the file that has the name
+    bool follow_name();                         // the descriptor holds the file that has the name
     bool write_synced(std::string_view bytes);  // append() once the name is followed
     std::string path_;
     int fd_ = -1;
@@ -195,7 +195,7 @@ private:
     static constexpr std::size_t kFirstBlockSize = 4 * 1024;
     bool fill();  // the next block; false at the end of the file or an error
     int get();
-    void unget(int c);  // gives back the character get() just returned
+    void unget(int c);                    // gives back the character get() just returned
     void stand_at(std::uint64_t offset);  // moves the reader to this file offset
 
     int fd_ = -1;
@@ -207,7 +207,7 @@ private:
     std::uint64_t next_offset_ = 0;  // of the byte after the block in the file
     bool small_fill_ = false;
     bool skipped_mark_ = false;
-    bool positioned_ = false;  // a regular file, read at next_offset_ (pread)
+    bool positioned_ = false;                // a regular file, read at next_offset_ (pread)
     word_scan::SpaceMask spaces_ = nullptr;  // the windows' white space, in the instruction set chosen
     std::unique_ptr<word_scan::Part> part_;  // what skip_records() read last
 };

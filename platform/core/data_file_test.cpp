@@ -46,7 +46,10 @@ TEST(WordReader, DosEndOfFileMarksAndByteOrderMarksAreNoWords) {
         {"Ctrl-Z right after the last word", " ALFA 59\x1A\x1A", {"ALFA", "59"}},
         {"a record appended after a Ctrl-Z", " ALFA \r\n\x1A\r\n BETA \r\n", {"ALFA", "BETA"}},
         {"a byte order mark", "\xEF\xBB\xBF\r\n ALFA 59 \r\n", {"ALFA", "59"}},
-        {"a byte order mark glued to the first word", "\xEF\xBB\xBF" "ALFA", {"ALFA"}},
+        {"a byte order mark glued to the first word",
+         "\xEF\xBB\xBF"
+         "ALFA",
+         {"ALFA"}},
         {"the same bytes later are a word", " ALFA \xEF\xBB\xBF", {"ALFA", "\xEF\xBB\xBF"}},
     };
     for (const Case& c : cases) {
@@ -57,7 +60,9 @@ TEST(WordReader, DosEndOfFileMarksAndByteOrderMarksAreNoWords) {
         EXPECT_FALSE(in.failed()) << c.name;
     }
     // The fast path that takes many words at once splits at a Ctrl-Z too.
-    const TempFile file(std::string(" A\x1A" "B C D E F G H ") + std::string(100, ' '));
+    const TempFile file(std::string(" A\x1A"
+                                    "B C D E F G H ") +
+                        std::string(100, ' '));
     pc::WordReader in;
     ASSERT_TRUE(in.open(file.path.c_str()));
     char w[8][8];
@@ -85,8 +90,8 @@ TEST(WordReader, AFolderCannotBeOpenedForReading) {
 // mapped page and then EIO at the unmapped page after it.
 TEST(WordReader, AReadErrorInTheMiddleIsAnErrorNotTheEnd) {
     const long page = ::sysconf(_SC_PAGESIZE);
-    void* map = ::mmap(nullptr, static_cast<std::size_t>(2 * page), PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* map =
+        ::mmap(nullptr, static_cast<std::size_t>(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(map, MAP_FAILED);
     char* bytes = static_cast<char*>(map);
     std::memset(bytes, ' ', static_cast<std::size_t>(page));

@@ -141,8 +141,7 @@ bool CommandJobSink::deliver(std::string_view job, std::string& reason) {
         if (Clock::now() >= deadline) {
             ::kill(-pid, SIGKILL);  // its process group: the shell and what it started
             ::kill(pid, SIGKILL);
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
             reason = "the command did not end within " + seconds_text(timeout_) + " and was stopped";
             return false;
         }

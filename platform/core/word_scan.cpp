@@ -275,8 +275,8 @@ Result pass_in_parts(int fd, const Job& job, Part& part, const Loops& loops, std
 
 Isa best_isa() {
 #if defined(__x86_64__)
-    static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-                             __builtin_cpu_supports("bmi2");
+    static const bool wide =
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2");
     return wide ? Isa::Avx2 : Isa::Sse2;
 #else
     return Isa::Portable;
@@ -311,8 +311,7 @@ Result scan(int fd, std::uint64_t from, const Job& job, Part& part, Isa isa, boo
                 struct stat st {};
                 if (::fstat(fd, &st) == 0 && st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) > pos &&
                     static_cast<std::uint64_t>(st.st_size) - pos >= kPartsForHelpers * part_size())
-                    return pass_in_parts(fd, job, part, loops, pos, static_cast<std::uint64_t>(st.st_size), s,
-                                         tables);
+                    return pass_in_parts(fd, job, part, loops, pos, static_cast<std::uint64_t>(st.st_size), s, tables);
             }
             read_part(fd, pos, part);
             if (part.size == 0) break;  // nothing more

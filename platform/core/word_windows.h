@@ -71,7 +71,9 @@ struct Lanes<32> {
 
 // A special byte of a text to the check: a control character but the tab,
 // the CR and the Ctrl-Z (the line end among them), DEL, or above 0x7F.
-constexpr bool is_special(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\r' && c != ascii::kCtrlZ) || c >= 0x7F; }
+constexpr bool is_special(unsigned char c) {
+    return (c < 0x20 && c != '\t' && c != '\r' && c != ascii::kCtrlZ) || c >= 0x7F;
+}
 
 // Set bits, and where the i-th one is, without the instructions that do it.
 constexpr std::uint64_t count_bits_plain(std::uint64_t x) {
@@ -134,7 +136,8 @@ struct Count {
     bool ok = false;
     std::uint64_t carry = 1;  // in: the byte before the part is white space; out: its last byte is
     std::uint64_t words = 0;
-    std::uint64_t residues = 0;  // bit r: a word beginning with the key whose index in the part is r modulo record_words
+    std::uint64_t residues =
+        0;  // bit r: a word beginning with the key whose index in the part is r modulo record_words
     Window recent[kRecent];
     std::size_t recent_count = 0;
 };

@@ -90,8 +90,8 @@ WINDOWS_INLINE WINDOWS_TARGET TextMasks text_masks_of(const char* p) {
 
 // `count` windows of 64 bytes from `p` (file offset `base`); the key word
 // is taken from the bytes before `limit`. Stops at the first record kept.
-WINDOWS_INLINE WINDOWS_TARGET Stop scan_windows(const char* p, std::size_t count, std::uint64_t base,
-                                                const char* limit, State& s, const Tables& t, const Job& job) {
+WINDOWS_INLINE WINDOWS_TARGET Stop scan_windows(const char* p, std::size_t count, std::uint64_t base, const char* limit,
+                                                State& s, const Tables& t, const Job& job) {
     const unsigned record_words = static_cast<unsigned>(job.record_words);
     const unsigned key_word = static_cast<unsigned>(job.key_word);
     const Pattern pattern = pattern_of(job);

@@ -87,7 +87,8 @@ void HeadlessFrontEnd::report_wav() {
     if (wav_->failed())
         std::fprintf(stderr, "karven: %s\n", cannot_write(options_.wav_file, wav_->error()).c_str());
     else
-        std::fprintf(stderr, "karven: %s: a WAV file holds at most 4 GiB (%s of sound); the sound after that is not in it\n",
+        std::fprintf(stderr,
+                     "karven: %s: a WAV file holds at most 4 GiB (%s of sound); the sound after that is not in it\n",
                      options_.wav_file.c_str(), wav_duration_text(wav_->data_bytes()).c_str());
 }
 

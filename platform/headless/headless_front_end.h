@@ -31,8 +31,8 @@ struct ToneChange {
 };
 
 struct HeadlessOptions {
-    std::string speaker_file;  // "ms freq" lines
-    std::string wav_file;      // 48 kHz mono 16-bit
+    std::string speaker_file;    // "ms freq" lines
+    std::string wav_file;        // 48 kHz mono 16-bit
     bool keep_timeline = false;  // for timeline(): the tests' and the benches'
 };
 

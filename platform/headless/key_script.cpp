@@ -15,19 +15,32 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNames[] = {
-    {"Enter", KeyPress::character(key::Enter)},  {"Esc", KeyPress::character(key::Esc)},
-    {"Backspace", KeyPress::character(key::Backspace)}, {"Tab", KeyPress::character(key::Tab)},
-    {"Up", KeyPress::extended(scan::Up)},        {"Down", KeyPress::extended(scan::Down)},
-    {"Left", KeyPress::extended(scan::Left)},    {"Right", KeyPress::extended(scan::Right)},
-    {"PgUp", KeyPress::extended(scan::PgUp)},    {"PgDn", KeyPress::extended(scan::PgDn)},
-    {"Home", KeyPress::extended(scan::Home)},    {"End", KeyPress::extended(scan::End)},
-    {"Ins", KeyPress::extended(scan::Ins)},      {"Del", KeyPress::extended(scan::Del)},
-    {"F1", KeyPress::extended(scan::F1)},        {"F2", KeyPress::extended(scan::F2)},
-    {"F3", KeyPress::extended(scan::F3)},        {"F4", KeyPress::extended(scan::F4)},
-    {"F5", KeyPress::extended(scan::F5)},        {"F6", KeyPress::extended(scan::F6)},
-    {"F7", KeyPress::extended(scan::F7)},        {"F8", KeyPress::extended(scan::F8)},
-    {"F9", KeyPress::extended(scan::F9)},        {"F10", KeyPress::extended(scan::F10)},
-    {"F11", KeyPress::extended(scan::F11)},      {"F12", KeyPress::extended(scan::F12)},
+    {"Enter", KeyPress::character(key::Enter)},
+    {"Esc", KeyPress::character(key::Esc)},
+    {"Backspace", KeyPress::character(key::Backspace)},
+    {"Tab", KeyPress::character(key::Tab)},
+    {"Up", KeyPress::extended(scan::Up)},
+    {"Down", KeyPress::extended(scan::Down)},
+    {"Left", KeyPress::extended(scan::Left)},
+    {"Right", KeyPress::extended(scan::Right)},
+    {"PgUp", KeyPress::extended(scan::PgUp)},
+    {"PgDn", KeyPress::extended(scan::PgDn)},
+    {"Home", KeyPress::extended(scan::Home)},
+    {"End", KeyPress::extended(scan::End)},
+    {"Ins", KeyPress::extended(scan::Ins)},
+    {"Del", KeyPress::extended(scan::Del)},
+    {"F1", KeyPress::extended(scan::F1)},
+    {"F2", KeyPress::extended(scan::F2)},
+    {"F3", KeyPress::extended(scan::F3)},
+    {"F4", KeyPress::extended(scan::F4)},
+    {"F5", KeyPress::extended(scan::F5)},
+    {"F6", KeyPress::extended(scan::F6)},
+    {"F7", KeyPress::extended(scan::F7)},
+    {"F8", KeyPress::extended(scan::F8)},
+    {"F9", KeyPress::extended(scan::F9)},
+    {"F10", KeyPress::extended(scan::F10)},
+    {"F11", KeyPress::extended(scan::F11)},
+    {"F12", KeyPress::extended(scan::F12)},
 };
 
 bool parse_name(std::string_view name, KeyPress& out) {
@@ -81,7 +94,8 @@ bool step(std::string_view s, std::size_t& i, std::uint64_t& at_ms, ScriptedKey&
             const std::string_view name = s.substr(i + 1, close - i - 1);
             if (name.substr(0, 5) == "wait ") {
                 const std::string digits(name.substr(5));
-                if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) {
+                if (digits.empty() || digits.size() > 9 ||
+                    digits.find_first_not_of("0123456789") != std::string::npos) {
                     error = "bad {wait MS}";
                     return false;
                 }
@@ -123,8 +137,7 @@ KeyScript parse_key_script(std::string text) {
     std::size_t i = 0;
     std::uint64_t at_ms = 0;
     ScriptedKey key;
-    while (step(text, i, at_ms, key, script.error)) {
-    }
+    while (step(text, i, at_ms, key, script.error)) {}
     if (!script.error.empty()) {
         script.error_offset = i;
         text.resize(i);  // the keys before the error

@@ -36,8 +36,9 @@ public:
     std::vector<ScriptedKey> keys() const;
 
 private:
-    friend // The script keeps the text (up to an error) to take its keys from.
-KeyScript parse_key_script(std::string utf8);
+    friend  // The script keeps the text (up to an error) to take its keys from.
+        KeyScript
+        parse_key_script(std::string utf8);
     std::string text_;
     std::size_t pos_ = 0;
     std::uint64_t at_ms_ = 0;

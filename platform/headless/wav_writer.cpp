@@ -25,8 +25,7 @@ void put_u32(std::uint8_t* at, std::uint32_t v) {
 
 }  // namespace
 
-WavWriter::WavWriter(std::FILE* file, std::uint64_t max_data_bytes)
-    : file_(file), max_samples_(max_data_bytes / 2) {}
+WavWriter::WavWriter(std::FILE* file, std::uint64_t max_data_bytes) : file_(file), max_samples_(max_data_bytes / 2) {}
 
 WavWriter::~WavWriter() {
     if (file_) std::fclose(file_);
@@ -39,7 +38,7 @@ void WavWriter::fail() {
 
 bool WavWriter::begin() {
     std::array<std::uint8_t, 44> h{};
-    auto text = [&](std::size_t at, const char (&s)[5]) { std::copy(s, s + 4, h.begin() + static_cast<long>(at)); };
+    auto text = [&](std::size_t at, const char(&s)[5]) { std::copy(s, s + 4, h.begin() + static_cast<long>(at)); };
     text(0, "RIFF");
     put_u32(&h[4], kUnknownSize);
     text(8, "WAVE");

@@ -51,8 +51,8 @@ private:
 
     std::FILE* file_;
     std::uint64_t max_samples_;
-    std::uint64_t written_ = 0;     // samples written
-    std::uint64_t tone_from_ = 0;   // sample the current tone started on
+    std::uint64_t written_ = 0;    // samples written
+    std::uint64_t tone_from_ = 0;  // sample the current tone started on
     std::uint32_t tone_hz_ = 0;
     bool full_ = false;
     bool failed_ = false;

@@ -39,7 +39,7 @@ TEST(SdlKeys, TypedTextArrivesInCodePage437) {
         {"ñ", {ch(0xA4)}},
         {"°", {ch(0xF8)}},
         {"ab", {ch('a'), ch('b')}},  // an input method may send several at once
-        {"€", {}},                    // not in the code page: dropped
+        {"€", {}},                   // not in the code page: dropped
         {"x€y", {ch('x'), ch('y')}},
         {"☺", {}},  // shown at 0x01 by the code page, but no Ctrl-A
     };

@@ -33,8 +33,8 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options) {
     // Whole-factor scaling, letterboxed when the window is larger.
     SDL_RenderSetLogicalSize(w->renderer_, kScreenWidth, kScreenHeight);
     SDL_RenderSetIntegerScale(w->renderer_, SDL_TRUE);
-    w->texture_ = SDL_CreateTexture(w->renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                    kScreenWidth, kScreenHeight);
+    w->texture_ = SDL_CreateTexture(w->renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
+                                    kScreenHeight);
     if (!w->texture_) return nullptr;
     return w;
 }

@@ -94,9 +94,15 @@ std::optional<PictureEncoder::Rect> changed(const Frame& a, const Frame& b) {
     for (int y = y0; y <= y1; ++y) {
         const std::uint8_t *p = a.row(y), *q = b.row(y);
         for (int x = 0; x < x0; ++x)
-            if (p[x] != q[x]) { x0 = x; break; }
+            if (p[x] != q[x]) {
+                x0 = x;
+                break;
+            }
         for (int x = kScreenWidth - 1; x > x1; --x)
-            if (p[x] != q[x]) { x1 = x; break; }
+            if (p[x] != q[x]) {
+                x1 = x;
+                break;
+            }
     }
     return PictureEncoder::Rect{std::min(x0, x1), y0, std::max(x0, x1), y1};
 }
@@ -111,8 +117,10 @@ std::string PictureEncoder::encode(const Screen& screen, const Frame* shown) {
         if (!c) return out;
         r = *c;
     }
-    if (kind_ == PictureKind::Sixel) encode_sixel(screen, r, out);
-    else encode_kitty(screen, r, shown == nullptr, out);
+    if (kind_ == PictureKind::Sixel)
+        encode_sixel(screen, r, out);
+    else
+        encode_kitty(screen, r, shown == nullptr, out);
     return out;
 }
 

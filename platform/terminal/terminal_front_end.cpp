@@ -214,8 +214,8 @@ void TerminalFrontEndImpl::make_picture() {
         picture_error_ = error;
         return;
     }
-    picture_ = module->make_picture(mode_ == TerminalMode::Sixel ? PictureKind::Sixel : PictureKind::Kitty,
-                                    fitting_scale());
+    picture_ =
+        module->make_picture(mode_ == TerminalMode::Sixel ? PictureKind::Sixel : PictureKind::Kitty, fitting_scale());
 }
 
 void TerminalFrontEndImpl::leave() {
@@ -287,8 +287,10 @@ void TerminalFrontEndImpl::read_keys(KeyQueue& keys, int timeout_ms) {
     const bool continued = take_continued();
     if (take_resized() || continued) {
         size_ = sized(window_size());
-        if (size_.pixels.width > 0) pixels_ = size_.pixels;
-        else if (mode_ != TerminalMode::Text) write_terminal("\x1b[14t");
+        if (size_.pixels.width > 0)
+            pixels_ = size_.pixels;
+        else if (mode_ != TerminalMode::Text)
+            write_terminal("\x1b[14t");
         on_resize();
     }
     decoder_.feed(got, static_cast<std::uint64_t>(real_ms()));

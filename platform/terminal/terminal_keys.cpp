@@ -51,10 +51,12 @@ std::optional<std::uint8_t> scan_of_final(char final) {
 // CSI n ~ (VT220 style: xterm, the Linux console, tmux, screen, rxvt).
 std::optional<std::uint8_t> scan_of_tilde(int n) {
     switch (n) {
-        case 1: case 7: return scan::Home;
+        case 1:
+        case 7: return scan::Home;
         case 2: return scan::Ins;
         case 3: return scan::Del;
-        case 4: case 8: return scan::End;
+        case 4:
+        case 8: return scan::End;
         case 5: return scan::PgUp;
         case 6: return scan::PgDn;
         case 11: return scan::F1;
@@ -129,8 +131,10 @@ std::size_t KeyDecoder::decode_one(std::string_view in, std::vector<KeyPress>& o
     const auto b = static_cast<std::uint8_t>(in.front());
     if (b == 0x1B) return decode_escape(in, out);
     if (b < 0x80) {
-        if (b == 0x7F) out.push_back(KeyPress::character(key::Backspace));
-        else if (b != 0) out.push_back(KeyPress::character(b));  // Ctrl-Space has no PC code of its own
+        if (b == 0x7F)
+            out.push_back(KeyPress::character(key::Backspace));
+        else if (b != 0)
+            out.push_back(KeyPress::character(b));  // Ctrl-Space has no PC code of its own
         return 1;
     }
     if (!codeset_.is_utf8()) {
@@ -162,7 +166,8 @@ std::size_t KeyDecoder::decode_escape(std::string_view in, std::vector<KeyPress>
         // Linux console F1-F5: ESC [ [ A..E
         if (in.size() >= 3 && in[2] == '[') {
             if (in.size() < 4) return 0;
-            if (in[3] >= 'A' && in[3] <= 'E') out.push_back(KeyPress::extended(static_cast<std::uint8_t>(scan::F1 + (in[3] - 'A'))));
+            if (in[3] >= 'A' && in[3] <= 'E')
+                out.push_back(KeyPress::extended(static_cast<std::uint8_t>(scan::F1 + (in[3] - 'A'))));
             return 4;
         }
         std::size_t i = 2;
@@ -206,9 +211,12 @@ std::size_t KeyDecoder::decode_escape(std::string_view in, std::vector<KeyPress>
     if (kind == 'O') {
         if (in.size() < 3) return 0;
         const char c = in[2];
-        if (const auto sc = scan_of_final(c)) out.push_back(KeyPress::extended(*sc));
-        else if (c == 'M') out.push_back(KeyPress::character(key::Enter));  // keypad Enter
-        else if (c >= 'p' && c <= 'y') out.push_back(KeyPress::character(static_cast<std::uint8_t>('0' + (c - 'p'))));
+        if (const auto sc = scan_of_final(c))
+            out.push_back(KeyPress::extended(*sc));
+        else if (c == 'M')
+            out.push_back(KeyPress::character(key::Enter));  // keypad Enter
+        else if (c >= 'p' && c <= 'y')
+            out.push_back(KeyPress::character(static_cast<std::uint8_t>('0' + (c - 'p'))));
         return 3;
     }
     if (kind == '_' || kind == 'P' || kind == ']' || kind == 'X' || kind == '^') {

@@ -33,7 +33,9 @@ TEST(TerminalKeys, SequencesOfTheCommonTerminals) {
         {"°ñ", {ch(0xF8), ch(0xA4)}},
         {"€x", {ch('x')}},  // not in the code page: dropped
         {"☺", {}},          // shown at 0x01, but no Ctrl-A
-        {"\xff" "a", {ch('a')}},  // not UTF-8: dropped
+        {"\xff"
+         "a",
+         {ch('a')}},  // not UTF-8: dropped
         // control keys
         {"\r", {ch(13)}},
         {"\t", {ch(9)}},
@@ -54,9 +56,9 @@ TEST(TerminalKeys, SequencesOfTheCommonTerminals) {
         {"\x1b[1~\x1b[4~", {ext(71), ext(79)}},                              // Linux console, tmux, screen
         {"\x1b[7~\x1b[8~", {ext(71), ext(79)}},                              // rxvt
         // function keys
-        {"\x1bOP\x1bOQ\x1bOR\x1bOS", {ext(59), ext(60), ext(61), ext(62)}},  // xterm, tmux, screen
+        {"\x1bOP\x1bOQ\x1bOR\x1bOS", {ext(59), ext(60), ext(61), ext(62)}},                      // xterm, tmux, screen
         {"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {ext(59), ext(60), ext(61), ext(62), ext(63)}},  // Linux console
-        {"\x1b[11~\x1b[12~\x1b[13~\x1b[14~", {ext(59), ext(60), ext(61), ext(62)}},  // rxvt, old xterm
+        {"\x1b[11~\x1b[12~\x1b[13~\x1b[14~", {ext(59), ext(60), ext(61), ext(62)}},              // rxvt, old xterm
         {"\x1b[15~\x1b[17~\x1b[18~\x1b[19~", {ext(63), ext(64), ext(65), ext(66)}},
         {"\x1b[20~\x1b[21~\x1b[23~\x1b[24~", {ext(67), ext(68), ext(133), ext(134)}},
         {"\x1b[1;2P\x1b[15;5~", {ext(59), ext(63)}},  // with Shift, Ctrl

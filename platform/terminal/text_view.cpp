@@ -19,8 +19,12 @@ enum : std::uint8_t { Left = 1, Right = 2, Up = 4, Down = 8 };
 
 char32_t box_char(std::uint8_t ways) {
     switch (ways) {
-        case Left: case Right: case Left | Right: return U'─';
-        case Up: case Down: case Up | Down: return U'│';
+        case Left:
+        case Right:
+        case Left | Right: return U'─';
+        case Up:
+        case Down:
+        case Up | Down: return U'│';
         case Right | Down: return U'┌';
         case Left | Down: return U'┐';
         case Right | Up: return U'└';
@@ -130,12 +134,14 @@ CellGrid compose_text_view(const FrameView& frame) {
             const int row = l.y1 / kCellHeight;
             const int c1 = std::max(l.x1, 0) / kCellWidth, c2 = std::min(l.x2, kScreenWidth - 1) / kCellWidth;
             for (int c = c1; c <= c2; ++c)
-                mark(row, c, static_cast<std::uint8_t>((c > c1 || c1 == c2 ? Left : 0) | (c < c2 || c1 == c2 ? Right : 0)));
+                mark(row, c,
+                     static_cast<std::uint8_t>((c > c1 || c1 == c2 ? Left : 0) | (c < c2 || c1 == c2 ? Right : 0)));
         } else {
             const int col = l.x1 / kCellWidth;
             const int r1 = std::max(l.y1, 0) / kCellHeight, r2 = std::min(l.y2, kScreenHeight - 1) / kCellHeight;
             for (int r = r1; r <= r2; ++r)
-                mark(r, col, static_cast<std::uint8_t>((r > r1 || r1 == r2 ? Up : 0) | (r < r2 || r1 == r2 ? Down : 0)));
+                mark(r, col,
+                     static_cast<std::uint8_t>((r > r1 || r1 == r2 ? Up : 0) | (r < r2 || r1 == r2 ? Down : 0)));
         }
     }
     for (std::size_t i = 0; i < ways.size(); ++i)

@@ -121,9 +121,9 @@ TEST(TextView, ConsoleBlanksWrittenOverALineWipeIt) {
 TEST(TextView, DrawingWithoutTextShowsItsPixelsAsBlocks) {
     Rig r;
     r.g.setcolor(14);
-    r.g.putpixel(1, 1, 14);        // top-left quarter of cell (0, 0)
-    r.g.putpixel(13, 12, 12);      // bottom-right quarter of cell (0, 1)
-    r.g.circle(320, 240, 40);      // rows 12 to 17
+    r.g.putpixel(1, 1, 14);    // top-left quarter of cell (0, 0)
+    r.g.putpixel(13, 12, 12);  // bottom-right quarter of cell (0, 1)
+    r.g.circle(320, 240, 40);  // rows 12 to 17
     EXPECT_EQ(r.row_text(0, 0, 3), "▘▗ ");
     EXPECT_EQ(r.at(0, 0).fg, 14);
     EXPECT_EQ(r.at(0, 0).bg, 0);

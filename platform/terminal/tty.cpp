@@ -176,7 +176,9 @@ bool write_terminal(std::string_view bytes) {
         }
         if (n < 0 && errno == EINTR && !g_exit_signal) continue;
         if (n < 0 && errno == EAGAIN) {
-            struct pollfd p{STDOUT_FILENO, POLLOUT, 0};
+            struct pollfd p {
+                STDOUT_FILENO, POLLOUT, 0
+            };
             if (::poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
         }
         return false;
@@ -185,7 +187,9 @@ bool write_terminal(std::string_view bytes) {
 }
 
 ReadResult read_terminal(std::string& out, int timeout_ms) {
-    struct pollfd p{STDIN_FILENO, POLLIN, 0};
+    struct pollfd p {
+        STDIN_FILENO, POLLIN, 0
+    };
     const int r = ::poll(&p, 1, timeout_ms);
     if (r < 0) return errno == EINTR ? ReadResult::Interrupted : ReadResult::Closed;
     if (r == 0) return ReadResult::Timeout;

@@ -37,8 +37,8 @@ TEST(Robustness, TwoProgramsAppendingAtOnceKeepEveryRecordWhole) {
     write_file(sb.path("a.keys"), keys_for('A'));
     write_file(sb.path("b.keys"), keys_for('B'));
     auto args = [&](const std::string& side) {
-        return std::vector<std::string>{"--keys", side + ".keys", "--speaker", side + "/.speaker", "--printer",
-                                        side + "/.prn"};
+        return std::vector<std::string>{"--keys",           side + ".keys", "--speaker",
+                                        side + "/.speaker", "--printer",    side + "/.prn"};
     };
     Karven first(sb.dir(), args(a));
     Karven second(sb.dir(), args(b));
@@ -50,8 +50,12 @@ TEST(Robustness, TwoProgramsAppendingAtOnceKeepEveryRecordWhole) {
     EXPECT_EQ(store_tunes_started(read_file(b + "/.speaker")), kEach);
 
     const std::string log = read_file(sb.path("log3"));
-    const auto counts = whole_records(log, {[](int n) { return QsoRecord{'A', n}.file_bytes(); },
-                                            [](int n) { return QsoRecord{'B', n}.file_bytes(); }});
+    const auto counts = whole_records(log, {[](int n) {
+                                                return QsoRecord{'A', n}.file_bytes();
+                                            },
+                                            [](int n) {
+                                                return QsoRecord{'B', n}.file_bytes();
+                                            }});
     ASSERT_TRUE(counts) << "log3 holds a record cut short, mixed with another or out of order";
     EXPECT_EQ((*counts)[0], kEach);
     EXPECT_EQ((*counts)[1], kEach);

@@ -44,14 +44,18 @@ struct Kind {
 
 const Kind kQso{"Qso",
                 "log3",
-                [](int n, const std::string& note) { return QsoRecord{'E', n, note}.file_bytes(); },
+                [](int n, const std::string& note) {
+                    return QsoRecord{'E', n, note}.file_bytes();
+                },
                 store_qso_keys({'N', 0}),
                 QsoRecord{'N', 0}.file_bytes(),
                 3,
                 true};
 const Kind kCard{"Card",
                  "telefon2",
-                 [](int n, const std::string& note) { return Card{'E', n, note}.file_bytes(); },
+                 [](int n, const std::string& note) {
+                     return Card{'E', n, note}.file_bytes();
+                 },
                  store_card_keys({'N', 0}),
                  Card{'N', 0}.file_bytes(),
                  5,
@@ -109,8 +113,7 @@ public:
         ASSERT_GE(fd, 0);
         const std::string block(kPage, 'f');
         for (std::size_t size = kPage; size > 0; size /= 2)
-            while (::write(fd, block.data(), size) == static_cast<ssize_t>(size)) {
-            }
+            while (::write(fd, block.data(), size) == static_cast<ssize_t>(size)) {}
         ::close(fd);
     }
 

@@ -36,9 +36,7 @@ const std::vector<HostileFile> kHostileFiles = {
          return first + with(std::string("B\0R\0VO", 6)) + with(std::string("\0\0\0\0", 4)) + last;
      }},
     {"NulBlockAtTheEnd",  // as a crash can leave the end of a file
-     [](const std::string& first, const std::string& last, auto) {
-         return first + last + std::string(4096, '\0');
-     }},
+     [](const std::string& first, const std::string& last, auto) { return first + last + std::string(4096, '\0'); }},
     {"InvalidBytes",
      [](const std::string& first, const std::string& last, auto with) {
          std::string junk;
@@ -46,18 +44,12 @@ const std::vector<HostileFile> kHostileFiles = {
          for (const char c : {'\x01', '\x07', '\x08', '\x1B', '\x7F', '\x1A'}) junk.push_back(c);
          return first + with(junk) + with("\xC3\x28\xE2\x82\xFF\xFE") + last;
      }},
-    {"OneWordOf100MB",
-     [](const std::string& first, const std::string& last, auto with) {
-         return first + with(std::string(100u << 20, 'W')) + last;
-     }},
-    {"TenMillionBlanks",
-     [](const std::string& first, const std::string& last, auto) {
-         return first + std::string(10'000'000, ' ') + last;
-     }},
-    {"NoFinalLineEnd",
-     [](const std::string& first, const std::string& last, auto) {
-         return first + last.substr(0, last.find_last_not_of(" \r\n") + 1);
-     }},
+    {"OneWordOf100MB", [](const std::string& first, const std::string& last,
+                          auto with) { return first + with(std::string(100u << 20, 'W')) + last; }},
+    {"TenMillionBlanks", [](const std::string& first, const std::string& last,
+                            auto) { return first + std::string(10'000'000, ' ') + last; }},
+    {"NoFinalLineEnd", [](const std::string& first, const std::string& last,
+                          auto) { return first + last.substr(0, last.find_last_not_of(" \r\n") + 1); }},
 };
 
 // A reader reached from the main menu: its keys, back at the main menu.

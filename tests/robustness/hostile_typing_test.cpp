@@ -95,14 +95,13 @@ TEST_P(HostileCardTyping, StoresCutWordsAndStaysInStep) {
     const CardInstance& in = GetParam();
     Sandbox sb;
     const std::vector<std::string> card = {"Rossi", "06", "123456", "Roma", "nota"};
-    const std::string keys = kToMenu + in.menu_key + "x" + "i" + hostile_answers("NPUCT") + "s" + "x" + "r" +
-                             kNoise + long_line('N') + "x" + "x" + "i" + noisy_answers(card) + "s" + "x" + "u" +
-                             kQuit;
+    const std::string keys = kToMenu + in.menu_key + "x" + "i" + hostile_answers("NPUCT") + "s" + "x" + "r" + kNoise +
+                             long_line('N') + "x" + "x" + "i" + noisy_answers(card) + "s" + "x" + "u" + kQuit;
     const auto r = sb.run(keys);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    const std::string cut = " " + std::string(39, 'N') + " " + std::string(44, 'P') + " " + std::string(44, 'U') +
-                            " " + std::string(44, 'C') + " " + std::string(44, 'T') + " \r\n";
+    const std::string cut = " " + std::string(39, 'N') + " " + std::string(44, 'P') + " " + std::string(44, 'U') + " " +
+                            std::string(44, 'C') + " " + std::string(44, 'T') + " \r\n";
     EXPECT_EQ(sb.read_file(in.data_file), cut + " Rossi 06 123456 Roma nota \r\n");
     EXPECT_TRUE(some_screen_shows(r, in.search_prompt, in.found_label + std::string(39, 'N') + "\n"));
 }

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 using namespace robustness;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kPairsPerRun = 2;    // a QSO, then a card, twice
+constexpr int kPairsPerRun = 2;  // a QSO, then a card, twice
 constexpr int kKillsWanted = 200;
 constexpr auto kTimeLimit = std::chrono::minutes(4);
 
@@ -138,7 +138,8 @@ TEST(Robustness, ConfirmedStoresSurviveSigkillAtAnyMomentAndFilesStayWhole) {
         // Confirmed: the QSO's store tune started; the card's echo was on screen.
         const int qsos_confirmed = store_tunes_started(read_file(dir + "/.speaker"));
         ASSERT_GE(qsos_now, qsos + qsos_confirmed) << "round " << rounds << ": a confirmed QSO is missing";
-        ASSERT_GT(cards_now, last_card_confirmed(dir + "/.screens")) << "round " << rounds << ": a confirmed card is missing";
+        ASSERT_GT(cards_now, last_card_confirmed(dir + "/.screens"))
+            << "round " << rounds << ": a confirmed card is missing";
         expect_reads_back(dir, qsos_now, cards_now);
         if (HasFatalFailure() || HasNonfatalFailure()) return;
         qsos = qsos_now;
@@ -146,10 +147,10 @@ TEST(Robustness, ConfirmedStoresSurviveSigkillAtAnyMomentAndFilesStayWhole) {
         records_checked += qsos + cards;
     }
     EXPECT_GE(kills, kKillsWanted) << "only " << kills << " kills in " << rounds << " rounds within the time limit";
-    std::printf("[ kill test ] %d kills in %d rounds (a whole run %.0f ms); %lld records checked; "
-                "files at %d QSOs and %d cards\n",
-                kills, rounds, std::chrono::duration<double, std::milli>(full_run).count(), records_checked, qsos,
-                cards);
+    std::printf(
+        "[ kill test ] %d kills in %d rounds (a whole run %.0f ms); %lld records checked; "
+        "files at %d QSOs and %d cards\n",
+        kills, rounds, std::chrono::duration<double, std::milli>(full_run).count(), records_checked, qsos, cards);
 }
 
 // The records of a log as the import writes it: each an empty line, then
@@ -195,7 +196,9 @@ TEST(Robustness, AnImportKilledAtAnyMomentLeavesWholeRecordsAndARunAgainComplete
                 " <FREQ:5>7.050 <MODE:2>CW <RST_SENT:3>599 <EOR>\n";
     }
     write_file(dir + "/in.adi", adif);
-    auto import = [&] { return std::make_unique<karven_test::Karven>(dir, std::vector<std::string>{"adif-import", "in.adi"}); };
+    auto import = [&] {
+        return std::make_unique<karven_test::Karven>(dir, std::vector<std::string>{"adif-import", "in.adi"});
+    };
 
     // The whole import once: the log it makes, and how long it takes.
     const auto t0 = Clock::now();
@@ -233,8 +236,9 @@ TEST(Robustness, AnImportKilledAtAnyMomentLeavesWholeRecordsAndARunAgainComplete
         LogRecords again;
         ASSERT_TRUE(records_of(read_file(dir + "/log3"), again, why)) << "round " << round << ": " << why;
         ASSERT_EQ(again.lines, whole.lines) << "round " << round;
-        EXPECT_NE(read_file(dir + "/.stdout").find(std::to_string(kQsos - records) + " QSOs appended to log3, " +
-                                                   std::to_string(records) + " duplicates skipped"),
+        EXPECT_NE(read_file(dir + "/.stdout")
+                      .find(std::to_string(kQsos - records) + " QSOs appended to log3, " + std::to_string(records) +
+                            " duplicates skipped"),
                   std::string::npos)
             << read_file(dir + "/.stdout");
     }

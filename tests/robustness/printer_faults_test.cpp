@@ -268,8 +268,7 @@ TEST(PrinterTarget, AFailedJobDoesNotStopTheNext) {
     ASSERT_GE(hold, 0);
     fs::create_directory(sb.path("later"));
     char buf[4096];
-    while (::read(hold, buf, sizeof buf) > 0) {
-    }
+    while (::read(hold, buf, sizeof buf) > 0) {}
     ::close(hold);
     const Ended e = wait_at_most(karven, kHangLimit);
     EXPECT_EQ(e.outcome.status, 0);
@@ -300,11 +299,11 @@ TEST(PrinterTarget, AReaderThatGoesAwayIsAFailedJob) {
     ASSERT_GE(reader, 0);
     ASSERT_GE(filler, 0);
     const std::string block(4096, 'f');
-    while (::write(filler, block.data(), block.size()) > 0) {
-    }
+    while (::write(filler, block.data(), block.size()) > 0) {}
     Karven karven(sb.dir(), args_with_printer("fifo"));
     const auto until = std::chrono::steady_clock::now() + kHangLimit;
-    while (all_screens(sb.dir()).find("Please turn off") == std::string::npos && std::chrono::steady_clock::now() < until)
+    while (all_screens(sb.dir()).find("Please turn off") == std::string::npos &&
+           std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     // The program is writing once it holds the FIFO open (and waits, the
     // pipe being full).

@@ -32,7 +32,8 @@ const std::vector<Reader> kReaders = {
     {"log search by name", "log3", kToMenu + "r" + "\n" + kQuit},
     {"log search by date", "log3", kToMenu + "d" + "\n" + kQuit},
     {"log archive", "log3", kToMenu + "a" + "x" + "x" + kQuit},
-    {"phone book search", "telefon2", cards_test::to_card_menu(cards_test::kPhoneBook) + "r\n" + cards_test::kLeaveCards},
+    {"phone book search", "telefon2",
+     cards_test::to_card_menu(cards_test::kPhoneBook) + "r\n" + cards_test::kLeaveCards},
     {"phone book browse", "telefon2",
      cards_test::to_card_menu(cards_test::kPhoneBook) + "a" + "x" + "x" + cards_test::kLeaveCards},
     {"SWL log search", "freq2", cards_test::to_card_menu(cards_test::kSwlLog) + "r\n" + cards_test::kLeaveCards},
@@ -53,8 +54,8 @@ TEST(Reading, ADataFileThatIsAFolderEndsEveryReaderAsOneThatCannotBeOpened) {
 TEST(Reading, FilesFromDosAndModernEditorsReadTheSameRecords) {
     const std::string bom = "\xEF\xBB\xBF", ctrl_z = "\x1A";
     Sandbox sb;
-    sb.write_file("log3", bom + log_test::kAlfaLine + log_test::record_line("BETA 22/12/91 11:00 14.200000 CW 599 Bari -") +
-                              ctrl_z);
+    sb.write_file("log3", bom + log_test::kAlfaLine +
+                              log_test::record_line("BETA 22/12/91 11:00 14.200000 CW 599 Bari -") + ctrl_z);
     const auto log = sb.run(kToMenu + "a" + "x" + "x" + kQuit);
     EXPECT_EQ(log.status, 0);
     EXPECT_EQ(log_test::names_on(log.all_screen_text()), (std::vector<std::string>{"ALFA", "BETA"}));
@@ -63,7 +64,8 @@ TEST(Reading, FilesFromDosAndModernEditorsReadTheSameRecords) {
     // A card appended after the Ctrl-Z that a DOS editor left is read too.
     sb.write_file("telefon2", bom + cards_test::card_line({"Rossi", "06", "123", "Roma", "nota"}) + ctrl_z + "\r\n" +
                                   cards_test::card_line({"Bianchi", "02", "456", "Milano", "-"}));
-    const auto cards = sb.run(cards_test::to_card_menu(cards_test::kPhoneBook) + "a" + "x" + "x" + cards_test::kLeaveCards);
+    const auto cards =
+        sb.run(cards_test::to_card_menu(cards_test::kPhoneBook) + "a" + "x" + "x" + cards_test::kLeaveCards);
     EXPECT_EQ(cards.status, 0);
     const std::string shown = cards.all_screen_text();
     std::vector<std::string> names;
@@ -81,9 +83,9 @@ TEST(Reading, FilesFromDosAndModernEditorsReadTheSameRecords) {
 TEST(Reading, ARecordCutByAReadErrorIsNotShown) {
     struct Case {
         const char* what;
-        std::size_t filler;  // records no search finds, before the ones it does
-        std::string fault_in;    // the fault falls at the start of this text of the sixth found record
-        std::size_t into;        // and so many bytes into it
+        std::size_t filler;    // records no search finds, before the ones it does
+        std::string fault_in;  // the fault falls at the start of this text of the sixth found record
+        std::size_t into;      // and so many bytes into it
     };
     const Case cases[] = {{"in the last word", 0, "ultima5", 3},
                           {"on the blank after the last word", 0, "ultima5 ", 7},

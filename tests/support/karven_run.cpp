@@ -55,7 +55,7 @@ Run Sandbox::run(const std::string& keys, const std::vector<std::string>& extra_
     write_file(".keys", keys);
     std::remove(path(".speaker").c_str());
     std::remove(path(".prn").c_str());
-    std::vector<std::string> args = {"--headless", "--keys",    ".keys",     "--screens", ".screens",
+    std::vector<std::string> args = {"--headless", "--keys",   ".keys",     "--screens", ".screens",
                                      "--speaker",  ".speaker", "--printer", ".prn"};
     args.insert(args.end(), extra_args.begin(), extra_args.end());
     r.status = run_karven(dir_, args).shell_status();

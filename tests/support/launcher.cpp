@@ -113,8 +113,8 @@ Outcome Karven::wait(std::chrono::milliseconds limit) {
     return o;
 }
 
-Outcome run_karven(const std::string& dir, const std::vector<std::string>& args,
-                   const std::vector<std::string>& env, const Stdout& out, const std::string& binary) {
+Outcome run_karven(const std::string& dir, const std::vector<std::string>& args, const std::vector<std::string>& env,
+                   const Stdout& out, const std::string& binary) {
     return Karven(dir, args, Memory::NotMeasured, env, out, binary).wait();
 }
 

@@ -61,7 +61,6 @@ private:
 
 // Starts `karven <args>` in `dir` and waits for it to end.
 Outcome run_karven(const std::string& dir, const std::vector<std::string>& args,
-                   const std::vector<std::string>& env = {}, const Stdout& out = {},
-                   const std::string& binary = {});
+                   const std::vector<std::string>& env = {}, const Stdout& out = {}, const std::string& binary = {});
 
 }  // namespace karven_test

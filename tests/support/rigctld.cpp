@@ -39,7 +39,7 @@ bool all_threads_stopped(pid_t pid) {
     for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
         std::ifstream stat(task.path() / "stat");
         std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const std::size_t paren = text.rfind(')');  // the name may hold blanks
+        const std::size_t paren = text.rfind(')');                             // the name may hold blanks
         if (paren == std::string::npos || paren + 2 >= text.size()) continue;  // gone meanwhile
         if (text[paren + 2] != 'T') return false;
         any = true;

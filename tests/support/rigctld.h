@@ -23,9 +23,9 @@ public:
 
     // Starts the server on the same port again (after stop()).
     void start();
-    void stop();      // SIGTERM, then waits for it
-    void pause();     // SIGSTOP: connected, but answers nothing
-    void resume();    // SIGCONT
+    void stop();    // SIGTERM, then waits for it
+    void pause();   // SIGSTOP: connected, but answers nothing
+    void resume();  // SIGCONT
 
     // rigctl -m 2 -r ADDRESS F hz M mode passband; false when rigctl failed.
     bool set(const std::string& hz, const std::string& mode, const std::string& passband = "0") const;

@@ -27,8 +27,8 @@ Karven::Karven(const std::string& dir, const std::vector<std::string>& args, Mem
     : karven_test::Karven(dir, headless(args), memory) {}
 
 std::vector<std::string> headless_args(Screens screens) {
-    std::vector<std::string> args = {"--keys", ".keys", "--speaker", ".speaker", "--printer", ".prn",
-                                      "--clock", "1991-12-01 10:40:00"};
+    std::vector<std::string> args = {"--keys",    ".keys", "--speaker", ".speaker",
+                                     "--printer", ".prn",  "--clock",   "1991-12-01 10:40:00"};
     if (screens == Screens::On) {
         args.push_back("--screens");
         args.push_back(".screens");
@@ -55,7 +55,8 @@ std::string joined(const std::vector<std::string>& words) {
 std::string QsoRecord::name() const { return numbered(series, number); }
 
 std::vector<std::string> QsoRecord::answers() const {
-    return {name(), "01/12/91", "10:40", "7.05", "SSB", "59", "Roma", note.empty() ? "n" + std::to_string(number) : note};
+    return {name(), "01/12/91", "10:40", "7.05",
+            "SSB",  "59",       "Roma",  note.empty() ? "n" + std::to_string(number) : note};
 }
 
 std::string QsoRecord::file_bytes() const {

@@ -60,8 +60,12 @@ std::optional<SixelImage> decode_sixel(std::string_view s) {
         if (c == '\x1b') break;
         if (c == '"') {
             ++i;
-            number(); ++i; number(); ++i;
-            img.width = number(); ++i;
+            number();
+            ++i;
+            number();
+            ++i;
+            img.width = number();
+            ++i;
             img.height = number();
             img.pixels.assign(static_cast<std::size_t>(img.width * img.height), std::nullopt);
         } else if (c == '#') {
@@ -69,9 +73,12 @@ std::optional<SixelImage> decode_sixel(std::string_view s) {
             colour = number() & 255;
             if (i < s.size() && s[i] == ';') {
                 ++i;
-                const int kind = number(); ++i;
-                const int r = number(); ++i;
-                const int g = number(); ++i;
+                const int kind = number();
+                ++i;
+                const int r = number();
+                ++i;
+                const int g = number();
+                ++i;
                 const int b = number();
                 if (kind != 2) return std::nullopt;
                 auto to8 = [](int pct) { return static_cast<std::uint8_t>((pct * 255 + 50) / 100); };
@@ -82,9 +89,12 @@ std::optional<SixelImage> decode_sixel(std::string_view s) {
             const int n = number();
             if (!plot(s[i++], n)) return std::nullopt;
         } else if (c == '$') {
-            x = 0; ++i;
+            x = 0;
+            ++i;
         } else if (c == '-') {
-            x = 0; y += 6; ++i;
+            x = 0;
+            y += 6;
+            ++i;
         } else if (c >= 63 && c <= 126) {
             if (!plot(c, 1)) return std::nullopt;
             ++i;
@@ -148,7 +158,9 @@ protected:
     }
 
     void start(std::vector<std::string> args) {
-        struct winsize ws{40, 100, 1000, 800};
+        struct winsize ws {
+            40, 100, 1000, 800
+        };
         pid_ = ::forkpty(&fd_, nullptr, nullptr, &ws);
         ASSERT_GE(pid_, 0);
         if (pid_ == 0) {
@@ -168,7 +180,9 @@ protected:
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (!done()) {
             if (std::chrono::steady_clock::now() > until) return false;
-            struct pollfd p{fd_, POLLIN, 0};
+            struct pollfd p {
+                fd_, POLLIN, 0
+            };
             if (::poll(&p, 1, 100) <= 0) continue;
             char buf[65536];
             const ssize_t n = ::read(fd_, buf, sizeof buf);
@@ -181,17 +195,21 @@ protected:
         }
         return true;
     }
-    void write(std::string_view bytes) { ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    void write(std::string_view bytes) {
+        ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
 
     // The next whole sixel image after `from`.
     std::optional<std::string> next_sixel(int seconds = 20) {
         std::size_t begin = std::string::npos, end = std::string::npos;
-        const bool got = read_until([&] {
-            begin = out_.find("\x1bP", seen_);
-            if (begin == std::string::npos) return false;
-            end = out_.find("\x1b\\", begin);
-            return end != std::string::npos;
-        }, seconds);
+        const bool got = read_until(
+            [&] {
+                begin = out_.find("\x1bP", seen_);
+                if (begin == std::string::npos) return false;
+                end = out_.find("\x1b\\", begin);
+                return end != std::string::npos;
+            },
+            seconds);
         if (!got) return std::nullopt;
         seen_ = end + 2;
         return out_.substr(begin, end + 2 - begin);
@@ -202,7 +220,9 @@ protected:
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < until) {
             read_until([] { return true; });
-            struct pollfd p{fd_, POLLIN, 0};
+            struct pollfd p {
+                fd_, POLLIN, 0
+            };
             if (::poll(&p, 1, 50) > 0) {
                 char buf[65536];
                 const ssize_t n = ::read(fd_, buf, sizeof buf);

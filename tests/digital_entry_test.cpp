@@ -51,13 +51,9 @@ TEST(DigitalEntry, QsosAreStoredWhileTheProgramRunsAndStatusFillsTheEntry) {
 
 TEST(DigitalEntry, APortThatIsTakenStopsTheStart) {
     karven_test::Sandbox box;
-    const int taken = ::socket(AF_INET, SOCK_DGRAM, 0);
     const std::uint16_t port = wsjtx_test::free_udp_port();
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(taken, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+    const int taken = wsjtx_test::bound_udp_socket(port);
+    ASSERT_GE(taken, 0);
     const karven_test::Outcome out =
         karven_test::run_karven(box.dir(), {"--headless", "--wsjtx", std::to_string(port)});
     ::close(taken);

@@ -310,12 +310,8 @@ TEST(WsjtxLog, AStandardOutputThatIsGoneCostsItsLinesOnly) {
 TEST(WsjtxLog, APortThatIsTakenIsStatusTwo) {
     karven_test::Sandbox box;
     const std::uint16_t port = wsjtx_test::free_udp_port();
-    const int taken = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(taken, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+    const int taken = wsjtx_test::bound_udp_socket(port);
+    ASSERT_GE(taken, 0);
     const karven_test::Outcome out =
         karven_test::run_karven(box.dir(), {"wsjtx-log", "--listen", "127.0.0.1:" + std::to_string(port)});
     ::close(taken);

@@ -145,13 +145,25 @@ private:
 };
 
 // A UDP port of 127.0.0.1 free now (the system's pick).
-inline std::uint16_t free_udp_port() {
+// A UDP socket bound on 127.0.0.1:port (0: a free port), or -1.
+inline int bound_udp_socket(std::uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
     sockaddr_in a{};
     a.sin_family = AF_INET;
+    a.sin_port = htons(port);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+inline std::uint16_t free_udp_port() {
+    const int fd = bound_udp_socket(0);
+    sockaddr_in a{};
     socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
     ::close(fd);
     return ntohs(a.sin_port);

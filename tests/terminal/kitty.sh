@@ -122,6 +122,28 @@ given_back() {
     [ -n "${KARVEN_KEEP_SHOTS:-}" ] && mkdir -p "$KARVEN_KEEP_SHOTS" && cp "$shown" "$KARVEN_KEEP_SHOTS/given-back.png"
     fail "after the end kitty shows $colours coloured pixels, $cursor of them the cursor's"
 }
+# The key that ends the farewell: the moving text is wiped from where it
+# last stood, and the screen stays so while the closing tune plays (two
+# seconds, muted or not). One of the screenshots taken then must be the
+# screen the program ended on (the last --screens PNG, written at exit).
+farewell_ends() {
+    xdotool type x
+    local i
+    for i in $(seq 10 60); do
+        [ -s "$work/run/status" ] && break
+        import -window root "$work/end-$i.png"
+    done
+    local last
+    last=$(newest_shot)
+    convert "$shots/$last.png" -scale "$((100 * ${scale:-1}))%" "$work/end-screen.png"
+    for f in "$work"/end-*.png; do
+        [ "$f" = "$work/end-screen.png" ] && continue
+        convert "$f" -crop "$((640 * ${scale:-1}))x$((480 * ${scale:-1}))+0+0" +repage "$work/end-crop.png"
+        [ "$(compare -metric AE "$work/end-crop.png" "$work/end-screen.png" null: 2>&1)" = 0 ] && return 0
+    done
+    [ -n "${KARVEN_KEEP_SHOTS:-}" ] && mkdir -p "$KARVEN_KEEP_SHOTS" && cp "$work"/end-*.png "$shots/$last.png" "$KARVEN_KEEP_SHOTS/"
+    fail "kitty never showed the screen the farewell ended on (screen $last)"
+}
 stop_kitty() {
     kill "$kitty_pid" 2>/dev/null
     wait "$kitty_pid" 2>/dev/null
@@ -158,17 +180,20 @@ key_to x "the menu after the help"
 step "the farewell, and the terminal given back"
 xdotool type u
 sleep 1
-xdotool type x
+farewell_ends
 given_back
 stop_kitty
 
-# auto asks the terminal: kitty answers the graphics query, and in a
-# window that takes it the image is at scale 2.
-step "--terminal=auto: kitty's images, at scale 2"
+# auto asks the terminal: kitty answers the graphics query. Made larger,
+# the window takes the image at scale 2, drawn anew in its place.
+step "--terminal=auto: kitty's images"
+start_kitty 700 560 --terminal=auto
+shows_shot 0001 "the title screen"
+key_to x "the main menu"
+step "the window made larger: the image at scale 2"
+xdotool windowsize "$(xdotool search --pid "$kitty_pid" | tail -n 1)" 1400 1060
 scale=2
-start_kitty 1400 1060 --terminal=auto
-shows_shot 0001 "the title screen at scale 2" 2
-key_to x "the main menu at scale 2"
+shows_shot "$shot" "the main menu at scale 2" 2
 xdotool type i
 at "Nome Stazione:" "the entry screen at scale 2"
 answer Città

@@ -24,7 +24,7 @@ PROGRAM_PACKAGES := cmake make g++ pkg-config libsdl2-dev libx11-dev libpng-dev 
             hershey-fonts-data console-data libhamlib-dev tzdata \
             libcairo2-dev libfontconfig-dev fonts-dejavu-core libchafa-dev libncurses-dev hamradio-files
 TEST_PACKAGES := libgtest-dev libbenchmark-dev xvfb xdotool openbox python3 time \
-            clang libclang-rt-14-dev libhamlib-utils poppler-utils tmux xterm imagemagick \
+            clang libclang-rt-14-dev libhamlib-utils poppler-utils tmux xterm kitty imagemagick \
             nodejs npm clang-format git wsjtx ncurses-term locales
 PACKAGES := $(PROGRAM_PACKAGES) $(TEST_PACKAGES)
 

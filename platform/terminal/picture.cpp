@@ -199,7 +199,8 @@ void PictureEncoder::encode_sixel(const Screen& screen, const Rect& r, std::stri
 // RGB, compressed with zlib (o=z), sent in chunks; C=1 keeps the cursor
 // where it is, so the image never scrolls the screen. The whole image is
 // image 1; a part is written into it where it goes (a=f on its first
-// frame, r=1, replacing what is there, X=1), and the frame shown again.
+// frame, r=1, replacing what is there, X=1, said again in every chunk),
+// and the frame shown again.
 void PictureEncoder::encode_kitty(const Screen& screen, const Rect& r, bool whole, std::string& out) {
     const int s = scale_;
     const std::size_t w = static_cast<std::size_t>((r.x1 - r.x0 + 1) * s);
@@ -241,6 +242,10 @@ void PictureEncoder::encode_kitty(const Screen& screen, const Rect& r, bool whol
             out += ",v=";
             append_number(out, static_cast<unsigned>(h));
             out += ',';
+        } else if (!whole) {
+            // kitty (0.26) reads a chunk without a=f as one of a new image,
+            // and the frame stays as it was: each chunk of a part says so.
+            out += "a=f,i=1,r=1,q=2,";
         }
         out += more ? "m=1;" : "m=0;";
         out.append(data, at, kKittyChunk);

@@ -61,6 +61,21 @@ TEST(Picture, OnlyTheChangedRectangleIsSent) {
     EXPECT_TRUE(is(5, 3, yellow));
     EXPECT_NE(part.find("\x1b_Ga=a,i=1,c=1,q=2\x1b\\"), std::string::npos);
 
+    // A part sent in several chunks: kitty (0.26) takes a chunk that does
+    // not say it is a frame's as a new image of its own and leaves the
+    // frame as it was, so every chunk says which frame it writes.
+    Screen noisy = before;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) noisy.frame.at(x, y) = static_cast<std::uint8_t>((x * 7 + y * 13 + x * y) % 16);
+    const std::string big = kitty.encode(noisy, &before.frame);
+    std::size_t chunks = 0;
+    for (std::size_t at = big.find("\x1b_G"); at != std::string::npos; at = big.find("\x1b_G", at + 1)) {
+        if (big.compare(at, 6, "\x1b_Ga=a") == 0) continue;
+        ++chunks;
+        EXPECT_EQ(big.compare(at, 14, "\x1b_Ga=f,i=1,r=1"), 0) << big.substr(at, 40);
+    }
+    EXPECT_GT(chunks, 1u);
+
     PictureEncoder sixel(PictureKind::Sixel, 1);
     const std::string s = sixel.encode(after, &before.frame);
     EXPECT_LT(s.size(), sixel.encode(after, nullptr).size() / 2);

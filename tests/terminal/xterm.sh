@@ -14,9 +14,11 @@ if [ $# -ne 1 ]; then
 fi
 karven=$(realpath "$1")
 source "$(dirname "$0")/../support/xvfb.sh"
+source "$(dirname "$0")/../support/screen_shots.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/karven-xterm.XXXXXX")
 xvfb_pid=
 xterm_pid=
+shots="$work/run/shots" shown="$work/shown.png"
 
 cleanup() {
     [ -n "$xterm_pid" ] && kill "$xterm_pid" 2>/dev/null
@@ -64,28 +66,8 @@ leave() {
 }
 start_xterm 120x45 --scale 1
 
-# Waits for shots/N.png, then for xterm to show it: screenshots until one
-# is the screen (10 s at most).
-check_screen() {
-    local n=$1 what=$2
-    wait_shot "$n" "$what"
-    # sixel colours are given in per cent: within 1% of the palette's
-    local differ=
-    for _ in $(seq 1 50); do
-        import -window root "$work/root-$n.png" || fail "no screenshot"
-        convert "$work/root-$n.png" -crop 640x480+0+0 +repage "$work/shown-$n.png"
-        differ=$(compare -metric AE -fuzz 1.5% "$work/shown-$n.png" "$work/run/shots/$n.png" null: 2>&1)
-        [ "$differ" = 0 ] && break
-        sleep 0.2
-    done
-    [ -n "${KARVEN_KEEP_SHOTS:-}" ] && mkdir -p "$KARVEN_KEEP_SHOTS" && cp "$work/root-$n.png" "$work/run/shots/$n.png" "$KARVEN_KEEP_SHOTS/"
-    [ "$differ" = 0 ] || fail "xterm shows $what with $differ pixels unlike the screen"
-}
-# Waits for the program to write shots/N.png (it takes a key there).
-wait_shot() {
-    for _ in $(seq 1 100); do [ -s "$work/run/shots/$1.png" ] && return 0; sleep 0.1; done
-    fail "no screen $1 ($2) was written"
-}
+# sixel colours are given in per cent: within 1% of the palette's
+check_screen() { shows_shot "$1" "$2" 1 1.5%; }
 
 step "the title screen, detected as a sixel terminal"
 check_screen 0001 "the title screen"

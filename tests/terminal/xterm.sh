@@ -12,20 +12,8 @@ if [ $# -ne 1 ]; then
     echo "usage: $0 PATH/TO/karven" >&2
     exit 2
 fi
-karven=$(realpath "$1")
-source "$(dirname "$0")/../support/xvfb.sh"
-work=$(mktemp -d "${TMPDIR:-/tmp}/karven-xterm.XXXXXX")
-xvfb_pid=
-xterm_pid=
-
-cleanup() {
-    [ -n "$xterm_pid" ] && kill "$xterm_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
+source "$(dirname "$0")/../support/x_terminal.sh"
+start_x_terminal_test "$1" xterm
 
 step() { echo "-- $*"; }
 fail() {
@@ -48,44 +36,9 @@ start_xterm() {
     mkdir "$work/run"
     xterm -ti vt340 -geometry "$geometry+0+0" -bw 0 -b 0 -xrm 'XTerm*numColorRegisters: 256' \
           -e sh -c "cd '$work/run' && exec '$karven' --terminal --mute --screens shots $* 2>stderr; " &
-    xterm_pid=$!
-}
-# Ends the program from the farewell and waits for xterm to close.
-leave() {
-    xdotool type u
-    sleep 1
-    for _ in $(seq 1 20); do
-        kill -0 "$xterm_pid" 2>/dev/null || break
-        xdotool type x
-        sleep 0.5
-    done
-    kill -0 "$xterm_pid" 2>/dev/null && fail "karven did not end in xterm"
-    xterm_pid=
+    term_pid=$!
 }
 start_xterm 120x45 --scale 1
-
-# Waits for shots/N.png, then for xterm to show it: screenshots until one
-# is the screen (10 s at most).
-check_screen() {
-    local n=$1 what=$2
-    wait_shot "$n" "$what"
-    # sixel colours are given in per cent: within 1% of the palette's
-    local differ=
-    for _ in $(seq 1 50); do
-        import -window root "$work/root-$n.png" || fail "no screenshot"
-        convert "$work/root-$n.png" -crop 640x480+0+0 +repage "$work/shown-$n.png"
-        differ=$(compare -metric AE -fuzz 1.5% "$work/shown-$n.png" "$work/run/shots/$n.png" null: 2>&1)
-        [ "$differ" = 0 ] && break
-        sleep 0.2
-    done
-    [ -n "${KARVEN_KEEP_SHOTS:-}" ] && mkdir -p "$KARVEN_KEEP_SHOTS" && cp "$work/root-$n.png" "$work/run/shots/$n.png" "$KARVEN_KEEP_SHOTS/"
-    [ "$differ" = 0 ] || fail "xterm shows $what with $differ pixels unlike the screen"
-}
-# Waits for the program to write shots/N.png (it takes a key there).
-wait_shot() {
-    for _ in $(seq 1 100); do [ -s "$work/run/shots/$1.png" ] && return 0; sleep 0.1; done
-    fail "no screen $1 ($2) was written"
-}
 
 step "the title screen, detected as a sixel terminal"
 check_screen 0001 "the title screen"

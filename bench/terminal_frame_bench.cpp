@@ -32,7 +32,7 @@ void BM_MenuFrame(benchmark::State& state, pc::term::PictureKind kind) {
     pc::term::PictureEncoder encoder(kind, static_cast<int>(state.range(0)));
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const std::string out = encoder.encode(rig.m.screen(), nullptr);
+        const std::string out = encoder.encode(rig.m.screen(), nullptr, {});
         bytes = out.size();
         benchmark::DoNotOptimize(out.data());
     }

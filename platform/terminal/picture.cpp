@@ -109,7 +109,7 @@ std::optional<PictureEncoder::Rect> changed(const Frame& a, const Frame& b) {
 
 }  // namespace
 
-std::string PictureEncoder::encode(const Screen& screen, const Frame* shown) {
+std::string PictureEncoder::encode(const Screen& screen, const Frame* shown, CellSize cell) {
     std::string out;
     Rect r{0, 0, kScreenWidth - 1, kScreenHeight - 1};
     if (shown) {
@@ -117,21 +117,35 @@ std::string PictureEncoder::encode(const Screen& screen, const Frame* shown) {
         if (!c) return out;
         r = *c;
     }
-    if (kind_ == PictureKind::Sixel)
-        encode_sixel(screen, r, out);
-    else
+    if (kind_ == PictureKind::Kitty) {
         encode_kitty(screen, r, shown == nullptr, out);
+        return out;
+    }
+    const int s = scale_;
+    Rect image{0, 0, kScreenWidth * s - 1, kScreenHeight * s - 1};
+    if (shown && cell.width > 0 && cell.height > 0) {
+        // The cells the change touches, at most to the image's edge.
+        const int column = r.x0 * s / cell.width, row = r.y0 * s / cell.height;
+        image.x0 = column * cell.width;
+        image.y0 = row * cell.height;
+        image.x1 = std::min(image.x1, ((r.x1 + 1) * s + cell.width - 1) / cell.width * cell.width - 1);
+        image.y1 = std::min(image.y1, ((r.y1 + 1) * s + cell.height - 1) / cell.height * cell.height - 1);
+        out += "\x1b[";
+        append_number(out, static_cast<unsigned>(row + 1));
+        out += ';';
+        append_number(out, static_cast<unsigned>(column + 1));
+        out += 'H';
+    }
+    encode_sixel(screen, image, out);
     return out;
 }
 
-// Bands of six rows; in each, one pass per colour that appears in it, its
-// pixels as bits of the sixel characters, runs compressed. Only the bands
-// and columns of `r`: the bands above it are empty ('-' each) and the
-// columns left of it blank, so the terminal keeps what it shows there (the
-// image is transparent where it has no pixel); nothing below it is sent.
-void PictureEncoder::encode_sixel(const Screen& screen, const Rect& r, std::string& out) {
+// The image's pixels `part` (every one of them set): bands of six rows; in
+// each, one pass per colour that appears in it, its pixels as bits of the
+// sixel characters, runs compressed.
+void PictureEncoder::encode_sixel(const Screen& screen, const Rect& part, std::string& out) {
     const int s = scale_;
-    const unsigned w = static_cast<unsigned>(kScreenWidth * s), h = static_cast<unsigned>(kScreenHeight * s);
+    const unsigned w = static_cast<unsigned>(part.x1 - part.x0 + 1), h = static_cast<unsigned>(part.y1 - part.y0 + 1);
     out += seq_->begin_sixels();
     out += "\"1;1;";
     append_number(out, w);
@@ -148,21 +162,16 @@ void PictureEncoder::encode_sixel(const Screen& screen, const Rect& r, std::stri
             append_number(out, (parts[k] * 100u + 127u) / 255u);  // sixel colours are in percent
         }
     }
-    // masks[colour][x]: the band's rows where source column x shows colour.
-    work_.assign(16 * kScreenWidth, 0);
-    const unsigned top = static_cast<unsigned>(r.y0 * s), bottom = static_cast<unsigned>((r.y1 + 1) * s);
-    for (unsigned y0 = 0; y0 < h && y0 < bottom; y0 += 6) {
-        if (y0 + 6 <= top) {
-            out += '-';
-            continue;
-        }
+    // masks[colour][x]: the band's rows where the image's column x shows colour.
+    work_.assign(16 * static_cast<std::size_t>(w), 0);
+    for (unsigned y0 = 0; y0 < h; y0 += 6) {
         std::fill(work_.begin(), work_.end(), std::uint8_t{0});
         std::array<bool, 16> present{};
         for (unsigned k = 0; k < 6 && y0 + k < h; ++k) {
-            const std::uint8_t* row = screen.frame.row(static_cast<int>((y0 + k) / static_cast<unsigned>(s)));
-            for (int x = r.x0; x <= r.x1; ++x) {
-                const unsigned c = row[x] & 15u;
-                work_[c * kScreenWidth + static_cast<unsigned>(x)] |= static_cast<std::uint8_t>(1u << k);
+            const std::uint8_t* row = screen.frame.row((part.y0 + static_cast<int>(y0 + k)) / s);
+            for (unsigned x = 0; x < w; ++x) {
+                const unsigned c = row[(part.x0 + static_cast<int>(x)) / s] & 15u;
+                work_[c * w + x] |= static_cast<std::uint8_t>(1u << k);
                 present[c] = true;
             }
         }
@@ -173,25 +182,25 @@ void PictureEncoder::encode_sixel(const Screen& screen, const Rect& r, std::stri
             first = false;
             out += '#';
             append_number(out, c);
-            const std::uint8_t* m = &work_[c * kScreenWidth];
+            const std::uint8_t* m = &work_[c * w];
             // The columns up to the last that has a bit of this colour.
-            int last = kScreenWidth - 1;
-            while (last >= 0 && m[last] == 0) --last;
-            char run_char = '?';
-            unsigned run = static_cast<unsigned>(r.x0 * s);
-            for (int x = r.x0; x <= last; ++x) {
+            unsigned end = w;
+            while (end > 0 && m[end - 1] == 0) --end;
+            char run_char = 0;
+            unsigned run = 0;
+            for (unsigned x = 0; x < end; ++x) {
                 const char ch = static_cast<char>(63 + m[x]);
                 if (ch == run_char) {
-                    run += static_cast<unsigned>(s);
+                    ++run;
                 } else {
                     if (run) append_run(out, run_char, run);
                     run_char = ch;
-                    run = static_cast<unsigned>(s);
+                    run = 1;
                 }
             }
             if (run) append_run(out, run_char, run);
         }
-        if (y0 + 6 < h && y0 + 6 < bottom) out += '-';
+        if (y0 + 6 < h) out += '-';
     }
     out += seq_->emit(chafa_term_info_emit_end_sixels);
 }

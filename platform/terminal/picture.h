@@ -20,6 +20,11 @@ namespace pc::term {
 
 enum class PictureKind { Sixel, Kitty };
 
+// One character cell of the terminal, in pixels.
+struct CellSize {
+    int width = 0, height = 0;
+};
+
 // What the front end sees of an encoder: PictureEncoder
 // (platform/terminal/picture_encoder.h) is the one, in the module
 // karven-picture.so (platform/terminal/picture_module.h), so that a
@@ -31,10 +36,14 @@ public:
     // The bytes that show `screen` with its top-left corner at the cursor,
     // leaving the cursor there (kitty) or below what was sent (sixel).
     // `shown`: the frame this picture's last image showed, in the same
-    // background colour, still on the terminal; then only the rectangle
-    // that changed is sent (a sixel image transparent outside it, or kitty
-    // writing it into the image already there). Null: the whole image.
-    virtual std::string encode(const Screen& screen, const Frame* shown) = 0;
+    // background colour, still on the terminal, whose top-left corner is
+    // the terminal's; then only the rectangle that changed is sent: kitty
+    // writes it into the image already there; a sixel image of the whole
+    // cells (`cell`) it touches goes at the first of them (the cursor moved
+    // there), since a terminal may keep images per cell and show a new one
+    // in place of all that its cells held (mlterm does), transparent or
+    // not. Null: the whole image, as when the cell is unknown (0 x 0).
+    virtual std::string encode(const Screen& screen, const Frame* shown, CellSize cell) = 0;
 };
 
 }  // namespace pc::term

@@ -20,15 +20,15 @@ public:
     PictureEncoder& operator=(const PictureEncoder&) = delete;
 
     int scale() const override { return scale_; }
-    std::string encode(const Screen& screen, const Frame* shown) override;
+    std::string encode(const Screen& screen, const Frame* shown, CellSize cell) override;
 
-    // Source pixels, inclusive.
+    // Pixels, inclusive: of the screen, or (sixel) of the image.
     struct Rect {
         int x0, y0, x1, y1;
     };
 
 private:
-    void encode_sixel(const Screen& screen, const Rect& r, std::string& out);
+    void encode_sixel(const Screen& screen, const Rect& image_part, std::string& out);
     void encode_kitty(const Screen& screen, const Rect& r, bool whole, std::string& out);
 
     struct Sequences;

@@ -30,7 +30,7 @@ std::vector<std::uint8_t> unbase64(const std::string& s) {
 
 // After a first whole image, only the rectangle that changed: kitty writes
 // it into the image it has (its place, its size, its pixels), sixel sends
-// the bands down to it, blank columns left of it, nothing below.
+// the whole cells it touches.
 TEST(Picture, OnlyTheChangedRectangleIsSent) {
     Screen before;
     before.bkcolor = 1;
@@ -38,10 +38,10 @@ TEST(Picture, OnlyTheChangedRectangleIsSent) {
     after.frame.at(20, 30) = 14;
     after.frame.at(22, 31) = 14;
     PictureEncoder kitty(PictureKind::Kitty, 2);
-    const std::string whole = kitty.encode(after, nullptr);
+    const std::string whole = kitty.encode(after, nullptr, {});
     EXPECT_EQ(whole.rfind("\x1b_Ga=T,i=1,f=24,o=z,C=1,q=2,s=1280,v=960,", 0), 0u) << whole.substr(0, 60);
-    EXPECT_EQ(kitty.encode(after, &after.frame), "");
-    const std::string part = kitty.encode(after, &before.frame);
+    EXPECT_EQ(kitty.encode(after, &after.frame, {}), "");
+    const std::string part = kitty.encode(after, &before.frame, {});
     const std::string head = "\x1b_Ga=f,i=1,r=1,X=1,f=24,o=z,q=2,x=40,y=60,s=6,v=4,m=0;";
     ASSERT_EQ(part.rfind(head, 0), 0u) << part;
     const std::size_t end = part.find("\x1b\\");
@@ -67,7 +67,7 @@ TEST(Picture, OnlyTheChangedRectangleIsSent) {
     Screen noisy = before;
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 300; ++x) noisy.frame.at(x, y) = static_cast<std::uint8_t>((x * 7 + y * 13 + x * y) % 16);
-    const std::string big = kitty.encode(noisy, &before.frame);
+    const std::string big = kitty.encode(noisy, &before.frame, {});
     std::size_t chunks = 0;
     for (std::size_t at = big.find("\x1b_G"); at != std::string::npos; at = big.find("\x1b_G", at + 1)) {
         if (big.compare(at, 6, "\x1b_Ga=a") == 0) continue;
@@ -76,13 +76,30 @@ TEST(Picture, OnlyTheChangedRectangleIsSent) {
     }
     EXPECT_GT(chunks, 1u);
 
-    PictureEncoder sixel(PictureKind::Sixel, 1);
-    const std::string s = sixel.encode(after, &before.frame);
-    EXPECT_LT(s.size(), sixel.encode(after, nullptr).size() / 2);
-    // bands of rows 0-5 ... 24-29 empty, then the band of rows 30-35 from
-    // column 20, and no band after it
-    EXPECT_NE(s.find("-----#0!20?"), std::string::npos) << s;
-    EXPECT_EQ(std::count(s.begin(), s.end(), '-'), 5) << s;
+
+    // Sixel: an image of the cells the change touches, at the first of
+    // them, clipped at the image's edge; the whole image when the cell is
+    // not known.
+    const struct {
+        int x, y, scale;
+        CellSize cell;
+        const char* place;  // the cursor's move, then the image's raster
+        int bands;
+    } cases[] = {
+        {20, 30, 1, {8, 16}, "\x1b[2;3H\x1bP0;1;0q\"1;1;8;16#", 3},
+        {20, 30, 2, {10, 20}, "\x1b[4;5H\x1bP0;1;0q\"1;1;10;20#", 4},
+        {639, 479, 1, {7, 19}, "\x1b[26;92H\x1bP0;1;0q\"1;1;3;5#", 1},
+        {20, 30, 1, {}, "\x1bP0;1;0q\"1;1;640;480#", 80},
+    };
+    for (const auto& c : cases) {
+        Screen changed = before;
+        changed.frame.at(c.x, c.y) = 14;
+        PictureEncoder sixel(PictureKind::Sixel, c.scale);
+        const std::string s = sixel.encode(changed, &before.frame, c.cell);
+        EXPECT_EQ(s.rfind(c.place, 0), 0u) << s.substr(0, 40);
+        EXPECT_EQ(std::count(s.begin(), s.end(), '-'), c.bands - 1) << c.place;
+        EXPECT_EQ(sixel.encode(changed, &changed.frame, c.cell), "");
+    }
 }
 
 }  // namespace

@@ -75,6 +75,7 @@ private:
     // One row spare: an image that reached the last row would scroll the screen.
     int usable_height() const { return pixels_.height - pixels_.height / std::max(size_.rows, 1); }
     bool image_fits() const;
+    CellSize cell() const;
     // How long an image took to reach the terminal and be answered.
     void frame_took(double ms);
     void check_exit() const;
@@ -140,7 +141,9 @@ TerminalMode TerminalFrontEndImpl::ask_terminal() {
     if (want_kind) ask += "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
     if (pixels_.width <= 0 || pixels_.height <= 0) ask += "\x1b[14t";
     // The largest sixel image it shows (xterm drops larger ones whole).
-    if (want_kind || options_.mode == TerminalMode::Sixel) ask += "\x1b[?2;1;0S";
+    // and its cell, where a part of the image goes (xterm does not say;
+    // then it is the text area's pixels over its cells).
+    if (want_kind || options_.mode == TerminalMode::Sixel) ask += "\x1b[?2;1;0S\x1b[16t";
     ask += "\x1b[c";
     write_terminal(ask);
     std::string got;
@@ -200,6 +203,12 @@ bool TerminalFrontEndImpl::image_fits() const {
     if (pixels_.width <= 0 || pixels_.height <= 0 || size_.rows <= 0) return true;
     const int scale = picture_ ? picture_->scale() : fitting_scale();
     return pixels_.width >= kScreenWidth * scale && usable_height() >= kScreenHeight * scale;
+}
+
+CellSize TerminalFrontEndImpl::cell() const {
+    if (const auto c = decoder_.cell_pixels()) return {c->width, c->height};
+    if (pixels_.width <= 0 || pixels_.height <= 0 || size_.columns <= 0 || size_.rows <= 0) return {};
+    return {pixels_.width / size_.columns, pixels_.height / size_.rows};
 }
 
 // The encoder from the images' module; without it the screen is shown as
@@ -334,7 +343,7 @@ void TerminalFrontEndImpl::present(const FrameView& frame) {
         // Kitty keeps every image it was sent: the last one goes first.
         if (mode_ == TerminalMode::Kitty && !part) out += "\x1b_Ga=d,d=A,q=2\x1b\\";
         out += "\x1b[H";
-        out += picture_->encode(screen, part ? &shown_frame_ : nullptr);
+        out += picture_->encode(screen, part ? &shown_frame_ : nullptr, cell());
         shown_picture_ = picture_.get();
         out += "\x1b[c";
         frame_ack_asked_ms_ = real_ms();

@@ -201,7 +201,10 @@ std::size_t KeyDecoder::decode_escape(std::string_view in, std::vector<KeyPress>
         if (final == '~') {
             if (const auto sc = scan_of_tilde(p[0])) out.push_back(KeyPress::extended(*sc));
         } else if (final == 't') {
-            if (p.size() == 3 && p[0] == 4 && p[1] > 0 && p[2] > 0) window_pixels_ = PixelSize{p[2], p[1]};
+            if (p.size() == 3 && p[1] > 0 && p[2] > 0) {
+                if (p[0] == 4) window_pixels_ = PixelSize{p[2], p[1]};
+                if (p[0] == 6) cell_pixels_ = PixelSize{p[2], p[1]};
+            }
         } else if (const auto sc = scan_of_final(final)) {
             // CSI 1;5P is Ctrl+F1; CSI 2;3R would be a cursor report, never asked for.
             out.push_back(KeyPress::extended(*sc));

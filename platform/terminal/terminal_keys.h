@@ -45,6 +45,8 @@ public:
     std::optional<std::uint64_t> deadline() const;
     // The text area's size in pixels, from a reply to CSI 14 t.
     std::optional<PixelSize> take_window_pixels();
+    // A character cell's size in pixels, from a reply to CSI 16 t.
+    std::optional<PixelSize> cell_pixels() const { return cell_pixels_; }
     // The largest sixel image the terminal shows, from a reply to
     // XTSMGRAPHICS (CSI ? 2 ; 1 ; 0 S) that succeeded.
     std::optional<PixelSize> graphics_limit() const { return graphics_limit_; }
@@ -62,6 +64,7 @@ private:
     std::uint64_t last_byte_ms_ = 0;
     std::optional<PixelSize> window_pixels_;
     std::optional<PixelSize> graphics_limit_;
+    std::optional<PixelSize> cell_pixels_;
     int device_attributes_ = 0;
 };
 

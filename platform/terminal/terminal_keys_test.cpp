@@ -106,12 +106,14 @@ TEST(TerminalKeys, CharactersAndSequencesSplitAcrossReads) {
     EXPECT_EQ(d.take(2), Presses{ext(134)});
 }
 
-TEST(TerminalKeys, WindowSizeReplyGivesPixels) {
+// The text area's size (CSI 4 ; h ; w t) and a cell's (CSI 6 ; h ; w t).
+TEST(TerminalKeys, WindowSizeRepliesGivePixels) {
     KeyDecoder d;
-    d.feed("\x1b[4;480;640tq", 0);
+    d.feed("\x1b[4;480;640tq\x1b[6;19;10t", 0);
     EXPECT_EQ(d.take(0), Presses{ch('q')});
     EXPECT_EQ(d.take_window_pixels(), (PixelSize{640, 480}));
     EXPECT_FALSE(d.take_window_pixels());
+    EXPECT_EQ(d.cell_pixels(), (PixelSize{10, 19}));
 }
 
 // A reply is a reply until its terminator or kReplyTimeoutMs: one cut
@@ -150,10 +152,11 @@ TEST(TerminalKeys, EightBitCodesetsAreReadInTheirCharacters) {
 }
 
 // XTSMGRAPHICS's reply gives the largest sixel image; a failed one
-// (status not 0) gives none, and neither is a key.
+// (status not 0; mlterm's also names the colour registers' item) gives
+// none, and neither is a key.
 TEST(TerminalKeys, GraphicsLimitReply) {
     KeyDecoder d;
-    d.feed("\x1b[?2;3;0Sa", 1000);
+    d.feed("\x1b[?2;3;0Sa\x1b[?1;3;0S", 1000);
     EXPECT_EQ(d.take(1000), (Presses{ch('a')}));
     EXPECT_FALSE(d.graphics_limit());
     d.feed("\x1b[?2;0;1000;1000Sb", 1000);

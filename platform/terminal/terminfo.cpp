@@ -71,7 +71,10 @@ std::optional<TerminalControls> describe_terminal(const char* term, const Codese
     TerminalControls c;
     const std::string sgr0 = cap("sgr0");
     c.enter = cap("smcup") + cap("enacs") + cap("civis") + sgr0 + clear;
-    c.leave = sgr0 + cap("cnorm") + cap("rmcup");
+    // Cleared before the main screen comes back: where there is no
+    // alternate screen (GNU screen by default, the Linux console), the
+    // shell then starts on a clear screen, not inside the program's.
+    c.leave = sgr0 + clear + cap("cnorm") + cap("rmcup");
     c.clear = sgr0 + clear;
     if (const std::string tsl = cap("tsl"); !tsl.empty()) {
         c.titles = true;

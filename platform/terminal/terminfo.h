@@ -22,7 +22,7 @@ namespace pc::term {
 
 struct TerminalControls {
     std::string enter;                // alternate screen, cursor hidden, colours reset, screen cleared
-    std::string leave;                // colours reset, cursor shown, main screen back
+    std::string leave;                // colours reset, screen cleared, cursor shown, main screen back
     std::string clear;                // colours reset and the screen cleared
     bool titles = false;              // the terminal's title can be set
     std::string title_on, title_off;  // around the title's text

@@ -19,16 +19,16 @@ namespace {
 
 // What enters and leaves the program's screen; by default xterm's:
 // alternate screen, cursor hidden, colours reset, screen cleared; colours
-// reset, cursor shown, main screen back. Fixed buffers: the signal
+// reset, screen cleared, cursor shown, main screen back. Fixed buffers: the signal
 // handlers write them.
 struct Controls {
     char bytes[512];
     std::size_t size;
 };
 constexpr char kXtermEnter[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
-constexpr char kXtermLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+constexpr char kXtermLeave[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?25h\x1b[?1049l";
 Controls g_enter = {"\x1b[?1049h\x1b[?25l\x1b[0m\x1b[H\x1b[2J", sizeof kXtermEnter - 1};
-Controls g_leave = {"\x1b[0m\x1b[?25h\x1b[?1049l", sizeof kXtermLeave - 1};
+Controls g_leave = {"\x1b[0m\x1b[H\x1b[2J\x1b[?25h\x1b[?1049l", sizeof kXtermLeave - 1};
 
 void set(Controls& c, std::string_view bytes) {
     c.size = std::min(bytes.size(), sizeof c.bytes);

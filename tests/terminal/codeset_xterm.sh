@@ -13,19 +13,8 @@ if [ $# -ne 1 ]; then
     echo "usage: $0 PATH/TO/karven" >&2
     exit 2
 fi
-karven=$(realpath "$1")
-source "$(dirname "$0")/../support/xvfb.sh"
-work=$(mktemp -d "${TMPDIR:-/tmp}/karven-codeset.XXXXXX")
-xvfb_pid=
-xterm_pid=
-cleanup() {
-    [ -n "$xterm_pid" ] && kill "$xterm_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
+source "$(dirname "$0")/../support/x_terminal.sh"
+start_x_terminal_test "$1" xterm
 
 step() { echo "-- $*"; }
 fail() {
@@ -77,7 +66,7 @@ for locale in C it_IT.ISO-8859-1; do
     (cd "$dump" && LC_ALL=$locale exec xterm -geometry 80x30+0+0 \
         -xrm 'XTerm*VT100.translations: #override <Key>F12: dump-html()' \
         -e sh -c "cd '$run' && exec '$karven' --terminal=text --mute 2>stderr") &
-    xterm_pid=$!
+    term_pid=$!
     sleep 1
     xdotool mousemove 200 200
     wait_shown "Premere un tasto"
@@ -104,8 +93,8 @@ for locale in C it_IT.ISO-8859-1; do
     xdotool type u
     sleep 1
     xdotool type x
-    for _ in $(seq 1 100); do kill -0 "$xterm_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$xterm_pid" 2>/dev/null && fail "in $locale, karven did not end"
-    xterm_pid=
+    for _ in $(seq 1 100); do kill -0 "$term_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$term_pid" 2>/dev/null && fail "in $locale, karven did not end"
+    term_pid=
 done
 echo "codeset test passed"

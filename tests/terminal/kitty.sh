@@ -17,22 +17,8 @@ if [ $# -ne 1 ]; then
     echo "usage: $0 PATH/TO/karven" >&2
     exit 2
 fi
-karven=$(realpath "$1")
-source "$(dirname "$0")/../support/xvfb.sh"
-source "$(dirname "$0")/../support/screen_shots.sh"
-work=$(mktemp -d "${TMPDIR:-/tmp}/karven-kitty.XXXXXX")
-xvfb_pid=
-kitty_pid=
-shots="$work/run/shots" shown="$work/shown.png"
-
-cleanup() {
-    [ -n "$kitty_pid" ] && kill "$kitty_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
+source "$(dirname "$0")/../support/x_terminal.sh"
+start_x_terminal_test "$1" kitty
 
 step() { echo "-- $*"; }
 fail() {
@@ -67,11 +53,11 @@ start_kitty() {
           -o foreground=#ffffff -o background=#000000 \
           sh -c "cd '$work/run' && '$karven' --mute --screens shots $* 2>stderr; echo \$? >status; exec sleep 600" \
           >"$work/kitty.log" 2>&1 &
-    kitty_pid=$!
+    term_pid=$!
     for _ in $(seq 1 100); do
         [ -s "$shots/0001.png" ] && break
-        if ! kill -0 "$kitty_pid" 2>/dev/null; then
-            kitty_pid=
+        if ! kill -0 "$term_pid" 2>/dev/null; then
+            term_pid=
             echo "kitty test SKIPPED: kitty cannot open its window here: $(tail -n 3 "$work/kitty.log")"
             exit 77
         fi
@@ -145,9 +131,9 @@ farewell_ends() {
     fail "kitty never showed the screen the farewell ended on (screen $last)"
 }
 stop_kitty() {
-    kill "$kitty_pid" 2>/dev/null
-    wait "$kitty_pid" 2>/dev/null
-    kitty_pid=
+    kill "$term_pid" 2>/dev/null
+    wait "$term_pid" 2>/dev/null
+    term_pid=
 }
 
 step "--terminal=kitty: the title screen as a whole image"
@@ -191,7 +177,7 @@ start_kitty 700 560 --terminal=auto
 shows_shot 0001 "the title screen"
 key_to x "the main menu"
 step "the window made larger: the image at scale 2"
-xdotool windowsize "$(xdotool search --pid "$kitty_pid" | tail -n 1)" 1400 1060
+xdotool windowsize "$(xdotool search --pid "$term_pid" | tail -n 1)" 1400 1060
 scale=2
 shows_shot "$shot" "the main menu at scale 2" 2
 xdotool type i

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -124,14 +125,18 @@ void expect_same_picture(const SixelImage& img, const fs::path& png) {
     EXPECT_EQ(wrong, 0);
 }
 
-// What the terminal shows after `img`: its set pixels over what was there
-// (the program sends only the part of the screen that changed, and the
-// image is transparent elsewhere).
-void lay_over(SixelImage& shown, const SixelImage& img) {
-    ASSERT_EQ(img.width, shown.width);
-    ASSERT_EQ(img.height, shown.height);
-    for (std::size_t i = 0; i < img.pixels.size(); ++i)
-        if (img.pixels[i]) shown.pixels[i] = img.pixels[i];
+// What the terminal shows after `img`, placed at the cell where the
+// cursor went before it (the program sends only the cells that changed).
+void lay_over(SixelImage& shown, const SixelImage& img, int row, int column, int cell_width, int cell_height) {
+    const int left = (column - 1) * cell_width, top = (row - 1) * cell_height;
+    ASSERT_LE(left + img.width, shown.width);
+    ASSERT_LE(top + img.height, shown.height);
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const auto& p = img.pixels[static_cast<std::size_t>(y * img.width + x)];
+            ASSERT_TRUE(p) << "a part of the image leaves pixel " << x << "," << y << " unset";
+            shown.pixels[static_cast<std::size_t>((top + y) * shown.width + left + x)] = p;
+        }
 }
 
 // The file, once the program has written it.
@@ -199,7 +204,7 @@ protected:
         ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
 
-    // The next whole sixel image after `from`.
+    // The next sixel image, with the cursor move just before it if any.
     std::optional<std::string> next_sixel(int seconds = 20) {
         std::size_t begin = std::string::npos, end = std::string::npos;
         const bool got = read_until(
@@ -212,6 +217,10 @@ protected:
             seconds);
         if (!got) return std::nullopt;
         seen_ = end + 2;
+        const std::size_t move = out_.rfind("\x1b[", begin);
+        if (move != std::string::npos && move + 3 < begin &&
+            out_.find_first_not_of("0123456789;", move + 2) == begin - 1 && out_[begin - 1] == 'H')
+            begin = move;
         return out_.substr(begin, end + 2 - begin);
     }
 
@@ -251,10 +260,25 @@ protected:
     std::size_t asked_ = 0;  // where the questions not yet answered start
 };
 
+// An image sent after the first, laid over what the terminal shows: at the
+// cell its cursor move names (cells of 10x20 pixels, as the pty says).
+void lay_part(SixelImage& shown, const std::string& part) {
+    int row = 1, column = 1;
+    std::size_t at = 0;
+    if (part.rfind("\x1b[", 0) == 0) {
+        ASSERT_EQ(std::sscanf(part.c_str(), "\x1b[%d;%dH", &row, &column), 2) << part.substr(0, 20);
+        at = part.find("\x1bP");
+    }
+    const auto img = decode_sixel(std::string_view(part).substr(at));
+    ASSERT_TRUE(img);
+    lay_over(shown, *img, row, column, 10, 20);
+}
+
 TEST_F(SixelInAPty, ImagesAreTheScreensAndKeysBringTheNext) {
     start({"--terminal=sixel", "--scale", "1", "--mute", "--screens", "shots"});
     const auto title = next_sixel();
     ASSERT_TRUE(title);
+    ASSERT_EQ(title->rfind("\x1bP", 0), 0u) << "the first image is not whole, at the top";
     const auto title_img = decode_sixel(*title);
     ASSERT_TRUE(title_img);
     expect_same_picture(*title_img, dir_ / "shots" / "0001.png");
@@ -263,9 +287,7 @@ TEST_F(SixelInAPty, ImagesAreTheScreensAndKeysBringTheNext) {
     write("x");  // any key: the main menu
     const auto menu = next_sixel();
     ASSERT_TRUE(menu);
-    const auto menu_img = decode_sixel(*menu);
-    ASSERT_TRUE(menu_img);
-    lay_over(shown, *menu_img);
+    lay_part(shown, *menu);
     expect_same_picture(shown, when_there(dir_ / "shots" / "0002.png"));
 
     // The entry screen, and one letter typed: the letter's cell, not the
@@ -273,18 +295,18 @@ TEST_F(SixelInAPty, ImagesAreTheScreensAndKeysBringTheNext) {
     write("i");
     const auto entry = next_sixel();
     ASSERT_TRUE(entry);
-    lay_over(shown, *decode_sixel(*entry));
+    lay_part(shown, *entry);
     expect_same_picture(shown, when_there(dir_ / "shots" / "0003.png"));
     write("A");
     const auto letter = next_sixel();
     ASSERT_TRUE(letter);
     EXPECT_LT(letter->size(), 2000u);
-    lay_over(shown, *decode_sixel(*letter));
+    lay_part(shown, *letter);
     // The rest of the QSO, not stored: back at the menu, each change laid
     // over the last.
     write("LFA\r21/12/91\r10:40\r7.05\rSSB\r59\rX\rY\rn");
     when_there(dir_ / "shots" / "0012.png");  // the answers, the question, the menu
-    while (const auto part = next_sixel(4)) lay_over(shown, *decode_sixel(*part));
+    while (const auto part = next_sixel(4)) lay_part(shown, *part);
     expect_same_picture(shown, dir_ / "shots" / "0012.png");
 
     write("u");  // the farewell; a key ends it

@@ -22,6 +22,7 @@ if [ $# -ne 1 ]; then
 fi
 source "$(dirname "$0")/../support/tmux.sh"
 start_tmux_test "$1" small
+source "$(dirname "$0")/../support/tour.sh"
 
 step() { echo "-- $*"; }
 fail() {
@@ -33,118 +34,24 @@ fail() {
     done
     exit 1
 }
-wait_for() {
-    local pane=$1 text=$2
-    for _ in $(seq 1 100); do
-        screen "$pane" | grep -qF -- "$text" && return 0
-        sleep 0.1
-    done
-    fail "the pane $pane never showed \"$text\""
-}
-# Presses a key and waits until the pane shows the text.
-press() { tm send-keys -t "$1" "$2"; wait_for "$1" "$3"; }
 command -v tmux >/dev/null || fail "tmux is not installed"
 [ -x "$karven" ] || fail "no program at $karven"
 
-# The tour: what is typed, a step at a time ("\n" is Enter). A QSO entered
-# and stored, both searches, the archive, the help, the card files' menus,
-# the four calculators, the Morse converter; then the farewell.
-tour=(x i ALFA'\n' 21/12/91'\n' 10:40'\n' 7.05'\n' SSB'\n' 59'\n' Città'\n' prova'\n' s n
-      r ALFA'\n' x d 21/12/91'\n' x a x x h x x x t u f u
-      m 1'\n' 7.05'\n' x 2'\n' 7.05'\n' x 3'\n' 40'\n' x 7'\n' 10'\n' x 0'\n'
-      c a b c '?')
-drawn_prompts="introdurre scelta|Premere un tasto|Premi un tasto"
-
-# Every step ends a read, so the program goes on to wait for a key again:
-# waits for the --screens text of that wait (more than `before`) and
-# until no other follows for a while, then gives the number of the last.
-screens_in() { ls "$1" 2>/dev/null | grep -c 'txt$'; }
-settled() {
-    local dir=$1 before=$2 last= now
-    for _ in $(seq 1 100); do
-        now=$(screens_in "$dir")
-        [ "$now" = "$last" ] && [ "$now" -gt "$before" ] && { printf '%04d' "$now"; return; }
-        last=$now
-        sleep 0.25
-    done
-    fail "no new screen after screen $before"
-}
-
-start() {
-    local name=$1 cols=$2 rows=$3 dir="$work/$1"
-    mkdir -p "$dir"
-    : >"$dir/telefon2"
-    : >"$dir/freq2"
-    tm new-session -d -s "$name" -x "$cols" -y "$rows" \
-        "cd '$dir' && '$karven' --terminal=text --mute --screens shots --clock '1991-12-01 10:40:00'; echo \$? >status; sleep 600" ||
-        fail "tmux did not start"
+# The tour's terminals are tmux panes.
+start_terminal() {
+    tm new-session -d -s "$1" -x "$2" -y "$3" "$4" || fail "tmux did not start"
     [ -n "$server_pid" ] || server_pid=$(tm display-message -p '#{pid}')
 }
-type_keys() {
-    local name=$1 keys=$2 chunk
-    while [ -n "$keys" ]; do
-        if [ "${keys:0:1}" = $'\n' ]; then tm send-keys -t "$name" Enter
-        elif [ "${keys:0:1}" = $'\e' ]; then tm send-keys -t "$name" Escape
-        else
-            chunk=${keys%%[$'\n\e']*}
-            tm send-keys -t "$name" -l -- "$chunk"
-            keys=${keys:${#chunk}}
-            continue
-        fi
-        keys=${keys:1}
-    done
+send_text() { tm send-keys -t "$1" -l -- "$2"; }
+send_key() { tm send-keys -t "$1" "$2"; }
+shown() { screen "$1"; }
+title_of() { tm display -p -t "$1" '#{pane_title}'; }
+# Stopped, the program gave the terminal back.
+given_back() {
+    [ "$(tm display -p -t "$1" '#{alternate_on}')" = 0 ] || fail "stopped, the program kept the alternate screen"
+    [ "$(tm display -p -t "$1" '#{cursor_flag}')" = 1 ] || fail "stopped, the cursor stays hidden"
 }
-
-# The same tour in a terminal of the screen's size ("full") and in one of
-# cols x rows: what the full one shows of the drawn prompts, and the last
-# console line, must be on the small one too.
-run_tour() {
-    local cols=$1 rows=$2 name=s${1}x$2
-    local dir="$work/$name"
-    start full 80 30
-    start "$name" "$cols" "$rows"
-    wait_for "$name" "Premere un tasto"
-    wait_for "$name" "smaller than 80x30"
-    tm display -p -t "$name" '#{pane_title}' | grep -q "smaller than 80x30" || fail "the title does not say the terminal is small"
-    local asked=0 keys before n last question shown prompt
-    for keys in "${tour[@]}" ; do
-        before=$(screens_in "$dir/shots")
-        keys=$(printf '%b.' "$keys")
-        keys=${keys%.}
-        type_keys full "$keys"
-        type_keys "$name" "$keys"
-        [ -f "$dir/status" ] && break
-        n=$(settled "$dir/shots" "$before") || exit 1
-        settled "$work/full/shots" "$before" >/dev/null || exit 1
-        sleep 0.3
-        shown=$(screen "$name")
-        last=$(grep -v '^ *$' "$dir/shots/$n.txt" | tail -n 1 | sed 's/^ *//; s/ *$//')
-        if [ -n "$last" ]; then
-            question=${last:0:40}
-            grep -qF -- "$question" <<<"$shown" ||
-                fail "at ${cols}x$rows, screen $n asks \"$last\" but the terminal does not show it (after \"$keys\")"
-        fi
-        while read -r prompt; do
-            [ -n "$prompt" ] || continue
-            grep -qF -- "$prompt" <<<"$shown" ||
-                fail "at ${cols}x$rows, screen $n shows \"$prompt\" at 80x30 but not here (after \"$keys\")"
-            last=$prompt
-        done < <(screen full | grep -oE -- "($drawn_prompts)[^│]*[^│ ]")
-        asked=$((asked + 1))
-        [ -n "${KARVEN_TRACE:-}" ] && echo "   $n: $last"
-    done
-    # The farewell asks while it plays.
-    tm send-keys -t "$name" u
-    wait_for "$name" "Premi un tasto"
-    for _ in $(seq 1 50); do [ -f "$dir/status" ] && break; tm send-keys -t "$name" x; sleep 0.2; done
-    [ "$(cat "$dir/status" 2>/dev/null)" = 0 ] || fail "at ${cols}x$rows karven did not end with status 0"
-    grep -q "ALFA" "$dir/log3" || fail "at ${cols}x$rows the QSO was not stored"
-    [ "$asked" -ge 40 ] || fail "at ${cols}x$rows the tour ended early, after $asked questions"
-    echo "   ${cols}x$rows: $asked questions seen"
-    # The reference pane's run writes its last screen as it ends.
-    tm kill-session -t full
-    for _ in $(seq 1 50); do rm -rf "$work/full" 2>/dev/null && break; sleep 0.1; done
-}
+stop_terminal() { tm kill-session -t "$1"; }
 
 step "a tour at 80x24"
 run_tour 80 24
@@ -158,28 +65,19 @@ sh_dir="$work/shell"
 mkdir -p "$sh_dir"
 tm new-session -d -s sh -x 100 -y 34 "cd '$sh_dir' && PS1='$ ' bash --norc --noprofile -i" || fail "tmux did not start the shell"
 wait_for sh '$'
-tm send-keys -t sh -l "TERM=dumb '$karven' --terminal=text --mute; echo \"status \$?\""
+send_text sh "TERM=dumb '$karven' --terminal=text --mute; echo \"status \$?\""
 press sh Enter "cannot place the cursor"
 wait_for sh "status 2"
 
 step "a 0x0 terminal as COLUMNS x LINES, centred"
-tm send-keys -t sh -l "clear; stty rows 0 cols 0; COLUMNS=100 LINES=34 sh -c 'echo \$\$ >pid; exec \"$karven\" --terminal=text --mute'; echo \"status \$?\""
+send_text sh "clear; stty rows 0 cols 0; COLUMNS=100 LINES=34 sh -c 'echo \$\$ >pid; exec \"$karven\" --terminal=text --mute'; echo \"status \$?\""
 press sh Enter "Premere un tasto"
 # the screen's top-left corner at row 3, column 11 of the pane
 screen sh | sed -n 3p | grep -q '^          ┌' || fail "the screen is not centred in 100x34"
 press sh x "(I)ntrodurre:"
 
 step "stopped from outside and brought back"
-kill -TSTP "$(cat "$sh_dir/pid")"
-wait_for sh "Stopped"
-[ "$(tm display -p -t sh '#{alternate_on}')" = 0 ] || fail "stopped, the program kept the alternate screen"
-[ "$(tm display -p -t sh '#{cursor_flag}')" = 1 ] || fail "stopped, the cursor stays hidden"
-tm send-keys -t sh -l fg
-press sh Enter "introdurre scelta..."
-sleep 0.5
-screen sh | grep -q "Stopped" && fail "after fg the screen was not drawn anew"
-screen sh | grep -q "(F)andoria:" || fail "after fg the menu is not whole"
-press sh i "Nome Stazione:"
+stopped_and_resumed sh "$(cat "$sh_dir/pid")"
 pid=$(cat "$sh_dir/pid")
 kill -TERM "$pid"
 for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
@@ -187,12 +85,12 @@ kill -0 "$pid" 2>/dev/null && fail "after fg, SIGTERM did not end the program"
 [ "$(tm display -p -t sh '#{alternate_on}')" = 0 ] || fail "after fg, the end did not give the main screen back"
 
 step "messages: in the title while it runs, on the shell after it"
-tm send-keys -t sh -l "clear; stty rows 34 cols 100; '$karven' --terminal=text --printer '|cat >/dev/null; echo request id is lp-7; echo out of paper >&2; exit 1'; echo \"status \$?\""
+send_text sh "clear; stty rows 34 cols 100; '$karven' --terminal=text --printer '|cat >/dev/null; echo request id is lp-7; echo out of paper >&2; exit 1'; echo \"status \$?\""
 press sh Enter "Premere un tasto"
 press sh x "(I)ntrodurre:"
 press sh i "Nome Stazione:"
 for answer in ALFA 21/12/91 10:40 7.05 SSB 59 Città prova; do
-    tm send-keys -t sh -l "$answer"
+    send_text sh "$answer"
     tm send-keys -t sh Enter
 done
 wait_for sh "Vuoi memorizzare"

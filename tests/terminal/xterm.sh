@@ -12,22 +12,8 @@ if [ $# -ne 1 ]; then
     echo "usage: $0 PATH/TO/karven" >&2
     exit 2
 fi
-karven=$(realpath "$1")
-source "$(dirname "$0")/../support/xvfb.sh"
-source "$(dirname "$0")/../support/screen_shots.sh"
-work=$(mktemp -d "${TMPDIR:-/tmp}/karven-xterm.XXXXXX")
-xvfb_pid=
-xterm_pid=
-shots="$work/run/shots" shown="$work/shown.png"
-
-cleanup() {
-    [ -n "$xterm_pid" ] && kill "$xterm_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
+source "$(dirname "$0")/../support/x_terminal.sh"
+start_x_terminal_test "$1" xterm
 
 step() { echo "-- $*"; }
 fail() {
@@ -50,24 +36,9 @@ start_xterm() {
     mkdir "$work/run"
     xterm -ti vt340 -geometry "$geometry+0+0" -bw 0 -b 0 -xrm 'XTerm*numColorRegisters: 256' \
           -e sh -c "cd '$work/run' && exec '$karven' --terminal --mute --screens shots $* 2>stderr; " &
-    xterm_pid=$!
-}
-# Ends the program from the farewell and waits for xterm to close.
-leave() {
-    xdotool type u
-    sleep 1
-    for _ in $(seq 1 20); do
-        kill -0 "$xterm_pid" 2>/dev/null || break
-        xdotool type x
-        sleep 0.5
-    done
-    kill -0 "$xterm_pid" 2>/dev/null && fail "karven did not end in xterm"
-    xterm_pid=
+    term_pid=$!
 }
 start_xterm 120x45 --scale 1
-
-# sixel colours are given in per cent: within 1% of the palette's
-check_screen() { shows_shot "$1" "$2" 1 1.5%; }
 
 step "the title screen, detected as a sixel terminal"
 check_screen 0001 "the title screen"

@@ -3,8 +3,8 @@
 on to this terminal no faster than RATE bytes a second, as a slow link
 (a throttled SSH connection) would; keys and the terminal's replies go the
 other way at once. With --log FILE every chunk passed on is noted there
-as "seconds bytes" (seconds since the start), for counting what a screen
-costs. Ends with the command's exit status once all it wrote is through.
+as "seconds bytes" (seconds since the start, after a first line
+"# start SECONDS-SINCE-1970"), for counting what a screen costs. Ends with the command's exit status once all it wrote is through.
 
     bench/slow_link.py [--log FILE] RATE -- COMMAND [ARG...]
 """

@@ -8,8 +8,9 @@ throttled line would. Each way holds at most QUEUE bytes on their way
 faster than the line is held back instead of being let run far ahead:
 the line's own small buffer, not the memory of this machine. With
 --log FILE every chunk passed on towards the client (standard output) is
-noted there as "seconds bytes" (seconds since the start), for counting
-what a screen costs. Ends when both ways have closed, or one end is gone.
+noted there as "seconds bytes" (seconds since the start, which its first
+line gives as "# start SECONDS-SINCE-1970"), for counting what a screen
+costs and when it arrived. Ends when both ways have closed, or one end is gone.
 
     tests/support/paced_link.py [--log FILE] [--queue BYTES] RATE HOST PORT
 
@@ -29,6 +30,8 @@ class Way:
         self.sent = 0.0  # bytes the line has carried, against the time it had
         self.pending = b""
         self.open = True  # the source may still send
+        if log:
+            log.write(f"# start {time.time():.3f}\n")
 
     def wants(self):
         return self.open and len(self.pending) < self.queue

@@ -1,7 +1,9 @@
 # Sourced by the scripts that reach karven over SSH. start_sshd DIR starts
 # an sshd of its own on 127.0.0.1 and a free port, with a host key and a
 # user key made in DIR and no system configuration, PAM or banner in the
-# way (as root, or as any user, who can then log in only as themselves).
+# way (as root, or as any user, who can then log in only as themselves;
+# sshd run so gives a pty only where /dev/pts hands them out in the tty
+# group).
 # It runs in a process group of its own, sshd_pid, which stop_sshd ends
 # (the listener and the connections it serves); the caller's cleanup calls
 # it. ssh_to RATE [LOG] prints the client's command line up to the remote

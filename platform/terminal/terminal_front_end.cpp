@@ -51,7 +51,10 @@ public:
     TerminalFrontEndImpl& operator=(const TerminalFrontEndImpl&) = delete;
 
     bool open_display() override;
-    bool wants_drawing_records() const override { return mode_ == TerminalMode::Text; }
+    // Images may give way to text mid-screen (a slow link in auto, a window
+    // made too small), and the text view then needs the records of what the
+    // screen drew before: asked once, so always.
+    bool wants_drawing_records() const override { return true; }
     void set_tone(std::uint32_t freq_hz) override {
         if (options_.speaker) options_.speaker->set_tone(now_ms(), freq_hz);
     }

@@ -24,8 +24,9 @@ struct TerminalOptions {
     Speaker* speaker = nullptr;  // nullptr: silent
 };
 
-// Shown as text, it asks for the drawing records (FrontEnd::
-// wants_drawing_records) and builds its cells from the frame view.
+// It asks for the drawing records (FrontEnd::wants_drawing_records) in
+// every mode, as images may give way to text on any screen, and shown as
+// text builds its cells from the frame view.
 std::unique_ptr<FrontEnd> make_terminal_front_end(const TerminalOptions& options);
 
 }  // namespace pc::term

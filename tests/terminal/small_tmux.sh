@@ -3,13 +3,15 @@
 # a private socket at 80x24 (xterm's and many laptops' default, or 80x25
 # with tmux's status line) and 80x25 (the Linux console). A tour of the
 # program is typed a step at a time; at every key the program waits for,
-# the question it has just asked must be on the terminal. What was asked
-# is read from the program's own --screens text of that moment (its last
-# console line), or for a screen without console text, one of the drawn
-# prompts of the menus and title screens. Also: the note that the terminal
-# is small, in the title and on the first screen; a 0x0 terminal taken as
-# COLUMNS x LINES; a larger terminal showing the screen centred; TERM=dumb
-# refused; kill -TSTP and fg; messages in the title and after the end.
+# the question it has just asked must be on the terminal, with the console
+# lines above it that a view of the terminal's rows can hold (the card just
+# stored or found). What was asked is read from the program's own --screens
+# text of that moment (its last console line), or for a screen without
+# console text, one of the drawn prompts of the menus and title screens.
+# Also: the note that the terminal is small, in the title and on the first
+# screen; a 0x0 terminal taken as COLUMNS x LINES; a larger terminal
+# showing the screen centred; TERM=dumb refused; kill -TSTP and fg;
+# messages in the title and after the end.
 #
 #   tests/terminal/small_tmux.sh PATH/TO/karven
 # With KARVEN_KEEP_SHOTS=DIR a failed run leaves its screens in DIR, and
@@ -21,6 +23,7 @@ if [ $# -ne 1 ]; then
     exit 2
 fi
 source "$(dirname "$0")/../support/tmux.sh"
+source "$(dirname "$0")/../support/screens_tour.sh"
 start_tmux_test "$1" small
 
 step() { echo "-- $*"; }
@@ -47,28 +50,16 @@ command -v tmux >/dev/null || fail "tmux is not installed"
 [ -x "$karven" ] || fail "no program at $karven"
 
 # The tour: what is typed, a step at a time ("\n" is Enter). A QSO entered
-# and stored, both searches, the archive, the help, the card files' menus,
-# the four calculators, the Morse converter; then the farewell.
+# and stored, both searches, the archive, the help; in each card file a
+# card entered and stored, found and shown (not printed), and the archive
+# paged; the four calculators, the Morse converter; then the farewell.
 tour=(x i ALFA'\n' 21/12/91'\n' 10:40'\n' 7.05'\n' SSB'\n' 59'\n' Città'\n' prova'\n' s n
-      r ALFA'\n' x d 21/12/91'\n' x a x x h x x x t u f u
+      r ALFA'\n' x d 21/12/91'\n' x a x x h x x x
+      t x i ROSSI'\n' 06'\n' 1234567'\n' Roma'\n' amico'\n' s x r ROSSI'\n' x n a x x u
+      f x i 7.05'\n' RAI'\n' buona'\n' EU'\n' prova'\n' s x r 7.05'\n' x n a x x u
       m 1'\n' 7.05'\n' x 2'\n' 7.05'\n' x 3'\n' 40'\n' x 7'\n' 10'\n' x 0'\n'
       c a b c '?')
 drawn_prompts="introdurre scelta|Premere un tasto|Premi un tasto"
-
-# Every step ends a read, so the program goes on to wait for a key again:
-# waits for the --screens text of that wait (more than `before`) and
-# until no other follows for a while, then gives the number of the last.
-screens_in() { ls "$1" 2>/dev/null | grep -c 'txt$'; }
-settled() {
-    local dir=$1 before=$2 last= now
-    for _ in $(seq 1 100); do
-        now=$(screens_in "$dir")
-        [ "$now" = "$last" ] && [ "$now" -gt "$before" ] && { printf '%04d' "$now"; return; }
-        last=$now
-        sleep 0.25
-    done
-    fail "no new screen after screen $before"
-}
 
 start() {
     local name=$1 cols=$2 rows=$3 dir="$work/$1"
@@ -106,7 +97,7 @@ run_tour() {
     wait_for "$name" "Premere un tasto"
     wait_for "$name" "smaller than 80x30"
     tm display -p -t "$name" '#{pane_title}' | grep -q "smaller than 80x30" || fail "the title does not say the terminal is small"
-    local asked=0 keys before n last question shown prompt
+    local asked=0 keys before n last line shown prompt
     for keys in "${tour[@]}" ; do
         before=$(screens_in "$dir/shots")
         keys=$(printf '%b.' "$keys")
@@ -118,12 +109,12 @@ run_tour() {
         settled "$work/full/shots" "$before" >/dev/null || exit 1
         sleep 0.3
         shown=$(screen "$name")
-        last=$(grep -v '^ *$' "$dir/shots/$n.txt" | tail -n 1 | sed 's/^ *//; s/ *$//')
-        if [ -n "$last" ]; then
-            question=${last:0:40}
-            grep -qF -- "$question" <<<"$shown" ||
-                fail "at ${cols}x$rows, screen $n asks \"$last\" but the terminal does not show it (after \"$keys\")"
-        fi
+        last=
+        while read -r line; do
+            [ -n "$last" ] || last=$line
+            grep -qF -- "$line" <<<"$shown" ||
+                fail "at ${cols}x$rows, screen $n shows \"$line\" with its question \"$last\" but the terminal does not (after \"$keys\")"
+        done < <(asked "$dir/shots/$n.txt" $((rows - 1)))
         while read -r prompt; do
             [ -n "$prompt" ] || continue
             grep -qF -- "$prompt" <<<"$shown" ||
@@ -139,7 +130,8 @@ run_tour() {
     for _ in $(seq 1 50); do [ -f "$dir/status" ] && break; tm send-keys -t "$name" x; sleep 0.2; done
     [ "$(cat "$dir/status" 2>/dev/null)" = 0 ] || fail "at ${cols}x$rows karven did not end with status 0"
     grep -q "ALFA" "$dir/log3" || fail "at ${cols}x$rows the QSO was not stored"
-    [ "$asked" -ge 40 ] || fail "at ${cols}x$rows the tour ended early, after $asked questions"
+    grep -q "ROSSI" "$dir/telefon2" && grep -q "RAI" "$dir/freq2" || fail "at ${cols}x$rows the cards were not stored"
+    [ "$asked" -ge 70 ] || fail "at ${cols}x$rows the tour ended early, after $asked questions"
     echo "   ${cols}x$rows: $asked questions seen"
     # The reference pane's run writes its last screen as it ends.
     tm kill-session -t full

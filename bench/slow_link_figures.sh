@@ -1,33 +1,25 @@
 #!/usr/bin/env bash
 # What the terminal front end costs on a slow link: karven in a sixel
-# xterm (-ti vt340) on a virtual X server, behind bench/slow_link.py (its
-# output paced to RATE bytes a second). Prints the bytes sent for the main
-# menu, the entry screen, one keystroke in an answer, the help's first page,
-# and the seconds from the key that ends the farewell to the shell.
+# xterm (-ti vt340) on a virtual X server, behind tests/support/slow_link.py
+# (its output paced to RATE bytes a second). Prints the bytes sent for the
+# main menu, the entry screen, one keystroke in an answer, the help's first
+# page, and the seconds from the key that ends the farewell to the shell.
 #
 #   bench/slow_link_figures.sh PATH/TO/karven MODE RATE
 # MODE: sixel, kitty (drawn by xterm as nothing, but sent all the same) or text.
 set -u
 [ $# -eq 3 ] || { echo "usage: $0 PATH/TO/karven MODE RATE" >&2; exit 2; }
-karven=$(realpath "$1") mode=$2 rate=$3
+mode=$2 rate=$3
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../tests/support/xvfb.sh"
 fail() { echo "slow link figures FAILED: $*" >&2; exit 1; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/karven-slow.XXXXXX")
-xvfb_pid= xterm_pid=
-cleanup() {
-    [ -n "$xterm_pid" ] && kill "$xterm_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+start_xterm_test "$1" slow
 start_xvfb "$work"
 mkdir "$work/d"
 : >"$work/d/telefon2"
 : >"$work/log"
 xterm -ti vt340 -geometry 120x45+0+0 -bw 0 -b 0 -xrm 'XTerm*numColorRegisters: 256' \
-    -e sh -c "cd '$work/d' && python3 '$here/slow_link.py' --log '$work/log' $rate -- '$karven' --terminal=$mode --scale 1 --mute 2>stderr; date +%s.%N >'$work/done'" &
+    -e sh -c "cd '$work/d' && python3 '$here/../tests/support/slow_link.py' --log '$work/log' $rate -- '$karven' --terminal=$mode --scale 1 --mute 2>stderr; date +%s.%N >'$work/done'" &
 xterm_pid=$!
 sent() { awk '{n += $2} END {print n + 0}' "$work/log"; }
 # Until nothing more has come through for 1.5 s.

@@ -18,3 +18,23 @@ start_xvfb() {
     DISPLAY=":$(head -n 1 "$work/display")"
     export DISPLAY
 }
+
+# For a script that runs karven in an xterm: after the caller has checked
+# its arguments, start_xterm_test KARVEN NAME sets karven (the program's
+# full path) and work (a fresh folder), and installs the cleanup that stops
+# the xterm (xterm_pid, set by the caller) and the X server by their process
+# ids and removes the folder. The caller then starts the server.
+start_xterm_test() {
+    karven=$(realpath "$1")
+    work=$(mktemp -d "${TMPDIR:-/tmp}/karven-$2.XXXXXX")
+    xvfb_pid=
+    xterm_pid=
+    trap xterm_test_cleanup EXIT
+    trap 'exit 1' INT TERM HUP
+}
+xterm_test_cleanup() {
+    [ -n "$xterm_pid" ] && kill "$xterm_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}

@@ -12,20 +12,8 @@ if [ $# -ne 1 ]; then
     echo "usage: $0 PATH/TO/karven" >&2
     exit 2
 fi
-karven=$(realpath "$1")
 source "$(dirname "$0")/../support/xvfb.sh"
-work=$(mktemp -d "${TMPDIR:-/tmp}/karven-xterm.XXXXXX")
-xvfb_pid=
-xterm_pid=
-
-cleanup() {
-    [ -n "$xterm_pid" ] && kill "$xterm_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
+start_xterm_test "$1" xterm
 
 step() { echo "-- $*"; }
 fail() {

@@ -6,7 +6,7 @@ other way at once. With --log FILE every chunk passed on is noted there
 as "seconds bytes" (seconds since the start), for counting what a screen
 costs. Ends with the command's exit status once all it wrote is through.
 
-    bench/slow_link.py [--log FILE] RATE -- COMMAND [ARG...]
+    tests/support/slow_link.py [--log FILE] RATE -- COMMAND [ARG...]
 """
 import argparse, fcntl, os, pty, select, signal, struct, sys, termios, time, tty
 

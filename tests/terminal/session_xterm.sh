@@ -77,6 +77,8 @@ type_keys $'sh go\n'
 shots="$run/shots"
 n=$(settled "$shots" 0) || exit 1
 wait_shown "Premere un tasto" "smaller than 80x30"
+timeout 10 xdotool search --sync --name "smaller than 80x30" >/dev/null ||
+    fail "the xterm's title does not say that the terminal is small"
 pid=$(cat "$run/pid")
 
 # Each step: the keys, then what the screen shows when the console holds no
@@ -155,6 +157,7 @@ done
 took=$(($(now_ms) - farewell))
 type_keys $'echo "status $?"\n'
 wait_shown "status 0"
+[ -n "${KARVEN_TRACE:-}" ] && sed 's/^/   | /' <<<"$shown"
 echo "   $asked_count questions seen at $rate bytes/s, each within $slowest ms of its key (the slowest:" \
     "\"$slowest_at\"); from the farewell's key to the shell $took ms; the session took $((($(now_ms) - start) / 1000)) s"
 printf '\r\n ALFA 21/12/91 10:40 7.050000 SSB 59 Roma prova \r\n' | cmp -s - "$run/log3" ||

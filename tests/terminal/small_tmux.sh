@@ -49,13 +49,24 @@ press() { tm send-keys -t "$1" "$2"; wait_for "$1" "$3"; }
 command -v tmux >/dev/null || fail "tmux is not installed"
 [ -x "$karven" ] || fail "no program at $karven"
 
-# The tour: what is typed, a step at a time ("\n" is Enter). A QSO entered
+# The tour: what is typed, a step at a time ("\n" is Enter), and after a
+# "|" what the step's screen must show besides its question. A QSO entered
 # and stored, both searches, the archive, the help; in each card file a
 # card entered and stored, found and shown (not printed), and the archive
 # paged; the four calculators, the Morse converter; then the farewell.
+# The first pages of the log's and the phone book's archives are full
+# (four records are there before, the tour adds the fifth): each record
+# must show whole.
+log="\r\n BETA 01/01/91 09:00 14.200000 CW 599 Milano uno \r\n"
+log+="\r\n GAMMA 01/01/91 09:10 14.200000 CW 599 Torino due \r\n"
+log+="\r\n DELTA 01/01/91 09:20 14.200000 CW 599 Firenze tre \r\n"
+log+="\r\n EPSILON 01/01/91 09:30 14.200000 CW 599 Napoli quattro \r\n"
+log_page="Nome Stazione: BETA|Nome Stazione: GAMMA|Nome Stazione: DELTA|Nome Stazione: EPSILON|Nome Stazione: ALFA|Country/Città: Città Note: prova"
+phone_book=" BIANCHI 02 111 Milano a \r\n VERDI 011 222 Torino b \r\n NERI 055 333 Firenze c \r\n GIALLI 081 444 Napoli d \r\n"
+full_page="Nome : BIANCHI|Nome : VERDI|Nome : NERI|Nome : GIALLI|Nome : ROSSI|Note: amico"
 tour=(x i ALFA'\n' 21/12/91'\n' 10:40'\n' 7.05'\n' SSB'\n' 59'\n' Città'\n' prova'\n' s n
-      r ALFA'\n' x d 21/12/91'\n' x a x x h x x x
-      t x i ROSSI'\n' 06'\n' 1234567'\n' Roma'\n' amico'\n' s x r ROSSI'\n' x n a x x u
+      r ALFA'\n' x d 21/12/91'\n' x a "x|$log_page" x h x x x
+      t x i ROSSI'\n' 06'\n' 1234567'\n' Roma'\n' amico'\n' s x r ROSSI'\n' x n a "x|$full_page" x u
       f x i 7.05'\n' RAI'\n' buona'\n' EU'\n' prova'\n' s x r 7.05'\n' x n a x x u
       m 1'\n' 7.05'\n' x 2'\n' 7.05'\n' x 3'\n' 40'\n' x 7'\n' 10'\n' x 0'\n'
       c a b c '?')
@@ -64,7 +75,8 @@ drawn_prompts="introdurre scelta|Premere un tasto|Premi un tasto"
 start() {
     local name=$1 cols=$2 rows=$3 dir="$work/$1"
     mkdir -p "$dir"
-    : >"$dir/telefon2"
+    printf '%b' "$phone_book" >"$dir/telefon2"
+    printf '%b' "$log" >"$dir/log3"
     : >"$dir/freq2"
     tm new-session -d -s "$name" -x "$cols" -y "$rows" \
         "cd '$dir' && '$karven' --terminal=text --mute --screens shots --clock '1991-12-01 10:40:00'; echo \$? >status; sleep 600" ||
@@ -97,8 +109,10 @@ run_tour() {
     wait_for "$name" "Premere un tasto"
     wait_for "$name" "smaller than 80x30"
     tm display -p -t "$name" '#{pane_title}' | grep -q "smaller than 80x30" || fail "the title does not say the terminal is small"
-    local asked=0 keys before n last line shown prompt
-    for keys in "${tour[@]}" ; do
+    local asked=0 entry keys also before n last line shown prompt
+    for entry in "${tour[@]}" ; do
+        keys=${entry%%|*} also=
+        [ "$keys" = "$entry" ] || also=${entry#*|}
         before=$(screens_in "$dir/shots")
         keys=$(printf '%b.' "$keys")
         keys=${keys%.}
@@ -115,6 +129,9 @@ run_tour() {
             grep -qF -- "$line" <<<"$shown" ||
                 fail "at ${cols}x$rows, screen $n shows \"$line\" with its question \"$last\" but the terminal does not (after \"$keys\")"
         done < <(asked "$dir/shots/$n.txt" $((rows - 1)))
+        while read -r -d '|' line; do
+            grep -qF -- "$line" <<<"$shown" || fail "at ${cols}x$rows, screen $n does not show \"$line\" (after \"$keys\")"
+        done <<<"${also:+$also|}"
         while read -r prompt; do
             [ -n "$prompt" ] || continue
             grep -qF -- "$prompt" <<<"$shown" ||

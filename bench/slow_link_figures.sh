@@ -9,26 +9,18 @@
 #   bench/slow_link_figures.sh PATH/TO/karven MODE RATE [LINK]
 # MODE: sixel, kitty (drawn by xterm as nothing, but sent all the same, as to
 # kitty itself: TERM=xterm-kitty) or text.
-# LINK: pty (bench/slow_link.py between xterm and the program, the default)
+# LINK: pty (tests/support/slow_link.py between xterm and the program, the default)
 # or ssh (ssh -tt to an sshd of its own on 127.0.0.1, through a ProxyCommand
 # pacing both ways, tests/support/sshd.sh; the bytes are the SSH stream's).
 set -u
 [ $# -eq 3 ] || [ $# -eq 4 ] || { echo "usage: $0 PATH/TO/karven MODE RATE [pty|ssh]" >&2; exit 2; }
-karven=$(realpath "$1") mode=$2 rate=$3 link=${4:-pty}
+mode=$2 rate=$3 link=${4:-pty}
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../tests/support/xvfb.sh"
+source "$here/../tests/support/x_terminal.sh"
 source "$here/../tests/support/sshd.sh"
 fail() { echo "slow link figures FAILED: $*" >&2; exit 1; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/karven-slow.XXXXXX")
-xvfb_pid= xterm_pid=
-cleanup() {
-    stop_sshd
-    [ -n "$xterm_pid" ] && kill "$xterm_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+start_x_terminal_test "$1" slow
+trap 'stop_sshd; x_terminal_cleanup' EXIT
 start_xvfb "$work"
 mkdir "$work/d"
 : >"$work/d/telefon2"
@@ -38,7 +30,7 @@ term=xterm
 [ "$mode" = kitty ] && term=xterm-kitty
 run="'$karven' --terminal=$mode --scale 1 --mute 2>stderr"
 case $link in
-pty) run="cd '$work/d' && python3 '$here/slow_link.py' --log '$work/log' $rate -- $run" ;;
+pty) run="cd '$work/d' && python3 '$here/../tests/support/slow_link.py' --log '$work/log' $rate -- $run" ;;
 ssh)
     start_sshd "$work"
     run="$(ssh_to "$rate" "$work/log") -tt \"cd '$work/d' && exec $run\"" ;;
@@ -46,7 +38,7 @@ ssh)
 esac
 xterm -ti vt340 -geometry 120x45+0+0 -bw 0 -b 0 -xrm 'XTerm*numColorRegisters: 256' \
     -e sh -c "TERM=$term; $run; date +%s.%N >'$work/done'" &
-xterm_pid=$!
+term_pid=$!
 sent() { awk '!/^#/ {n += $2} END {print n + 0}' "$work/log"; }
 # Until nothing more has come through for 1.5 s.
 quiet() {

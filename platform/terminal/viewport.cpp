@@ -23,6 +23,12 @@ int place(int have, int need, std::initializer_list<std::optional<std::pair<int,
     return std::clamp(start, 0, need - have);
 }
 
+bool blank_row(const Console& console, int row) {
+    for (int col = 0; col < kConsoleColumns; ++col)
+        if (console.cell(row, col) != ' ') return false;
+    return true;
+}
+
 int positive(const char* text) {
     if (!text) return 0;
     int n = 0;
@@ -68,12 +74,18 @@ Focus focus_of(const FrameView& view) {
         f.texts->left = std::min(f.texts->left, f.text->left);
         f.texts->right = std::max(f.texts->right, f.text->right);
     }
-    for (int row = 0; row < kConsoleRows && !f.cursor; ++row)
-        for (int col = 0; col < kConsoleColumns; ++col)
-            if (console.cell(row, col) != ' ') {
-                f.cursor = Focus::Span{console.row(), console.row(), console.column(), console.column()};
-                break;
-            }
+    int last_written = -1;  // the console's last row with text above or on the cursor's
+    for (int row = 0; row <= console.row(); ++row)
+        if (!blank_row(console, row)) last_written = row;
+    bool holds_text = last_written >= 0;
+    for (int row = console.row() + 1; row < kConsoleRows && !holds_text; ++row) holds_text = !blank_row(console, row);
+    if (!holds_text) return f;
+    int row = console.row();
+    // A page that ended with an empty line waits with the cursor under it:
+    // its last written line stands for the cursor, so that the page shows
+    // whole where it fits (five cards of a card file in 24 rows).
+    if (last_written >= 0 && last_written < row - 1) row = last_written;
+    f.cursor = Focus::Span{row, row, console.column(), console.column()};
     return f;
 }
 

@@ -4,7 +4,9 @@
 // A larger terminal shows the screen centred. A smaller one shows a window
 // of it that holds what the user must see: the rows and columns of the
 // console's cursor when the console holds text (where answers are typed and
-// the questions were just printed), else of the last text drawn that still
+// the questions were just printed; when an empty line stands between the
+// cursor and the last line written, as under a page waiting for a key, that
+// line's row in place of the cursor's), else of the last text drawn that still
 // shows (a menu's "introdurre scelta..."), and as many of the other drawn
 // texts as fit (a logo's single letters are left to fit or not). The window starts at the top-left
 // and moves only as far as it must; the cursor wins over the drawn text

@@ -79,6 +79,34 @@ TEST(Viewport, CellsGoWhereTheViewPutsThem) {
     EXPECT_EQ(cell_changes(&before, cells, centred, CellWriter{}), "\x1b[30;12H\x1b[97;40mu");
 }
 
+// A card file's archive page: five cards of five lines under an empty row,
+// each followed by an empty line, the cursor under the last. It fits 24
+// rows whole, the cursor's empty row left out; a question asked on the row
+// under its line keeps the cursor's row in view, where the answer is typed.
+TEST(Viewport, APageEndedByAnEmptyLineShowsWholeWhereItFits) {
+    Graphics g;
+    Console c{g};
+    g.reset();
+    std::string page = "\n";
+    for (int card = 1; card <= 5; ++card)
+        page += " Nome : N" + std::to_string(card) + "\n Prefisso: ( 06 ) tel. 1 \n citt\x85:  Roma \n Note: x\n\n";
+    c.write(page);
+    const FrameView frame(g, c, nullptr);
+    ASSERT_EQ(c.row(), 26);
+    const Focus f = focus_of(frame);
+    ASSERT_TRUE(f.cursor);
+    EXPECT_EQ(f.cursor->top, 24);
+    EXPECT_EQ(place_view(80, 24, f).top, 1);
+    EXPECT_EQ(place_view(80, 25, f).top, 0);
+    EXPECT_EQ(place_view(80, 20, f).top, 5);
+
+    c.write(" Vuoi?\n");
+    const Focus asked = focus_of(frame);
+    ASSERT_TRUE(asked.cursor);
+    EXPECT_EQ(asked.cursor->top, 27);
+    EXPECT_EQ(place_view(80, 24, asked).top, 4);
+}
+
 // An 8-bit terminal: its own bytes for what its set has, line drawing in
 // the alternate character set, ASCII or '?' for the rest.
 TEST(Viewport, CharactersInTheTerminalsCodeset) {

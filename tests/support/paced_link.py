@@ -14,7 +14,7 @@ costs and when it arrived. Ends when both ways have closed, or one end is gone.
 
     tests/support/paced_link.py [--log FILE] [--queue BYTES] RATE HOST PORT
 
-As a module: Way, one direction of such a line, which bench/slow_link.py
+As a module: Way, one direction of such a line, which slow_link.py
 uses for its pseudo-terminal.
 """
 import argparse, ipaddress, os, select, socket, sys, time

@@ -1,5 +1,5 @@
 """A command in a pseudo-terminal inside this terminal, for the scripts
-that stand between the two (bench/slow_link.py, sixel_answers.py): this
+that stand between the two (slow_link.py, sixel_answers.py): this
 terminal is put in raw mode and its size given to the new one; keys typed
 here pass on at once; standard output is the caller's to write to."""
 import fcntl, os, pty, signal, termios, tty

@@ -25,16 +25,31 @@
 # stopped_and_resumed NAME PID: the program PID, at its main menu in an
 # interactive shell in NAME, stopped from outside (SIGTSTP): the shell
 # must say so, and after fg the menu must be whole again and take keys.
+source "$(dirname "${BASH_SOURCE[0]}")/screens_tour.sh"
 
-# The tour: what is typed, a step at a time ("\n" is Enter). A QSO entered
-# and stored, both searches, the archive, the help, the card files' menus,
-# the four calculators, the Morse converter; then the farewell. A caller
-# may set a shorter one, and tour_least (the questions it must see).
+# The tour: what is typed, a step at a time ("\n" is Enter), and after a
+# "|" what the step's screen must show besides its question. A QSO entered
+# and stored, both searches, the archive, the help; in each card file a
+# card entered and stored, found and shown (not printed), and the archive
+# paged; the four calculators, the Morse converter; then the farewell.
+# The first pages of the log's and the phone book's archives are full
+# (four records are there before, the tour adds the fifth): each record
+# must show whole. A caller may set a shorter one, and tour_least (the
+# questions it must see).
+tour_log="\r\n BETA 01/01/91 09:00 14.200000 CW 599 Milano uno \r\n"
+tour_log+="\r\n GAMMA 01/01/91 09:10 14.200000 CW 599 Torino due \r\n"
+tour_log+="\r\n DELTA 01/01/91 09:20 14.200000 CW 599 Firenze tre \r\n"
+tour_log+="\r\n EPSILON 01/01/91 09:30 14.200000 CW 599 Napoli quattro \r\n"
+log_page="Nome Stazione: BETA|Nome Stazione: GAMMA|Nome Stazione: DELTA|Nome Stazione: EPSILON|Nome Stazione: ALFA|Country/Città: Città Note: prova"
+tour_phone_book=" BIANCHI 02 111 Milano a \r\n VERDI 011 222 Torino b \r\n NERI 055 333 Firenze c \r\n GIALLI 081 444 Napoli d \r\n"
+full_page="Nome : BIANCHI|Nome : VERDI|Nome : NERI|Nome : GIALLI|Nome : ROSSI|Note: amico"
 tour=(x i ALFA'\n' 21/12/91'\n' 10:40'\n' 7.05'\n' SSB'\n' 59'\n' Città'\n' prova'\n' s n
-      r ALFA'\n' x d 21/12/91'\n' x a x x h x x x t u f u
+      r ALFA'\n' x d 21/12/91'\n' x a "x|$log_page" x h x x x
+      t x i ROSSI'\n' 06'\n' 1234567'\n' Roma'\n' amico'\n' s x r ROSSI'\n' x n a "x|$full_page" x u
+      f x i 7.05'\n' RAI'\n' buona'\n' EU'\n' prova'\n' s x r 7.05'\n' x n a x x u
       m 1'\n' 7.05'\n' x 2'\n' 7.05'\n' x 3'\n' 40'\n' x 7'\n' 10'\n' x 0'\n'
       c a b c '?')
-tour_least=40
+tour_least=70
 drawn_prompts="introdurre scelta|Premere un tasto|Premi un tasto"
 
 wait_for() {
@@ -47,25 +62,11 @@ wait_for() {
 }
 press() { send_key "$1" "$2"; wait_for "$1" "$3"; }
 
-# Every step ends a read, so the program goes on to wait for a key again:
-# waits for the --screens text of that wait (more than `before`) and
-# until no other follows for a while, then gives the number of the last.
-screens_in() { ls "$1" 2>/dev/null | grep -c 'txt$'; }
-settled() {
-    local dir=$1 before=$2 last= now
-    for _ in $(seq 1 100); do
-        now=$(screens_in "$dir")
-        [ "$now" = "$last" ] && [ "$now" -gt "$before" ] && { printf '%04d' "$now"; return; }
-        last=$now
-        sleep 0.25
-    done
-    fail "no new screen after screen $before"
-}
-
 tour_start() {
     local name=$1 cols=$2 rows=$3 dir="$work/$1"
     mkdir -p "$dir"
-    : >"$dir/telefon2"
+    printf '%b' "$tour_phone_book" >"$dir/telefon2"
+    printf '%b' "$tour_log" >"$dir/log3"
     : >"$dir/freq2"
     start_terminal "$name" "$cols" "$rows" \
         "cd '$dir' && '$karven' --terminal=text --mute --screens shots --clock '1991-12-01 10:40:00'; echo \$? >status; sleep 600"
@@ -95,8 +96,10 @@ run_tour() {
     if declare -F title_of >/dev/null; then
         title_of "$name" | grep -q "smaller than 80x30" || fail "the title does not say the terminal is small"
     fi
-    local asked=0 keys before n last question now prompt
-    for keys in "${tour[@]}" ; do
+    local asked=0 entry keys also before n last line now prompt
+    for entry in "${tour[@]}" ; do
+        keys=${entry%%|*} also=
+        [ "$keys" = "$entry" ] || also=${entry#*|}
         before=$(screens_in "$dir/shots")
         keys=$(printf '%b.' "$keys")
         keys=${keys%.}
@@ -107,12 +110,15 @@ run_tour() {
         settled "$work/full/shots" "$before" >/dev/null || exit 1
         sleep 0.3
         now=$(shown "$name")
-        last=$(grep -v '^ *$' "$dir/shots/$n.txt" | tail -n 1 | sed 's/^ *//; s/ *$//')
-        if [ -n "$last" ]; then
-            question=${last:0:40}
-            grep -qF -- "$question" <<<"$now" ||
-                fail "at ${cols}x$rows, screen $n asks \"$last\" but the terminal does not show it (after \"$keys\")"
-        fi
+        last=
+        while read -r line; do
+            [ -n "$last" ] || last=$line
+            grep -qF -- "$line" <<<"$now" ||
+                fail "at ${cols}x$rows, screen $n shows \"$line\" with its question \"$last\" but the terminal does not (after \"$keys\")"
+        done < <(asked "$dir/shots/$n.txt" $((rows - 1)))
+        while read -r -d '|' line; do
+            grep -qF -- "$line" <<<"$now" || fail "at ${cols}x$rows, screen $n does not show \"$line\" (after \"$keys\")"
+        done <<<"${also:+$also|}"
         while read -r prompt; do
             [ -n "$prompt" ] || continue
             grep -qF -- "$prompt" <<<"$now" ||
@@ -128,6 +134,9 @@ run_tour() {
     for _ in $(seq 1 50); do [ -f "$dir/status" ] && break; send_key "$name" x; sleep 0.2; done
     [ "$(cat "$dir/status" 2>/dev/null)" = 0 ] || fail "at ${cols}x$rows karven did not end with status 0"
     grep -q "ALFA" "$dir/log3" || fail "at ${cols}x$rows the QSO was not stored"
+    if [ "$tour_least" -ge 70 ]; then
+        grep -q "ROSSI" "$dir/telefon2" && grep -q "RAI" "$dir/freq2" || fail "at ${cols}x$rows the cards were not stored"
+    fi
     [ "$asked" -ge "$tour_least" ] || fail "at ${cols}x$rows the tour ended early, after $asked questions"
     echo "   ${cols}x$rows: $asked questions seen"
     # The reference's run writes its last screen as it ends.

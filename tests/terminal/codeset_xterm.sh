@@ -14,7 +14,8 @@ if [ $# -ne 1 ]; then
     exit 2
 fi
 source "$(dirname "$0")/../support/x_terminal.sh"
-start_x_terminal_test "$1" xterm
+source "$(dirname "$0")/../support/xterm_screen.sh"
+start_x_terminal_test "$1" codeset
 
 step() { echo "-- $*"; }
 fail() {
@@ -31,40 +32,12 @@ localedef -i it_IT -f ISO-8859-1 "$work/locale/it_IT.ISO-8859-1" 2>"$work/locale
 export LOCPATH="$work/locale"
 start_xvfb "$work"
 
-# xterm's dump as text: its line-drawing cells are kept as the DEC
-# special graphics characters less 0x5f; shown as the box lines they are.
-read_dump() {
-    python3 - "$1" <<'PY'
-import html, re, sys
-text = open(sys.argv[1], encoding="utf-8", errors="replace", newline="").read()
-pre = re.search(r"<pre[^>]*>(.*)</pre>", text, re.S).group(1)
-pre = html.unescape(re.sub(r"<[^>]*>", "", pre)).replace("\u00a0", " ")
-dec = {"j": "┘", "k": "┐", "l": "┌", "m": "└", "n": "┼", "q": "─", "t": "├", "u": "┤", "v": "┴", "w": "┬", "x": "│"}
-print("".join(dec.get(chr(ord(c) + 0x5f), c) if 0 < ord(c) < 0x20 and c != "\n" else c for c in pre))
-PY
-}
-
-# Waits for the text on the xterm's screen, dumped anew every try.
-n=0
-wait_shown() {
-    for _ in $(seq 1 30); do
-        rm -f "$dump"/xterm.*
-        xdotool key F12
-        sleep 0.3
-        local f
-        f=$(ls "$dump"/xterm.* 2>/dev/null | head -n 1)
-        [ -n "$f" ] && shown=$(read_dump "$f") && grep -qF -- "$1" <<<"$shown" && return 0
-        sleep 0.2
-    done
-    fail "in $locale, xterm never showed \"$1\""
-}
-
 for locale in C it_IT.ISO-8859-1; do
     step "an xterm in the locale $locale"
     run="$work/run-$locale" dump="$work/dump-$locale"
     mkdir -p "$run" "$dump"
     (cd "$dump" && LC_ALL=$locale exec xterm -geometry 80x30+0+0 \
-        -xrm 'XTerm*VT100.translations: #override <Key>F12: dump-html()' \
+        "${xterm_dump_keys[@]}" \
         -e sh -c "cd '$run' && exec '$karven' --terminal=text --mute 2>stderr") &
     term_pid=$!
     sleep 1

@@ -3,13 +3,15 @@
 # a private socket at 80x24 (xterm's and many laptops' default, or 80x25
 # with tmux's status line) and 80x25 (the Linux console). A tour of the
 # program is typed a step at a time; at every key the program waits for,
-# the question it has just asked must be on the terminal. What was asked
-# is read from the program's own --screens text of that moment (its last
-# console line), or for a screen without console text, one of the drawn
-# prompts of the menus and title screens. Also: the note that the terminal
-# is small, in the title and on the first screen; a 0x0 terminal taken as
-# COLUMNS x LINES; a larger terminal showing the screen centred; TERM=dumb
-# refused; kill -TSTP and fg; messages in the title and after the end.
+# the question it has just asked must be on the terminal, with the console
+# lines above it that a view of the terminal's rows can hold (the card just
+# stored or found). What was asked is read from the program's own --screens
+# text of that moment (its last console line), or for a screen without
+# console text, one of the drawn prompts of the menus and title screens.
+# Also: the note that the terminal is small, in the title and on the first
+# screen; a 0x0 terminal taken as COLUMNS x LINES; a larger terminal
+# showing the screen centred; TERM=dumb refused; kill -TSTP and fg;
+# messages in the title and after the end.
 #
 #   tests/terminal/small_tmux.sh PATH/TO/karven
 # With KARVEN_KEEP_SHOTS=DIR a failed run leaves its screens in DIR, and

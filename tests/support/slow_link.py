@@ -6,14 +6,13 @@ other way at once. With --log FILE every chunk passed on is noted there
 as "seconds bytes" (seconds since the start, after a first line
 "# start SECONDS-SINCE-1970"), for counting what a screen costs. Ends with the command's exit status once all it wrote is through.
 
-    bench/slow_link.py [--log FILE] RATE -- COMMAND [ARG...]
+    tests/support/slow_link.py [--log FILE] RATE -- COMMAND [ARG...]
 """
 import argparse, os, select, sys, time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
 # The line's pacing, shared with the tests over SSH.
-from paced_link import Way, write_fd  # noqa: E402
-import pty_run  # noqa: E402
+from paced_link import Way, write_fd
+import pty_run
 
 
 def main():

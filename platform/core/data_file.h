@@ -221,6 +221,12 @@ bool read_whole_file(const char* path, std::string& bytes);
 // with errno.
 int open_file(const char* path, int flags, mode_t mode = 0);
 
+// pread(2) from `offset` into `buf` until `want` bytes are there, the
+// file ends or a read fails, begun again when a signal interrupts it: how
+// many were read. `error`, when given: the errno of the read that failed,
+// else 0.
+std::size_t read_at(int fd, char* buf, std::size_t want, std::uint64_t offset, int* error = nullptr);
+
 // Writes all of `bytes` to the descriptor, going on after short writes.
 // 0, or the errno of the write that failed: the reason itself, not what a
 // later call left in errno; EIO for a write that took nothing and gave no

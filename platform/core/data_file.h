@@ -119,6 +119,9 @@ public:
     bool is_open() const { return fd_ >= 0; }
     // A regular file (not a device, a FIFO, a pipe), read at offsets.
     bool is_regular_file() const { return fd_ >= 0 && positioned_; }
+    // The descriptor it reads, for reading the file at offsets of one's
+    // own (pread) beside it; -1 when closed.
+    int descriptor() const { return fd_; }
     void close();
 
     bool eof() const { return eof_; }

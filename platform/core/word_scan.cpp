@@ -146,11 +146,7 @@ private:
         std::memset(buf + got, ' ', 64);
         c.carry = is_word_space(static_cast<unsigned char>(buf[0])) ? 1 : 0;
         loops_.count(buf + 1, static_cast<std::size_t>((end - begin + 63) / 64), begin, buf + got, *job_, c);
-        // The last record start is among the last record_words word starts.
-        const std::size_t held = c.recent_count < Count::kRecent ? c.recent_count : Count::kRecent;
-        const std::uint64_t wanted = c.words < job_->record_words ? c.words : job_->record_words;
-        c.ok = held == c.recent_count ||
-               c.recent[(c.recent_count - held) % Count::kRecent].words_before <= c.words - wanted;
+        c.ok = true;
         return c;
     }
     int fd_ = -1;
@@ -165,8 +161,8 @@ void take_count(const Count& c, State& s, const Tables& t, const Job& job) {
     const std::uint64_t first = t.to_next_record[s.phase];  // word starts before the part's first record start
     if (c.words > first) {
         const std::uint64_t last = first + (c.words - 1 - first) / job.record_words * job.record_words;
-        for (std::size_t back = 1; back <= Count::kRecent && back <= c.recent_count; ++back) {
-            const Count::Window& w = c.recent[(c.recent_count - back) % Count::kRecent];
+        for (std::size_t back = 1; back <= c.recent_count; ++back) {
+            const Count::Window& w = c.recent[c.recent_count - back];
             if (w.words_before <= last) {
                 s.before = w.base + nth_bit_plain(w.starts, last - w.words_before);
                 break;

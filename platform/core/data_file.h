@@ -196,6 +196,9 @@ private:
     // many records close together copies little.
     static constexpr std::size_t kBlockSize = 64 * 1024;
     static constexpr std::size_t kFirstBlockSize = 4 * 1024;
+    // What a pass hands over of the file from the record it kept: the
+    // record, and a few after it; the pass's own part holds the rest.
+    static constexpr std::size_t kKeptRecordBytes = 1024;
     bool fill();  // the next block; false at the end of the file or an error
     int get();
     void unget(int c);                    // gives back the character get() just returned

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <vector>
 #include <unistd.h>
 
 #include "platform/core/ascii.h"
@@ -232,7 +233,13 @@ void set_part_size(std::size_t bytes) {
 
 Result scan(int fd, std::uint64_t from, const Job& job, Part& part, Isa isa, bool helped) {
     const Loops loops = loops_for(isa);
-    const Tables tables(job.record_words);
+    // Built once for every record length, not for each of a search's many passes.
+    static const std::vector<Tables> all_tables = [] {
+        std::vector<Tables> all;
+        for (std::size_t words = 1; words <= kMaxRecordWords; ++words) all.emplace_back(words);
+        return all;
+    }();
+    const Tables& tables = all_tables[job.record_words - 1];
     State s;
     s.before = from;
     std::uint64_t pos = from;

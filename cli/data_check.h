@@ -174,9 +174,10 @@ struct CheckOptions {
 };
 CheckOptions default_check_options();
 
-// Status 0 when nothing was found, 1 otherwise. Each file is read once,
-// in blocks (pc::WordReader), its findings written as they are found; a
-// file that is not a regular one (a device, a FIFO) is not read.
+// Status 0 when nothing was found, 1 otherwise. Each file is opened by a
+// pc::WordReader and read in blocks (check_in_parts: a part with findings
+// twice), its findings written as they are found; a file that is not a
+// regular one (a device, a FIFO) is not read.
 int run_check(const CheckOptions& options);
 
 // karven check --fix-utf8 FILE: a copy of FILE beside it, FILE.cp437, in

@@ -5,12 +5,15 @@
 #include <cstring>
 #include <algorithm>
 #include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "adif/text_fold.h"
 #include "platform/core/ascii.h"
 #include "platform/core/cp437.h"
 #include "platform/core/data_file.h"
+#include "platform/core/parts_ahead.h"
 #include "records/card_record.h"
 #include "records/qso_record.h"
 
@@ -367,6 +370,104 @@ void FileCheck::whole_record(const Word* words, std::vector<Finding>& into) cons
     }
 }
 
+namespace {
+
+// A helper reads this far past its part for the line that crosses its end;
+// a longer line there is left to the check in order.
+constexpr std::size_t kLineReach = 4 * 1024;
+// The reads of the check in order.
+constexpr std::size_t kFeedBlock = 64 * 1024;
+
+// What a helper learned of the lines that begin in a part: ok, they hold
+// nothing to report and end between records.
+struct PartCheck {
+    bool ok = false;
+    std::uint64_t begin = 0, end = 0;  // the file offsets of their first byte and of the one after them
+    std::size_t lines = 0, records = 0;
+};
+
+// The lines that begin in the part_size bytes from `start` (a line begins
+// after a line end), and the rest of the last one, read into `buf` from the
+// byte before `start` and checked from scratch.
+PartCheck check_part(int fd, std::uint64_t start, std::size_t part_size, const FileLayout& layout, char* buf) {
+    const std::size_t want = part_size + 1 + kLineReach;
+    const std::size_t got = pc::read_at(fd, buf, want, start - 1);
+    const bool to_end = got < want;  // the end of the file, or a read that failed: the check in order meets it again
+    // buf[i] is the file's byte start - 1 + i; a line begins at index i when buf[i - 1] is a line end.
+    const char* const first_end = static_cast<const char*>(std::memchr(buf, '\n', got));
+    if (first_end == nullptr) return {};
+    const std::size_t begin = static_cast<std::size_t>(first_end - buf) + 1;
+    std::size_t end = begin;  // no line begins in the part when begin is past it
+    if (begin <= part_size) {
+        const char* const next =
+            got > part_size ? static_cast<const char*>(std::memchr(buf + part_size, '\n', got - part_size)) : nullptr;
+        if (next != nullptr) {
+            end = static_cast<std::size_t>(next - buf) + 1;
+        } else if (to_end) {  // the lines that end before the end of the file
+            const void* const last = ::memrchr(buf + begin, '\n', got - begin);
+            end = last != nullptr ? static_cast<std::size_t>(static_cast<const char*>(last) - buf) + 1 : begin;
+        } else {
+            return {};  // a line longer than the reach
+        }
+    }
+    FileCheck check(layout, [](const Finding&, bool) {});
+    check.feed(std::string_view(buf + begin, end - begin));
+    if (check.problems() > 0 || !check.between_records()) return {};
+    return {true, start - 1 + begin, start - 1 + end, check.lines(), check.records()};
+}
+
+}  // namespace
+
+int check_in_parts(int fd, std::uint64_t from, FileCheck& check, const FileLayout& layout, std::size_t part_size) {
+    if (part_size == 0) part_size = kCheckPartSize;
+    const std::unique_ptr<char[]> block(new char[kFeedBlock]);
+    std::uint64_t pos = from;
+    bool line_start = from == 0;  // pos is where a line begins
+    bool at_end = false;
+    int err = 0;
+    // Feeds the file from pos to the first line start at or after `target`,
+    // or to its end.
+    auto feed_to = [&](std::uint64_t target) {
+        while (!at_end && !(pos >= target && line_start)) {
+            const std::size_t want =
+                pos < target && target - pos < kFeedBlock ? static_cast<std::size_t>(target - pos) : kFeedBlock;
+            const std::size_t got = pc::read_at(fd, block.get(), want, pos, &err);
+            std::size_t take = got;
+            if (pos >= target) {  // up to the next line end
+                if (const void* nl = std::memchr(block.get(), '\n', got))
+                    take = static_cast<std::size_t>(static_cast<const char*>(nl) - block.get()) + 1;
+            }
+            check.feed(std::string_view(block.get(), take));
+            pos += take;
+            if (take > 0) line_start = block[take - 1] == '\n';
+            at_end = take == got && got < want;
+        }
+    };
+    struct stat st {};
+    const std::uint64_t size = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    const std::uint64_t parts = size > from ? (size + part_size - 1) / part_size : 0;
+    if (parts >= 4) {
+        feed_to(part_size);  // the first part here, while the helpers begin on the next ones
+        pc::PartsAhead<PartCheck> ahead;
+        ahead.start(parts - 1, part_size + 1 + kLineReach, [&](std::uint64_t i, char* buf) {
+            return check_part(fd, (i + 1) * part_size, part_size, layout, buf);
+        });
+        for (std::uint64_t j = 1; j < parts && !at_end; ++j) {
+            const PartCheck c = ahead.take(j - 1);
+            const std::uint64_t next = (j + 1) * part_size;
+            if (pos >= next) continue;  // its lines were fed with a long one before
+            if (c.ok && c.begin == pos && line_start && check.between_records()) {
+                check.take_clean_lines(c.lines, c.records);
+                pos = c.end;
+                continue;
+            }
+            feed_to(next);
+        }
+    }
+    feed_to(~std::uint64_t{0});
+    return err;
+}
+
 CheckOptions default_check_options() {
     return CheckOptions{{records::kLogFile, false}, {records::kPhoneBookFile, false}, {records::kSwlLogFile, false}};
 }
@@ -431,9 +532,10 @@ int run_check(const CheckOptions& options) {
             std::printf("%s:%zu: %s%s\n", path, f.line, note ? "note: " : "", f.message.c_str());
         });
         if (in.skipped_byte_order_mark()) check.byte_order_mark();
-        for (std::string_view bytes = in.read_bytes(); !bytes.empty(); bytes = in.read_bytes()) check.feed(bytes);
-        if (in.failed()) {
-            std::printf("%s: cannot read: %s\n", path, std::strerror(in.error()));
+        const int err =
+            check_in_parts(in.descriptor(), in.skipped_byte_order_mark() ? kByteOrderMark.size() : 0, check, layout);
+        if (err != 0) {
+            std::printf("%s: cannot read: %s\n", path, std::strerror(err));
             ++problems;
             return;
         }

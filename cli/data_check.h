@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -86,6 +87,16 @@ public:
 
     std::size_t records() const { return records_; }
     std::size_t problems() const { return problems_; }
+    std::size_t lines() const { return line_; }  // begun so far
+    // At the start of a line, with no record pending from the lines before:
+    // where a check of the lines that follow starts the same from scratch.
+    bool between_records() const { return !in_line_ && pending_count_ == 0; }
+    // Lines another check read from scratch, between records, and found
+    // nothing in: their lines and records counted as if fed here.
+    void take_clean_lines(std::size_t lines, std::size_t records) {
+        line_ += lines;
+        records_ += records;
+    }
     static constexpr std::size_t kListedWords = 16;
     // The line's first words are kept where they are read, a whole number
     // of records of either layout; the later ones only a record at a time.
@@ -136,6 +147,21 @@ private:
     std::size_t pending_count_ = 0;
 };
 
+// Feeds the regular file `fd` from offset `from` to its end into `check`
+// (of `layout`), with the findings one feed() after another would give, in
+// the same order, and returns 0, or the errno of a read that failed (the
+// bytes before it fed). A file of four parts or more (`part_size` bytes
+// each; the tests give small ones) is read ahead on helper threads
+// (platform/core/parts_ahead.h): each checks the lines that begin in a part
+// from scratch, in a check of its own; where that found nothing, ended
+// between records and the check here stands between records at the part's
+// first line, only the counts are taken; any other part is fed here, in
+// order. A file that grows or is cut short meanwhile is read to the end
+// the plain reads meet.
+inline constexpr std::size_t kCheckPartSize = 256 * 1024;
+int check_in_parts(int fd, std::uint64_t from, FileCheck& check, const FileLayout& layout,
+                   std::size_t part_size = kCheckPartSize);
+
 // Whether a line holds text a UTF-8 editor wrote (Utf8Line over it).
 bool is_utf8_text(std::string_view line);
 
@@ -148,9 +174,10 @@ struct CheckOptions {
 };
 CheckOptions default_check_options();
 
-// Status 0 when nothing was found, 1 otherwise. Each file is read once,
-// in blocks (pc::WordReader), its findings written as they are found; a
-// file that is not a regular one (a device, a FIFO) is not read.
+// Status 0 when nothing was found, 1 otherwise. Each file is opened by a
+// pc::WordReader and read in blocks (check_in_parts: a part with findings
+// twice), its findings written as they are found; a file that is not a
+// regular one (a device, a FIFO) is not read.
 int run_check(const CheckOptions& options);
 
 // karven check --fix-utf8 FILE: a copy of FILE beside it, FILE.cp437, in

@@ -119,6 +119,9 @@ public:
     bool is_open() const { return fd_ >= 0; }
     // A regular file (not a device, a FIFO, a pipe), read at offsets.
     bool is_regular_file() const { return fd_ >= 0 && positioned_; }
+    // The descriptor it reads, for reading the file at offsets of one's
+    // own (pread) beside it; -1 when closed.
+    int descriptor() const { return fd_; }
     void close();
 
     bool eof() const { return eof_; }
@@ -193,6 +196,9 @@ private:
     // many records close together copies little.
     static constexpr std::size_t kBlockSize = 64 * 1024;
     static constexpr std::size_t kFirstBlockSize = 4 * 1024;
+    // What a pass hands over of the file from the record it kept: the
+    // record, and a few after it; the pass's own part holds the rest.
+    static constexpr std::size_t kKeptRecordBytes = 1024;
     bool fill();  // the next block; false at the end of the file or an error
     int get();
     void unget(int c);                    // gives back the character get() just returned
@@ -220,6 +226,12 @@ bool read_whole_file(const char* path, std::string& bytes);
 // open(2), begun again when a signal interrupts it: the descriptor, or -1
 // with errno.
 int open_file(const char* path, int flags, mode_t mode = 0);
+
+// pread(2) from `offset` into `buf` until `want` bytes are there, the
+// file ends or a read fails, begun again when a signal interrupts it: how
+// many were read. `error`, when given: the errno of the read that failed,
+// else 0.
+std::size_t read_at(int fd, char* buf, std::size_t want, std::uint64_t offset, int* error = nullptr);
 
 // Writes all of `bytes` to the descriptor, going on after short writes.
 // 0, or the errno of the write that failed: the reason itself, not what a

@@ -1,4 +1,4 @@
-// The file helpers: read_whole_file, open_file, write_all, same_file
+// The file helpers: read_whole_file, open_file, read_at, write_all, same_file
 // (platform/core/data_file.h).
 #include "platform/core/data_file.h"
 
@@ -41,6 +41,19 @@ int open_file(const char* path, int flags, mode_t mode) {
         fd = ::open(path, flags, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+std::size_t read_at(int fd, char* buf, std::size_t want, std::uint64_t offset, int* error) {
+    std::size_t got = 0;
+    if (error) *error = 0;
+    while (got < want) {
+        const ssize_t n = ::pread(fd, buf + got, want - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && error) *error = errno;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
 }
 
 int write_all(int fd, std::string_view bytes, std::size_t* written,

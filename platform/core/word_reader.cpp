@@ -266,8 +266,8 @@ bool WordReader::skip_records(std::size_t record_words, std::size_t key_word, Wo
     // Only as much of the key as the key slot keeps of a word.
     const std::size_t prefix_size = std::min(prefix.bytes.size(), key.cap > 0 ? key.cap - 1 : 0);
     const word_scan::Job job{
-        record_words,        key_word,     key.buf,        key.cap, keep, context, prefix.bytes.data(), prefix_size,
-        prefix.fold_letters, block_.get(), kFirstBlockSize};
+        record_words,        key_word,     key.buf,         key.cap, keep, context, prefix.bytes.data(), prefix_size,
+        prefix.fold_letters, block_.get(), kKeptRecordBytes};
     if (!part_) part_ = std::make_unique<word_scan::Part>();
     const word_scan::Result result =
         word_scan::scan(fd_, next_offset_ - end_ + pos_, job, *part_, isa_of(path), path != ScanPath::OneThread);

@@ -4,10 +4,12 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
-#include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "platform/core/ascii.h"
+#include "platform/core/data_file.h"
+#include "platform/core/parts_ahead.h"
 #include "platform/core/word_windows.h"
 
 namespace pc::word_scan {
@@ -66,19 +68,6 @@ std::atomic<std::size_t> g_part_size{kChunk};
 
 std::size_t part_size() { return g_part_size.load(std::memory_order_relaxed); }
 
-// Reads from `offset` into `buf` until `want` bytes are there, the file
-// ends or a read fails; how many were read.
-std::size_t read_at(int fd, char* buf, std::size_t want, std::uint64_t offset) {
-    std::size_t got = 0;
-    while (got < want) {
-        const ssize_t n = ::pread(fd, buf + got, want - got, static_cast<off_t>(offset + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // the end, or an error the plain reads meet again
-        got += static_cast<std::size_t>(n);
-    }
-    return got;
-}
-
 char* new_buffer() { return new char[kChunk + kOverlap + 64]; }
 
 // The part of the file from `begin`, and the key words that cross its end,
@@ -127,57 +116,26 @@ Result ending(Outcome outcome, std::uint64_t stand, const Part& part, const Job&
     return {outcome, stand, copied};
 }
 
-// The helper threads: each takes the next part, reads and counts it in a
-// buffer of its own and leaves the count in a slot, at most kSlots parts
-// ahead of the pass.
+// The helper threads: each reads and counts the next part in a buffer of
+// its own (platform/core/parts_ahead.h).
 class Helpers {
 public:
-    ~Helpers() { stop(); }
     void start(int fd, std::uint64_t from, std::uint64_t size, const Job& job, const Loops& loops) {
         fd_ = fd;
         from_ = from;
         size_ = size;
         part_ = part_size();
-        parts_ = (size - from + part_ - 1) / part_;
         job_ = &job;
         loops_ = loops;
-        threads_ = thread_count();
-        for (std::size_t i = 0; i < threads_; ++i) pool_[i] = std::thread([this] { run(); });
+        ahead_.start((size - from + part_ - 1) / part_, kChunk + 1 + kOverlap + 64,
+                     [this](std::uint64_t i, char* buf) { return count_part(i, buf); });
     }
     // The count of part i, when it is there; the parts are taken in order.
-    Count take(std::uint64_t i) {
-        Slot& slot = slots_[i % kSlots];
-        for (std::uint64_t v = slot.ready.load(std::memory_order_acquire); v != i + 1;
-             v = slot.ready.load(std::memory_order_acquire))
-            slot.ready.wait(v, std::memory_order_acquire);
-        const Count c = slot.count;
-        taken_.store(i + 1, std::memory_order_release);
-        taken_.notify_all();
-        return c;
-    }
-    std::uint64_t parts() const { return parts_; }
+    Count take(std::uint64_t i) { return ahead_.take(i); }
+    std::uint64_t parts() const { return ahead_.parts(); }
     std::uint64_t part() const { return part_; }
-    void stop() {
-        stop_.store(true);
-        taken_.store(~std::uint64_t{0} / 2, std::memory_order_release);
-        taken_.notify_all();
-        for (std::thread& t : pool_)
-            if (t.joinable()) t.join();
-    }
 
 private:
-    // Reading in parallel gains up to about eight threads here; more only
-    // wait on one another for the memory.
-    static constexpr std::size_t kMostThreads = 7;
-    static constexpr std::size_t kSlots = 2 * kMostThreads;
-    static std::size_t thread_count() {
-        const unsigned cores = std::thread::hardware_concurrency();
-        return cores <= 2 ? 1 : cores - 1 < kMostThreads ? cores - 1 : kMostThreads;
-    }
-    struct Slot {
-        std::atomic<std::uint64_t> ready{0};  // i + 1 when it holds the count of part i
-        Count count;
-    };
     // Part i from the byte before it (for the carry) into `buf`.
     Count count_part(std::uint64_t i, char* buf) const {
         Count c;
@@ -189,38 +147,14 @@ private:
         std::memset(buf + got, ' ', 64);
         c.carry = is_word_space(static_cast<unsigned char>(buf[0])) ? 1 : 0;
         loops_.count(buf + 1, static_cast<std::size_t>((end - begin + 63) / 64), begin, buf + got, *job_, c);
-        // The last record start is among the last record_words word starts.
-        const std::size_t held = c.recent_count < Count::kRecent ? c.recent_count : Count::kRecent;
-        const std::uint64_t wanted = c.words < job_->record_words ? c.words : job_->record_words;
-        c.ok = held == c.recent_count ||
-               c.recent[(c.recent_count - held) % Count::kRecent].words_before <= c.words - wanted;
+        c.ok = true;
         return c;
     }
-    void run() {
-        const std::unique_ptr<char[]> buf(new char[kChunk + 1 + kOverlap + 64]);
-        for (;;) {
-            const std::uint64_t i = next_.fetch_add(1);
-            if (i >= parts_) return;
-            for (std::uint64_t t = taken_.load(std::memory_order_acquire); t + kSlots <= i;
-                 t = taken_.load(std::memory_order_acquire))
-                taken_.wait(t, std::memory_order_acquire);
-            if (stop_.load()) return;
-            const Count c = count_part(i, buf.get());
-            Slot& slot = slots_[i % kSlots];
-            slot.count = c;
-            slot.ready.store(i + 1, std::memory_order_release);
-            slot.ready.notify_all();
-        }
-    }
     int fd_ = -1;
-    std::uint64_t from_ = 0, size_ = 0, part_ = 0, parts_ = 0;
+    std::uint64_t from_ = 0, size_ = 0, part_ = 0;
     const Job* job_ = nullptr;
     Loops loops_{};
-    std::size_t threads_ = 0;
-    std::thread pool_[kMostThreads];
-    Slot slots_[kSlots];
-    std::atomic<std::uint64_t> next_{0}, taken_{0};
-    std::atomic<bool> stop_{false};
+    PartsAhead<Count> ahead_;  // last: its helpers stop before the rest goes
 };
 
 // A part a helper counted, taken into the pass without looking at it again.
@@ -228,8 +162,8 @@ void take_count(const Count& c, State& s, const Tables& t, const Job& job) {
     const std::uint64_t first = t.to_next_record[s.phase];  // word starts before the part's first record start
     if (c.words > first) {
         const std::uint64_t last = first + (c.words - 1 - first) / job.record_words * job.record_words;
-        for (std::size_t back = 1; back <= Count::kRecent && back <= c.recent_count; ++back) {
-            const Count::Window& w = c.recent[(c.recent_count - back) % Count::kRecent];
+        for (std::size_t back = 1; back <= c.recent_count; ++back) {
+            const Count::Window& w = c.recent[c.recent_count - back];
             if (w.words_before <= last) {
                 s.before = w.base + nth_bit_plain(w.starts, last - w.words_before);
                 break;
@@ -299,7 +233,13 @@ void set_part_size(std::size_t bytes) {
 
 Result scan(int fd, std::uint64_t from, const Job& job, Part& part, Isa isa, bool helped) {
     const Loops loops = loops_for(isa);
-    const Tables tables(job.record_words);
+    // Built once for every record length, not for each of a search's many passes.
+    static const std::vector<Tables> all_tables = [] {
+        std::vector<Tables> all;
+        for (std::size_t words = 1; words <= kMaxRecordWords; ++words) all.emplace_back(words);
+        return all;
+    }();
+    const Tables& tables = all_tables[job.record_words - 1];
     State s;
     s.before = from;
     std::uint64_t pos = from;

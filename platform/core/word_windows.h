@@ -25,9 +25,13 @@ constexpr bool is_letter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x2
 
 // What a window is compared with: the key's first two bytes (`fold` set
 // for a letter that matches either case). A byte the key lacks is 0xFF in
-// both, which every byte matches.
+// both, which every byte matches. And what a word that may be the key word
+// is compared with first: its first eight bytes at once, each or'ed with
+// `fold8`'s and kept where `mask8` has it, against `want8` (in the order of
+// the bytes in memory, whatever the processor's).
 struct Pattern {
     unsigned char fold[2], want[2];
+    std::uint64_t fold8 = 0, want8 = 0, mask8 = 0;
 };
 inline Pattern pattern_of(const Job& job) {
     Pattern pt{};
@@ -36,6 +40,16 @@ inline Pattern pattern_of(const Job& job) {
         pt.fold[i] = i >= job.prefix_size ? 0xFF : job.fold && is_letter(c) ? 0x20 : 0;
         pt.want[i] = c | pt.fold[i];
     }
+    unsigned char fold[8] = {}, want[8] = {}, mask[8] = {};
+    for (std::size_t i = 0; i < 8 && i < job.prefix_size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(job.prefix[i]);
+        fold[i] = job.fold && is_letter(c) ? 0x20 : 0;
+        want[i] = c | fold[i];
+        mask[i] = 0xFF;
+    }
+    std::memcpy(&pt.fold8, fold, 8);
+    std::memcpy(&pt.want8, want, 8);
+    std::memcpy(&pt.mask8, mask, 8);
     return pt;
 }
 
@@ -98,10 +112,14 @@ inline std::uint64_t candidates_of(std::uint64_t starts, const Masks& m) {
 }
 
 // The word at `word` begins with the whole key (the bytes up to `limit`
-// hold it when the file does).
-inline bool begins_with_key(const char* word, const char* limit, const Job& job) {
+// hold it when the file does; the 64 after it can be read, and are no
+// key's).
+inline bool begins_with_key(const char* word, const char* limit, const Job& job, const Pattern& pt) {
+    std::uint64_t first;
+    std::memcpy(&first, word, 8);
+    if (((first | pt.fold8) & pt.mask8) != pt.want8) return false;
     if (static_cast<std::size_t>(limit - word) < job.prefix_size) return false;
-    for (std::size_t i = 0; i < job.prefix_size; ++i) {
+    for (std::size_t i = 8; i < job.prefix_size; ++i) {
         const unsigned char c = static_cast<unsigned char>(word[i]);
         const unsigned char k = static_cast<unsigned char>(job.prefix[i]);
         if (c == k) continue;
@@ -127,9 +145,9 @@ struct State {
 // phase at its start: its word starts, the phases (counted from the part's
 // start) of those that begin with the key, and the last few windows with
 // word starts, enough to find the part's last record start once the phase
-// is known. Not ok: the part is to be looked at again, in order.
+// is known. Not ok: the part was cut short, the pass reads it itself.
 struct Count {
-    static constexpr std::size_t kRecent = 16;
+    static constexpr std::size_t kRecent = kMaxRecordWords;  // a record's word starts lie in as many windows at most
     struct Window {
         std::uint64_t starts, base, words_before;
     };
@@ -138,7 +156,7 @@ struct Count {
     std::uint64_t words = 0;
     std::uint64_t residues =
         0;  // bit r: a word beginning with the key whose index in the part is r modulo record_words
-    Window recent[kRecent];
+    Window recent[kRecent];  // oldest first
     std::size_t recent_count = 0;
 };
 

@@ -45,6 +45,7 @@ WINDOWS_INLINE WINDOWS_TARGET std::uint64_t space_bits(const V& v) {
 WINDOWS_INLINE WINDOWS_TARGET Masks masks_of(const char* p, const Pattern& pt) {
     Masks m;
 #if WINDOWS_WIDTH
+#pragma GCC unroll 4
     for (int lane = 0; lane < 64; lane += WINDOWS_WIDTH) {
         V v;
         load(p + lane, v);
@@ -68,6 +69,7 @@ WINDOWS_INLINE WINDOWS_TARGET Masks masks_of(const char* p, const Pattern& pt) {
 WINDOWS_INLINE WINDOWS_TARGET TextMasks text_masks_of(const char* p) {
     TextMasks m;
 #if WINDOWS_WIDTH
+#pragma GCC unroll 4
     for (int lane = 0; lane < 64; lane += WINDOWS_WIDTH) {
         V v;
         load(p + lane, v);
@@ -108,7 +110,7 @@ WINDOWS_INLINE WINDOWS_TARGET Stop scan_windows(const char* p, std::size_t count
             const std::uint64_t before = count_bits(starts & ((std::uint64_t{1} << at) - 1));
             if (t.phase_after[phase + before] != key_word) continue;
             const char* const word = p + at;
-            if (!begins_with_key(word, limit, job)) continue;
+            if (!begins_with_key(word, limit, job, pattern)) continue;
             std::size_t len = 0;
             const std::size_t most = job.cap > 0 ? job.cap - 1 : 0;
             while (len < most && word + len < limit && !is_word_space(static_cast<unsigned char>(word[len]))) ++len;
@@ -139,27 +141,47 @@ WINDOWS_INLINE WINDOWS_TARGET Stop scan_windows(const char* p, std::size_t count
 }
 
 // What a helper thread learns of `count` windows from `p` (file offset
-// `base`), the key words compared up to `limit`: see Count.
+// `base`), the key words compared up to `limit`: see Count. The windows
+// are counted first; the last ones with word starts are looked at again
+// after, from the end back, so that the loop keeps nothing per window.
 WINDOWS_INLINE WINDOWS_TARGET void count_windows(const char* p, std::size_t count, std::uint64_t base,
                                                  const char* limit, const Job& job, Count& c) {
     const Pattern pattern = pattern_of(job);
-    std::uint64_t carry = c.carry, words = c.words;
-    for (std::size_t w = 0; w < count; ++w, p += 64, base += 64) {
-        const Masks m = masks_of(p, pattern);
+    const std::uint64_t carry_in = c.carry;
+    std::uint64_t carry = carry_in, words = c.words, residues = c.residues;
+    const char* q = p;
+    for (std::size_t w = 0; w < count; ++w, q += 64) {
+        const Masks m = masks_of(q, pattern);
         const std::uint64_t starts = starts_of(m.spaces, carry);
         carry = m.spaces >> 63;
         for (std::uint64_t candidates = candidates_of(starts, m); candidates; candidates &= candidates - 1) {
             const unsigned at = static_cast<unsigned>(__builtin_ctzll(candidates));
-            if (!begins_with_key(p + at, limit, job)) continue;
+            if (!begins_with_key(q + at, limit, job, pattern)) continue;
             const std::uint64_t k = words + count_bits(starts & ((std::uint64_t{1} << at) - 1));
-            c.residues |= std::uint64_t{1} << (k % job.record_words);
+            residues |= std::uint64_t{1} << (k % job.record_words);
         }
-        if (starts) {
-            c.recent[c.recent_count++ % Count::kRecent] = {starts, base, words};
-            words += count_bits(starts);
-        }
+        words += count_bits(starts);
     }
     c.carry = carry;
+    c.residues = residues;
+    // The last windows with word starts, until they hold the last
+    // record_words word starts or there are no more (each holds one at
+    // least, so kRecent of them always do).
+    Count::Window back[Count::kRecent];
+    std::size_t held = 0;
+    std::uint64_t after = 0;  // word starts in the windows held
+    std::size_t w = count;
+    while (w > 0 && after < job.record_words) {
+        --w;
+        const char* const window = p + 64 * w;
+        const std::uint64_t before = w == 0 ? carry_in : is_word_space(static_cast<unsigned char>(window[-1])) ? 1 : 0;
+        const std::uint64_t starts = starts_of(masks_of(window, pattern).spaces, before);
+        if (!starts) continue;
+        after += count_bits(starts);
+        back[held++] = {starts, base + 64 * w, words - after};
+    }
+    c.recent_count = held;
+    for (std::size_t i = 0; i < held; ++i) c.recent[i] = back[held - 1 - i];
     c.words = words;
 }
 
@@ -172,5 +194,5 @@ WINDOWS_TARGET void count(const char* p, std::size_t count, std::uint64_t base, 
                           Count& c) {
     count_windows(p, count, base, limit, job, c);
 }
-WINDOWS_TARGET std::uint64_t spaces(const char* p) { return masks_of(p, Pattern{{0, 0}, {0, 0}}).spaces; }
+WINDOWS_TARGET std::uint64_t spaces(const char* p) { return masks_of(p, Pattern{{0, 0}, {0, 0}, 0, 0, 0}).spaces; }
 WINDOWS_TARGET TextMasks text(const char* p) { return text_masks_of(p); }

@@ -118,4 +118,25 @@ TEST(Reading, ARecordCutByAReadErrorIsNotShown) {
     }
 }
 
+// karven check of a log long enough to be read ahead in parts, on a disk
+// that fails in the middle: what lies before the fault is reported, then
+// the read error, and nothing after it.
+TEST(Reading, TheCheckOfALongLogStopsAtAReadErrorWithWhatCameBefore) {
+    Sandbox sb;
+    std::string log = log_test::record_line("IK0 21/12/91 10:40 7,05 SSB 59 Roma prima");
+    for (int i = 1; i < 60000; ++i)
+        log += log_test::record_line("IK" + std::to_string(i) + " 21/12/91 10:40 7.050000 SSB 59 Roma prova");
+    log += log_test::record_line("IK9 21/12/91 10:40 7,07 SSB 59 Roma ultima");
+    sb.write_file("log3", log);
+    const karven_test::Outcome o = karven_test::run_karven(
+        sb.dir(), {"check", "--log", "log3"},
+        {"LD_PRELOAD=" KARVEN_READ_FAULT, "KARVEN_READ_FAULT_FILE=" + sb.path("log3"),
+         "KARVEN_READ_FAULT_AT=" + std::to_string(log.size() / 2), "ASAN_OPTIONS=verify_asan_link_order=0"});
+    const std::string out = sb.read_file(".stdout");
+    EXPECT_EQ(o.status, 1) << out;
+    EXPECT_NE(out.find("log3:2: the frequency \"7,05\" is not a number"), std::string::npos) << out;
+    EXPECT_NE(out.find("log3: cannot read: Input/output error\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("7,07"), std::string::npos) << out;
+}
+
 }  // namespace

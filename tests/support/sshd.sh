@@ -9,7 +9,8 @@
 # it. ssh_to RATE [LOG] prints the client's command line up to the remote
 # command: no ~/.ssh or /etc/ssh either, and a ProxyCommand that carries
 # the bytes both ways at RATE bytes a second (tests/support/paced_link.py,
-# which with LOG notes what reaches the client). LANG and LC_* go along.
+# which with LOG notes what reaches the client). LANG and LC_* go along, and the
+# sanitizers' settings, so that a sanitized build is run over SSH as here.
 # Calls the caller's fail when sshd does not come up.
 sshd_support=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 start_sshd() {
@@ -35,7 +36,7 @@ UsePAM no
 StrictModes no
 PrintMotd no
 PrintLastLog no
-AcceptEnv LANG LC_*
+AcceptEnv LANG LC_* ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 EOF
     local try
     for try in 1 2 3 4 5; do
@@ -62,7 +63,8 @@ ssh_to() {
     local log=${2:+--log $2}
     printf '%s' "ssh -F /dev/null -i $ssh_dir/user_key -o IdentitiesOnly=yes -o BatchMode=yes" \
         " -o UserKnownHostsFile=$ssh_dir/known_hosts -o StrictHostKeyChecking=yes -o LogLevel=ERROR" \
-        " -o SendEnv=LANG -o SendEnv=LC_* -p $ssh_port" \
+        " -o SendEnv=LANG -o SendEnv=LC_* -o SendEnv=ASAN_OPTIONS -o SendEnv=LSAN_OPTIONS" \
+        " -o SendEnv=UBSAN_OPTIONS -p $ssh_port" \
         " -o ProxyCommand='python3 $sshd_support/paced_link.py $log $1 %h %p' $(id -un)@127.0.0.1"
 }
 stop_sshd() {

@@ -25,15 +25,16 @@ struct Controls {
     char bytes[512];
     std::size_t size;
 };
-constexpr char kXtermEnter[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
-constexpr char kXtermLeave[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?25h\x1b[?1049l";
-Controls g_enter = {"\x1b[?1049h\x1b[?25l\x1b[0m\x1b[H\x1b[2J", sizeof kXtermEnter - 1};
-Controls g_leave = {"\x1b[0m\x1b[H\x1b[2J\x1b[?25h\x1b[?1049l", sizeof kXtermLeave - 1};
-
-void set(Controls& c, std::string_view bytes) {
+constexpr Controls controls(std::string_view bytes) {
+    Controls c{};
     c.size = std::min(bytes.size(), sizeof c.bytes);
-    std::memcpy(c.bytes, bytes.data(), c.size);
+    for (std::size_t i = 0; i < c.size; ++i) c.bytes[i] = bytes[i];
+    return c;
 }
+Controls g_enter = controls("\x1b[?1049h\x1b[?25l\x1b[0m\x1b[H\x1b[2J");
+Controls g_leave = controls("\x1b[0m\x1b[H\x1b[2J\x1b[?25h\x1b[?1049l");
+
+void set(Controls& c, std::string_view bytes) { c = controls(bytes); }
 
 struct termios g_saved;
 volatile sig_atomic_t g_active = 0;

@@ -14,18 +14,23 @@ bench_start() {
     trap 'rm -rf "$work"' EXIT
 }
 
-# Wall time of one command in microseconds.
-micros() {
-    local start end
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>&1 || true
-    end=$(date +%s%N)
-    echo $(((end - start) / 1000))
+# Wall time of one command in microseconds, by the shell's own clock: no
+# process is started for the timing, so the time is the command's alone.
+# Its output goes to /dev/null, or with micros_piped into a pipe (GNU grep
+# with its output on /dev/null stops at the first match) that one reader,
+# started once, empties; micros_in DIR runs the command in DIR.
+exec {bench_sink}> >(cat >/dev/null)
+bench_time() {
+    local start end out=$1
+    shift
+    start=$EPOCHREALTIME
+    "$@" >"$out" 2>&1 || true
+    end=$EPOCHREALTIME
+    echo $((10#${end/./} - 10#${start/./}))
 }
-
-# Runs the command with its output into a pipe: GNU grep with its output on
-# /dev/null (as micros puts it) stops at the first match.
-piped() { "$@" | cat; }
+micros() { bench_time /dev/null "$@"; }
+micros_piped() { bench_time "/dev/fd/$bench_sink" "$@"; }
+micros_in() { cd "$1" && shift && micros "$@"; }
 
 # Best and median of a list of microseconds (one a line), in milliseconds.
 summary() {

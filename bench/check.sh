@@ -20,11 +20,10 @@ bench_logs_dir check
 for n in $sizes; do
     bench_log3 "$n"
     cat "$dir/log3" >/dev/null
-    run_check() { (cd "$dir" && "$karven" check --log log3); }
     t_check=() t_wc=() t_cat=()
     for ((r = 0; r < rounds; r++)); do
-        t_check+=("$(micros run_check)")
-        t_wc+=("$(micros env LC_ALL=C wc -l "$dir/log3")")
+        t_check+=("$(micros_in "$dir" "$karven" check --log log3)")
+        t_wc+=("$(LC_ALL=C micros wc -l "$dir/log3")")
         t_cat+=("$(micros cat "$dir/log3")")
     done
     echo "$n QSOs ($bench_shape shape), $(wc -c <"$dir/log3") bytes, $rounds rounds:"

@@ -34,13 +34,12 @@ for n in $sizes; do
     echo "$n QSOs ($bench_shape shape), $(wc -c <"$dir/log3") bytes, $rounds rounds:"
     for key in $keys; do
         printf 'xr%s\nu{wait 200}x' "$key" >"$dir/keys-$key"
-        run_karven() { (cd "$dir" && "$karven" --headless --keys "keys-$key"); }
-        run_karven >/dev/null 2>&1 || { echo "karven failed on the $n-QSO log" >&2; exit 1; }
+        (cd "$dir" && "$karven" --headless --keys "keys-$key") >/dev/null 2>&1 || { echo "karven failed on the $n-QSO log" >&2; exit 1; }
         t_karven=() t_cgrep=() t_grep=() t_cat=()
         for ((r = 0; r < rounds; r++)); do
-            t_karven+=("$(micros run_karven)")
-            t_cgrep+=("$(micros piped env LC_ALL=C grep -c -i "$key" "$dir/log3")")
-            t_grep+=("$(micros piped grep -c -i "$key" "$dir/log3")")
+            t_karven+=("$(micros_in "$dir" "$karven" --headless --keys "keys-$key")")
+            t_cgrep+=("$(LC_ALL=C micros_piped grep -c -i "$key" "$dir/log3")")
+            t_grep+=("$(micros_piped grep -c -i "$key" "$dir/log3")")
             t_cat+=("$(micros cat "$dir/log3")")
         done
         echo " key $key:"

@@ -48,7 +48,6 @@ make_log() {  # QSOS FOLDER
 make_log 1000 "$work/small"
 make_log "$large_qsos" "$work/large"
 
-run_karven() { (cd "$1" && "$karven" --headless --keys "keys-$2" >/dev/null 2>&1); }
 
 large="$work/large"
 echo "log3: $large_qsos QSOs ($bench_shape shape), $(wc -c <"$large/log3") bytes; $rounds rounds"
@@ -58,16 +57,16 @@ for search in $searches; do
         hits) key=zq; what="1% of the records shown" ;;
         *) echo "unknown search $search (none or hits)" >&2; exit 2 ;;
     esac
-    if ! run_karven "$large" "$search"; then  # the file in the page cache, the binary loaded
+    if ! (cd "$large" && "$karven" --headless --keys "keys-$search" >/dev/null 2>&1); then  # the file in the page cache, the binary loaded
         echo "karven failed on the $search search" >&2
         exit 1
     fi
     t_karven=() t_grep=() t_cgrep=() t_scan=() t_wc=() t_cat=()
     for ((r = 0; r < rounds; r++)); do
-        t_karven+=("$(micros run_karven "$large" "$search")")
-        t_grep+=("$(micros piped grep -c -i "$key" "$large/log3")")
-        t_scan+=("$(micros piped grep -c -i zzzz "$large/log3")")
-        t_cgrep+=("$(micros piped env LC_ALL=C grep -c -i "$key" "$large/log3")")
+        t_karven+=("$(micros_in "$large" "$karven" --headless --keys "keys-$search")")
+        t_grep+=("$(micros_piped grep -c -i "$key" "$large/log3")")
+        t_scan+=("$(micros_piped grep -c -i zzzz "$large/log3")")
+        t_cgrep+=("$(LC_ALL=C micros_piped grep -c -i "$key" "$large/log3")")
         t_wc+=("$(micros wc -w "$large/log3")")
         t_cat+=("$(micros cat "$large/log3")")
     done

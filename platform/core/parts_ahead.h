@@ -8,26 +8,62 @@
 // What it promises: work(i, buffer) is called once for each part i below
 // the count, on a helper thread, with a buffer of the size asked for;
 // take(i), for i = 0, 1, … in order on the taking thread, waits for part
-// i's result. stop() (and the destructor) ends the helpers once their
-// current part is done; parts not yet begun are not worked on. Memory:
-// one buffer per helper and kSlots results.
+// i's result. stop() (and the destructor) returns once every helper has
+// left the work, their current part done; parts not yet begun are not
+// worked on.
+//
+// The helpers are the process's own (PartHelpers): started on the first
+// long file and kept, waiting, to the end of the process, so that a pass
+// pays neither their start nor their end. One PartsAhead has them at a
+// time; another one started meanwhile, on any thread, waits for them.
+// Memory: one buffer per helper (the largest asked for so far), kept with
+// them, and kSlots results.
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <thread>
+#include <mutex>
 
 namespace pc {
 
-template <class Result>
-class PartsAhead {
+// The helper threads, made once. begin() hands each of them the same task
+// with its buffer and returns; finish() waits until every one is done with
+// it. The caller holds the lock from before begin() to after finish().
+class PartHelpers {
 public:
     // Reading in parallel gains up to about eight threads here; more only
     // wait on one another for the memory.
     static constexpr std::size_t kMostThreads = 7;
-    static constexpr std::size_t kSlots = 2 * kMostThreads;
+    using Task = std::function<void(char* buffer)>;
+
+    // Made on first use, never taken down: the helpers wait for work to
+    // the end of the process.
+    static PartHelpers& get();
+    std::mutex& lock() { return lock_; }
+    // As many as the processor has cores but one (at least one, at most
+    // kMostThreads).
+    std::size_t count() const { return count_; }
+    void begin(std::size_t buffer_size, const Task* task);
+    void finish();
+
+private:
+    PartHelpers();
+    void run(std::size_t index, std::uint64_t seen);  // from the round after `seen`
+    std::mutex lock_;
+    std::size_t count_ = 0;
+    const Task* task_ = nullptr;
+    char* buffers_[kMostThreads] = {};
+    std::size_t buffer_size_ = 0;
+    bool made_ = false;                    // the threads
+    std::atomic<std::uint64_t> round_{0};  // one more for every begin()
+    std::atomic<std::size_t> busy_{0};     // helpers still on the round's task
+};
+
+template <class Result>
+class PartsAhead {
+public:
+    static constexpr std::size_t kSlots = 2 * PartHelpers::kMostThreads;
     using Work = std::function<Result(std::uint64_t part, char* buffer)>;
 
     PartsAhead() = default;
@@ -35,19 +71,12 @@ public:
     PartsAhead& operator=(const PartsAhead&) = delete;
     ~PartsAhead() { stop(); }
 
-    // The helpers, as many as the processor has cores but one (at least
-    // one, at most kMostThreads).
-    static std::size_t thread_count() {
-        const unsigned cores = std::thread::hardware_concurrency();
-        return cores <= 2 ? 1 : cores - 1 < kMostThreads ? cores - 1 : kMostThreads;
-    }
-
     void start(std::uint64_t parts, std::size_t buffer_size, Work work) {
         parts_ = parts;
-        buffer_size_ = buffer_size;
         work_ = std::move(work);
-        const std::size_t threads = thread_count();
-        for (std::size_t i = 0; i < threads; ++i) pool_[i] = std::thread([this] { run(); });
+        PartHelpers& helpers = PartHelpers::get();
+        held_ = std::unique_lock<std::mutex>(helpers.lock());
+        helpers.begin(buffer_size, &task_);
     }
     std::uint64_t parts() const { return parts_; }
 
@@ -64,11 +93,12 @@ public:
     }
 
     void stop() {
+        if (!held_.owns_lock()) return;
         stop_.store(true);
         taken_.store(~std::uint64_t{0} / 2, std::memory_order_release);
         taken_.notify_all();
-        for (std::thread& t : pool_)
-            if (t.joinable()) t.join();
+        PartHelpers::get().finish();
+        held_.unlock();
     }
 
 private:
@@ -76,8 +106,8 @@ private:
         std::atomic<std::uint64_t> ready{0};  // i + 1 when it holds the result of part i
         Result result{};
     };
-    void run() {
-        const std::unique_ptr<char[]> buf(new char[buffer_size_]);
+    // What each helper does with its buffer: the next part, until none is left.
+    void run(char* buf) {
         for (;;) {
             const std::uint64_t i = next_.fetch_add(1);
             if (i >= parts_) return;
@@ -85,7 +115,7 @@ private:
                  t = taken_.load(std::memory_order_acquire))
                 taken_.wait(t, std::memory_order_acquire);
             if (stop_.load()) return;
-            Result r = work_(i, buf.get());
+            Result r = work_(i, buf);
             Slot& slot = slots_[i % kSlots];
             slot.result = std::move(r);
             slot.ready.store(i + 1, std::memory_order_release);
@@ -93,12 +123,12 @@ private:
         }
     }
     std::uint64_t parts_ = 0;
-    std::size_t buffer_size_ = 0;
     Work work_;
-    std::thread pool_[kMostThreads];
+    const PartHelpers::Task task_{[this](char* buf) { run(buf); }};
     Slot slots_[kSlots];
     std::atomic<std::uint64_t> next_{0}, taken_{0};
     std::atomic<bool> stop_{false};
+    std::unique_lock<std::mutex> held_;
 };
 
 }  // namespace pc

@@ -27,8 +27,9 @@
 // reader is to stand at the start of the last record, which the plain reads
 // then take, whole or damaged, or meet the error). A file cut short by
 // another program meanwhile is met at its new end by the next read. The
-// helpers are stopped before it returns. Memory: one buffer for the pass,
-// kept between passes, and one per helper while the pass runs.
+// helpers have left the pass before it returns. Memory: one buffer for the
+// pass, kept between passes, and one per helper, kept with the helpers
+// (platform/core/parts_ahead.h).
 
 #include <cstddef>
 #include <cstdint>

@@ -41,9 +41,6 @@ public:
     // the end of the process.
     static PartHelpers& get();
     std::mutex& lock() { return lock_; }
-    // As many as the processor has cores but one (at least one, at most
-    // kMostThreads).
-    std::size_t count() const { return count_; }
     void begin(std::size_t buffer_size, const Task* task);
     void finish();
 
@@ -51,7 +48,7 @@ private:
     PartHelpers();
     void run(std::size_t index, std::uint64_t seen);  // from the round after `seen`
     std::mutex lock_;
-    std::size_t count_ = 0;
+    std::size_t count_ = 0;  // as many as the processor has cores but one (at least one, at most kMostThreads)
     const Task* task_ = nullptr;
     char* buffers_[kMostThreads] = {};
     std::size_t buffer_size_ = 0;

@@ -6,6 +6,7 @@
 //
 // Internal to word_scan.cpp; not a header for other users.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -35,17 +36,16 @@ struct Pattern {
 };
 inline Pattern pattern_of(const Job& job) {
     Pattern pt{};
-    for (std::size_t i = 0; i < 2; ++i) {
-        const unsigned char c = i < job.prefix_size ? static_cast<unsigned char>(job.prefix[i]) : 0xFF;
-        pt.fold[i] = i >= job.prefix_size ? 0xFF : job.fold && is_letter(c) ? 0x20 : 0;
-        pt.want[i] = c | pt.fold[i];
-    }
     unsigned char fold[8] = {}, want[8] = {}, mask[8] = {};
     for (std::size_t i = 0; i < 8 && i < job.prefix_size; ++i) {
         const unsigned char c = static_cast<unsigned char>(job.prefix[i]);
         fold[i] = job.fold && is_letter(c) ? 0x20 : 0;
         want[i] = c | fold[i];
         mask[i] = 0xFF;
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+        pt.fold[i] = mask[i] ? fold[i] : 0xFF;
+        pt.want[i] = mask[i] ? want[i] : 0xFF;
     }
     std::memcpy(&pt.fold8, fold, 8);
     std::memcpy(&pt.want8, want, 8);

@@ -167,7 +167,6 @@ WINDOWS_INLINE WINDOWS_TARGET void count_windows(const char* p, std::size_t coun
     // The last windows with word starts, until they hold the last
     // record_words word starts or there are no more (each holds one at
     // least, so kRecent of them always do).
-    Count::Window back[Count::kRecent];
     std::size_t held = 0;
     std::uint64_t after = 0;  // word starts in the windows held
     std::size_t w = count;
@@ -178,10 +177,10 @@ WINDOWS_INLINE WINDOWS_TARGET void count_windows(const char* p, std::size_t coun
         const std::uint64_t starts = starts_of(masks_of(window, pattern).spaces, before);
         if (!starts) continue;
         after += count_bits(starts);
-        back[held++] = {starts, base + 64 * w, words - after};
+        c.recent[held++] = {starts, base + 64 * w, words - after};  // newest first, turned round below
     }
     c.recent_count = held;
-    for (std::size_t i = 0; i < held; ++i) c.recent[i] = back[held - 1 - i];
+    std::reverse(c.recent, c.recent + held);
     c.words = words;
 }
 

@@ -10,8 +10,8 @@
 #include "adif/dxcc_fields.h"
 #include "adif/qso_fields.h"
 #include "adif/text_fold.h"
-#include "platform/core/cp437.h"
-#include "platform/core/data_file.h"
+#include "core/cp437.h"
+#include "core/data_file.h"
 
 namespace adif {
 

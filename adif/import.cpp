@@ -17,7 +17,7 @@
 #include "adif/log_entry.h"
 #include "adif/qso_fields.h"
 #include "adif/text_fold.h"
-#include "platform/core/data_file.h"
+#include "core/data_file.h"
 
 namespace adif {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/data_file.h"
+#include "core/data_file.h"
 
 namespace adif {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "platform/core/ascii.h"
+#include "core/ascii.h"
 
 namespace adif {
 

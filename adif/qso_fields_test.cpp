@@ -8,7 +8,7 @@
 #include "adif/export.h"
 #include "adif/qso_fields.h"
 #include "adif/text_fold.h"
-#include "platform/core/cp437.h"
+#include "core/cp437.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/core/cp437.h"
+#include "core/cp437.h"
 
 namespace adif {
 

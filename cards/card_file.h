@@ -7,7 +7,7 @@
 #include <cstddef>
 
 #include "kit/screen_kit.h"
-#include "platform/core/data_file.h"
+#include "core/data_file.h"
 #include "records/card_record.h"
 
 namespace cards {

@@ -10,10 +10,10 @@
 #include <unistd.h>
 
 #include "adif/text_fold.h"
-#include "platform/core/ascii.h"
-#include "platform/core/cp437.h"
-#include "platform/core/data_file.h"
-#include "platform/core/parts_ahead.h"
+#include "core/ascii.h"
+#include "core/cp437.h"
+#include "core/data_file.h"
+#include "core/parts_ahead.h"
 #include "records/card_record.h"
 #include "records/qso_record.h"
 

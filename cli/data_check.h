@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/data_file.h"
-#include "platform/core/word_scan.h"
+#include "core/data_file.h"
+#include "core/word_scan.h"
 
 namespace cli {
 
@@ -152,7 +152,7 @@ private:
 // the same order, and returns 0, or the errno of a read that failed (the
 // bytes before it fed). A file of four parts or more (`part_size` bytes
 // each; the tests give small ones) is read ahead on helper threads
-// (platform/core/parts_ahead.h): each checks the lines that begin in a part
+// (core/parts_ahead.h): each checks the lines that begin in a part
 // from scratch, in a check of its own; where that found nothing, ended
 // between records and the check here stands between records at the part's
 // first line, only the counts are taken; any other part is fed here, in

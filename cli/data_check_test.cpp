@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/data_file.h"
+#include "core/data_file.h"
 
 namespace {
 

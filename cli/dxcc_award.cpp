@@ -14,8 +14,8 @@
 #include "adif/dxcc_fields.h"
 #include "adif/qso_fields.h"
 #include "adif/text_fold.h"
-#include "platform/core/cp437.h"
-#include "platform/core/module.h"
+#include "core/cp437.h"
+#include "core/module.h"
 #include "printer/pdf_module.h"
 
 namespace cli::award {

@@ -15,7 +15,7 @@
 #include "adif/export.h"
 #include "adif/import.h"
 #include "adif/text_fold.h"
-#include "platform/core/module.h"
+#include "core/module.h"
 #include "printer/pdf_module.h"
 #include "printer/print_pdf.h"
 #include "records/data_files.h"

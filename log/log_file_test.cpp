@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "records/qso_record.h"
-#include "platform/core/data_file.h"
+#include "core/data_file.h"
 #include "tests/support/karven_run.h"
 
 namespace {

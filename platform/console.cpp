@@ -8,7 +8,7 @@
 #endif
 
 #include "platform/console_font.h"
-#include "platform/core/cp437.h"
+#include "core/cp437.h"
 #include "platform/graphics.h"
 
 namespace pc {

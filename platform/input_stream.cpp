@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/core/ascii.h"
+#include "core/ascii.h"
 
 namespace pc {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/core/cp437.h"
-#include "platform/core/print_sinks.h"
+#include "core/cp437.h"
+#include "core/print_sinks.h"
 
 namespace pc {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/answer_filler.h"
-#include "platform/core/clock.h"
+#include "core/clock.h"
 #include "platform/console.h"
 #include "platform/drawing_record.h"
 #include "platform/frame_view.h"
@@ -19,7 +19,7 @@
 #include "platform/graphics.h"
 #include "platform/input_stream.h"
 #include "platform/keyboard.h"
-#include "platform/core/print_job.h"
+#include "core/print_job.h"
 #include "platform/printer.h"
 
 namespace pc {

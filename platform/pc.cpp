@@ -2,7 +2,7 @@
 
 #include <cstdarg>
 
-#include "platform/core/cp437.h"
+#include "core/cp437.h"
 #include "platform/machine.h"
 
 namespace pc {

@@ -22,7 +22,7 @@
 #include <string_view>
 
 #include "platform/answer_filler.h"
-#include "platform/core/cp437.h"
+#include "core/cp437.h"
 #include "platform/graphics.h"
 
 namespace pc {
@@ -58,7 +58,7 @@ void print(std::string_view utf8_text);    // the text as it stands, no format
 void puts(const char* utf8_text);          // the text, then "\n"
 void print_cp437(std::string_view bytes);  // raw code-page-437 bytes
 // format_cp437, the same into a string (files, printer), is the core's
-// (platform/core/cp437.h), included here.
+// (core/cp437.h), included here.
 
 // ---- keyboard ----
 int getch();   // no echo; 0 then the scan code for a key without a character

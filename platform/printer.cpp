@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/core/print_sinks.h"
+#include "core/print_sinks.h"
 
 namespace pc {
 

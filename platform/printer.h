@@ -2,7 +2,7 @@
 // The printer: one byte stream, in call order, cut into print jobs at each
 // form feed (the byte 12 ends its job); what is left unended when the
 // program ends is a last job. Each job goes whole to the sink (a path, a
-// command: platform/core/print_sinks.h). A job the sink could not take is not
+// command: core/print_sinks.h). A job the sink could not take is not
 // lost: its bytes are appended to the fallback file (prn in the current
 // folder), and the failure is said on standard error and to the state
 // listener (the window shows it in its title) until a job goes through.
@@ -33,8 +33,8 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/core/clock.h"
-#include "platform/core/print_job.h"
+#include "core/clock.h"
+#include "core/print_job.h"
 
 namespace pc {
 

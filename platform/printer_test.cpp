@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/core/print_sinks.h"
+#include "core/print_sinks.h"
 
 namespace pc {
 namespace {

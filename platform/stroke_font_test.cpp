@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/cp437.h"
+#include "core/cp437.h"
 #include "platform/graphics.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // The PDF side of the printer as a module (karven-pdf.so, see
-// platform/core/module.h): cairo and fontconfig, and the font and display
+// core/module.h): cairo and fontconfig, and the font and display
 // libraries they bring, are loaded only by `karven print-pdf`, by a run
 // whose printer target is pdf:FOLDER or pdf|COMMAND, and by a picture of
 // `karven dxcc`. The ESC/P interpreter (printer/escp.h) needs none of them
@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/module.h"
-#include "platform/core/clock.h"
-#include "platform/core/print_job.h"
+#include "core/module.h"
+#include "core/clock.h"
+#include "core/print_job.h"
 #include "printer/pdf_renderer.h"
 #include "printer/print_pdf.h"
 #include "printer/wall_chart.h"

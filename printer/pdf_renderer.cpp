@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/core/cp437.h"
+#include "core/cp437.h"
 
 namespace printer {
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/core/cp437.h"
+#include "core/cp437.h"
 #include "printer/printer_test_support.h"
 
 namespace printer {

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/core/data_file.h"
-#include "platform/core/print_sinks.h"
+#include "core/data_file.h"
+#include "core/print_sinks.h"
 #include "printer/print_pdf.h"
 
 namespace printer {

@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/clock.h"
-#include "platform/core/print_job.h"
-#include "platform/core/print_sinks.h"
+#include "core/clock.h"
+#include "core/print_job.h"
+#include "core/print_sinks.h"
 #include "printer/pdf_renderer.h"
 
 namespace printer {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/core/data_file.h"
+#include "core/data_file.h"
 
 namespace printer {
 

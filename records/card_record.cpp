@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "platform/core/cp437.h"
+#include "core/cp437.h"
 
 namespace records {
 

@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-#include "platform/core/data_file.h"
+#include "core/data_file.h"
 
 namespace records {
 

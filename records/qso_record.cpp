@@ -7,8 +7,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "platform/core/ascii.h"
-#include "platform/core/cp437.h"
+#include "core/ascii.h"
+#include "core/cp437.h"
 
 namespace records {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/core/data_file.h"
+#include "core/data_file.h"
 
 namespace records {
 

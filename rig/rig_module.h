@@ -1,5 +1,5 @@
 #pragma once
-// The rig as a module (karven-rig.so, see platform/core/module.h): hamlib, and
+// The rig as a module (karven-rig.so, see core/module.h): hamlib, and
 // the USB, INDI and other libraries it brings, are loaded only by a run
 // given --rig, --rig-model or --rig-list.
 
@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/core/module.h"
+#include "core/module.h"
 #include "rig/transceiver.h"
 
 namespace radio {

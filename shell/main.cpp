@@ -7,7 +7,7 @@
 #include "cli/subcommands.h"
 #include "records/qso_record.h"
 #include "shell/digital_log.h"
-#include "platform/core/module.h"
+#include "core/module.h"
 #include "platform/sdl/window_module.h"
 #include "platform/terminal/messages.h"
 #include "platform/terminal/terminal_front_end.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/core/module.h"
+#include "core/module.h"
 #include "rig/rig_module.h"
 
 namespace shell {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/core/clock.h"
+#include "core/clock.h"
 #include "wsjtx/listener.h"
 
 namespace shell {

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <string_view>
 
-#include "platform/core/module.h"
-#include "platform/core/print_sinks.h"
+#include "core/module.h"
+#include "core/print_sinks.h"
 #include "platform/printer.h"
 #include "printer/pdf_module.h"
 #include "records/data_files.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/clock.h"
-#include "platform/core/print_job.h"
+#include "core/clock.h"
+#include "core/print_job.h"
 
 namespace shell {
 

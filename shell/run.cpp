@@ -10,7 +10,7 @@
 
 #include "platform/headless/headless_front_end.h"
 #include "platform/machine.h"
-#include "platform/core/module.h"
+#include "core/module.h"
 #include "platform/sdl/window_module.h"
 #include "platform/headless/screen_recorder.h"
 #include "rig/rig_module.h"

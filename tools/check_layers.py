@@ -20,7 +20,7 @@ import sys
 # The rule, in one place. For each layer (a folder; the longest match wins):
 # the layers its files may include, and the system headers only it may use.
 # A layer always includes from itself. "*" is every layer.
-CORE = "platform/core"
+CORE = "core"
 PLATFORM = "platform"
 FRONT_ENDS = ["platform/headless", "platform/sdl", "platform/terminal"]
 SCREENS = ["log", "cards", "calc", "cw"]

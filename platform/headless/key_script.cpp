@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/core/cp437.h"
+#include "core/cp437.h"
 
 namespace pc {
 

@@ -1,5 +1,5 @@
 #pragma once
-// The PNG writer as a module (karven-png.so, see platform/core/module.h): the
+// The PNG writer as a module (karven-png.so, see core/module.h): the
 // program opens it only for the first screen it writes with --screens, so
 // that a run without them loads neither libpng nor zlib. Includes no
 // libpng header.
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/core/module.h"
+#include "core/module.h"
 #include "platform/frame.h"
 
 namespace pc {

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "platform/headless/png_module.h"
-#include "platform/core/module.h"
+#include "core/module.h"
 
 namespace pc {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/core/cp437.h"
+#include "core/cp437.h"
 
 namespace pc::sdl {
 

@@ -1,13 +1,13 @@
 #pragma once
 // The window front end as a module (karven-window.so, see
-// platform/core/module.h): the program opens it only to show the window, so
+// core/module.h): the program opens it only to show the window, so
 // that a headless run and the command-line tools load neither SDL nor the
 // display and sound libraries it brings. Includes no SDL header.
 
 #include <cstdint>
 #include <memory>
 
-#include "platform/core/module.h"
+#include "core/module.h"
 #include "platform/front_end.h"
 #include "platform/speaker.h"
 #include "platform/sdl/window_front_end.h"

@@ -1,6 +1,6 @@
 #include "platform/terminal/cell_writer.h"
 
-#include "platform/core/cp437.h"
+#include "core/cp437.h"
 
 namespace pc::term {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/core/cp437.h"
+#include "core/cp437.h"
 
 namespace pc::term {
 

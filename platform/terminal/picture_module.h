@@ -1,12 +1,12 @@
 #pragma once
 // The terminal's images as a module (karven-picture.so, see
-// platform/core/module.h): chafa, and the GLib it brings, are loaded only when
+// core/module.h): chafa, and the GLib it brings, are loaded only when
 // the terminal shows the screen as an image, never for text.
 
 #include <cstdint>
 #include <memory>
 
-#include "platform/core/module.h"
+#include "core/module.h"
 #include "platform/terminal/picture.h"
 
 namespace pc::term {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/module.h"
+#include "core/module.h"
 #include "platform/real_time_front_end.h"
 #include "platform/terminal/messages.h"
 #include "platform/terminal/picture_module.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/core/cp437.h"
+#include "core/cp437.h"
 
 namespace pc::term {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/cp437.h"
+#include "core/cp437.h"
 
 namespace pc::term {
 namespace {

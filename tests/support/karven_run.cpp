@@ -7,7 +7,7 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "platform/core/cp437.h"
+#include "core/cp437.h"
 #include "tests/support/launcher.h"
 #include "tests/support/screen_text.h"
 

@@ -1,3 +1,3 @@
 #include "platform/pc.h"
 #include "kit/kit.h"
-#include "platform/core/cp437.h"
+#include "core/cp437.h"

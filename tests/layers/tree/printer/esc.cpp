@@ -1,4 +1,4 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <hamlib/rig.h>
-#include "platform/core/cp437.h"
+#include "core/cp437.h"

@@ -1,4 +1,4 @@
 #pragma once
 #include "platform/pc.h"
-#include "platform/core/cp437.h"
+#include "core/cp437.h"
 #include "rec.h"

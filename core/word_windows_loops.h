@@ -1,4 +1,4 @@
-// The 64-byte windows of platform/core/word_scan.cpp, written once for every
+// The 64-byte windows of core/word_scan.cpp, written once for every
 // instruction set and included there once for each (no include guard), in
 // a namespace of its own: WINDOWS_TARGET is the target attribute of the set
 // (every function here carries it, so the compiler builds the wide code

@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/core/data_file.h"
+#include "core/data_file.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-// The process's helper threads for PartsAhead (platform/core/parts_ahead.h).
+// The process's helper threads for PartsAhead (core/parts_ahead.h).
 
-#include "platform/core/parts_ahead.h"
+#include "core/parts_ahead.h"
 
 #include <system_error>
 #include <thread>

@@ -1,6 +1,6 @@
 // WordReader: the block buffer and the word, number and record reads
-// (platform/core/data_file.h); the windows are platform/core/word_scan.h.
-#include "platform/core/data_file.h"
+// (core/data_file.h); the windows are core/word_scan.h.
+#include "core/data_file.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,8 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/core/ascii.h"
-#include "platform/core/word_scan.h"
+#include "core/ascii.h"
+#include "core/word_scan.h"
 
 namespace pc {
 

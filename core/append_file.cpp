@@ -1,5 +1,5 @@
-// AppendFile and the page layout of batched records (platform/core/data_file.h).
-#include "platform/core/data_file.h"
+// AppendFile and the page layout of batched records (core/data_file.h).
+#include "core/data_file.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/core/word_scan.h"
+#include "core/word_scan.h"
 
 #include <atomic>
 #include <cerrno>
@@ -7,10 +7,10 @@
 #include <vector>
 #include <unistd.h>
 
-#include "platform/core/ascii.h"
-#include "platform/core/data_file.h"
-#include "platform/core/parts_ahead.h"
-#include "platform/core/word_windows.h"
+#include "core/ascii.h"
+#include "core/data_file.h"
+#include "core/parts_ahead.h"
+#include "core/word_windows.h"
 
 namespace pc::word_scan {
 
@@ -23,14 +23,14 @@ using namespace windows;
 namespace avx2 {
 #define WINDOWS_TARGET __attribute__((target("avx2,popcnt,bmi2")))
 #define WINDOWS_WIDTH 32
-#include "platform/core/word_windows_loops.h"
+#include "core/word_windows_loops.h"
 #undef WINDOWS_TARGET
 #undef WINDOWS_WIDTH
 }  // namespace avx2
 namespace sse2 {
 #define WINDOWS_TARGET
 #define WINDOWS_WIDTH 16
-#include "platform/core/word_windows_loops.h"
+#include "core/word_windows_loops.h"
 #undef WINDOWS_TARGET
 #undef WINDOWS_WIDTH
 }  // namespace sse2
@@ -38,7 +38,7 @@ namespace sse2 {
 namespace portable {
 #define WINDOWS_TARGET
 #define WINDOWS_WIDTH 0
-#include "platform/core/word_windows_loops.h"
+#include "core/word_windows_loops.h"
 #undef WINDOWS_TARGET
 #undef WINDOWS_WIDTH
 }  // namespace portable
@@ -117,7 +117,7 @@ Result ending(Outcome outcome, std::uint64_t stand, const Part& part, const Job&
 }
 
 // The helper threads: each reads and counts the next part in a buffer of
-// its own (platform/core/parts_ahead.h).
+// its own (core/parts_ahead.h).
 class Helpers {
 public:
     void start(int fd, std::uint64_t from, std::uint64_t size, const Job& job, const Loops& loops) {

@@ -1,6 +1,6 @@
 // FileLock and lock_file: the turns the writers of a data file take
-// (platform/core/data_file.h).
-#include "platform/core/data_file.h"
+// (core/data_file.h).
+#include "core/data_file.h"
 
 #include <cerrno>
 #include <fcntl.h>

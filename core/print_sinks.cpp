@@ -1,4 +1,4 @@
-#include "platform/core/print_sinks.h"
+#include "core/print_sinks.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,7 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/core/data_file.h"
+#include "core/data_file.h"
 
 extern char** environ;
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/core/parts_ahead.h"
+#include "core/parts_ahead.h"
 
 namespace {
 

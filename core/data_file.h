@@ -32,7 +32,7 @@
 // very start (left by modern editors) is passed over.
 //
 // The words are read through a block buffer of the reader's own, looked at
-// 64 bytes at a time (platform/core/word_scan.h). A pass over records that turns
+// 64 bytes at a time (core/word_scan.h). A pass over records that turns
 // most of them down (skip_records, the searches) reads a regular file in
 // parts of its own instead, a long one with helper threads counting the
 // parts ahead, each comparing the words with the whole key, so a search

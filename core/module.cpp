@@ -1,4 +1,4 @@
-#include "platform/core/module.h"
+#include "core/module.h"
 
 #include <dlfcn.h>
 #include <elf.h>
@@ -13,7 +13,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/core/data_file.h"
+#include "core/data_file.h"
 
 #ifndef KARVEN_MODULE_SUBDIR
 #define KARVEN_MODULE_SUBDIR "lib/karven"

@@ -1,4 +1,4 @@
-#include "platform/core/clock.h"
+#include "core/clock.h"
 
 #include <cstdio>
 

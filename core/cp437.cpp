@@ -1,4 +1,4 @@
-#include "platform/core/cp437.h"
+#include "core/cp437.h"
 
 #include <array>
 #include <cstdio>

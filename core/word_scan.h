@@ -29,7 +29,7 @@
 // another program meanwhile is met at its new end by the next read. The
 // helpers have left the pass before it returns. Memory: one buffer for the
 // pass, kept between passes, and one per helper, kept with the helpers
-// (platform/core/parts_ahead.h).
+// (core/parts_ahead.h).
 
 #include <cstddef>
 #include <cstdint>

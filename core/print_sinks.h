@@ -9,7 +9,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/core/print_job.h"
+#include "core/print_job.h"
 
 namespace pc {
 

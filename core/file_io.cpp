@@ -1,6 +1,6 @@
 // The file helpers: read_whole_file, open_file, read_at, write_all, same_file
-// (platform/core/data_file.h).
-#include "platform/core/data_file.h"
+// (core/data_file.h).
+#include "core/data_file.h"
 
 #include <algorithm>
 #include <cerrno>

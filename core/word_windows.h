@@ -1,6 +1,6 @@
 #pragma once
-// What the 64-byte windows of platform/core/word_scan.cpp share across the
-// instruction sets (the windows themselves: platform/core/word_windows_loops.h):
+// What the 64-byte windows of core/word_scan.cpp share across the
+// instruction sets (the windows themselves: core/word_windows_loops.h):
 // what a window is compared with, its masks, the pass's state between
 // windows, and the bit instruction of each set's vectors.
 //
@@ -14,8 +14,8 @@
 #include <immintrin.h>  // declares the builtins of every instruction set
 #endif
 
-#include "platform/core/ascii.h"
-#include "platform/core/word_scan.h"
+#include "core/ascii.h"
+#include "core/word_scan.h"
 
 namespace pc::word_scan::windows {
 

@@ -1,5 +1,5 @@
 // The check a module's table passes before the program uses it.
-#include "platform/core/module.h"
+#include "core/module.h"
 
 #include <gtest/gtest.h>
 

@@ -139,7 +139,7 @@ DuplicateKeys::~DuplicateKeys() = default;
 bool DuplicateKeys::insert(std::string_view key) { return set_->keys.insert(key); }
 
 int load_duplicate_keys(const char* log_path, DuplicateKeys& keys, bool& opened) {
-    pc::WordReader log;
+    core::WordReader log;
     opened = log.open(log_path);
     if (!opened) return errno == ENOENT ? 0 : errno;
     // A record takes some 50 bytes or more: room for them all at once

@@ -17,7 +17,7 @@ namespace adif {
 
 namespace {
 
-std::string quoted(std::string_view cp437) { return "\"" + pc::cp437::to_utf8(cp437) + "\""; }
+std::string quoted(std::string_view cp437) { return "\"" + core::cp437::to_utf8(cp437) + "\""; }
 
 // The record's words in the file's order.
 enum Word : std::size_t { kNome, kDate, kTime, kFreq, kModo, kNum, kAa, kBb };
@@ -95,7 +95,7 @@ public:
         if (buffer_.size() >= kChunk) flush();
     }
     void flush() {
-        if (error_ == 0) error_ = pc::write_all(fd_, buffer_);
+        if (error_ == 0) error_ = core::write_all(fd_, buffer_);
         buffer_.clear();
     }
     int error() const { return error_; }
@@ -142,14 +142,14 @@ std::string record_words(const QsoWords& qso) {
     std::string words;
     for (std::size_t i = 0; i < qso.words && i < std::size(all); ++i) {
         if (i > 0) words += ' ';
-        words += pc::cp437::to_utf8(all[i]);
+        words += core::cp437::to_utf8(all[i]);
     }
     return words;
 }
 
 int run_export(const ExportOptions& options) {
     const char* log_name = options.log_path.c_str();
-    pc::WordReader log;
+    core::WordReader log;
     if (!log.open(log_name)) {
         std::fprintf(stderr, "karven adif-export: cannot read %s: %s\n", log_name, std::strerror(errno));
         return 1;
@@ -158,13 +158,13 @@ int run_export(const ExportOptions& options) {
     const char* out_name = to_file ? options.output_path.c_str() : "standard output";
     // Written over, or appended to while it is read (`>> log3`): either way
     // the log would be lost.
-    if (to_file ? pc::same_file(log_name, out_name) : pc::same_file(STDOUT_FILENO, log_name)) {
+    if (to_file ? core::same_file(log_name, out_name) : core::same_file(STDOUT_FILENO, log_name)) {
         std::fprintf(stderr, "karven adif-export: %s is the log itself; the log is never written over\n", out_name);
         return 1;
     }
     int fd = STDOUT_FILENO;
     if (to_file) {
-        fd = pc::open_file(out_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        fd = core::open_file(out_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0) {
             std::fprintf(stderr, "karven adif-export: cannot write %s: %s\n", out_name, std::strerror(errno));
             return 1;

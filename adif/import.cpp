@@ -56,7 +56,7 @@ private:
 
 // The ADIF file open for reading, or -1 with a message.
 int open_adif(const std::string& path) {
-    const int fd = pc::open_file(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = core::open_file(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) std::fprintf(stderr, "karven adif-import: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
     return fd;
 }
@@ -65,19 +65,19 @@ int open_adif(const std::string& path) {
 
 int run_import(const ImportOptions& options) {
     const char* log_name = options.log_path.c_str();
-    if (pc::same_file(options.adif_path.c_str(), log_name)) {
+    if (core::same_file(options.adif_path.c_str(), log_name)) {
         std::fprintf(stderr, "karven adif-import: %s is the log itself; a file is never imported into itself\n",
                      options.adif_path.c_str());
         return 1;
     }
     // One writer of the log at a time, from the scan for duplicates to the
     // last record: a second import waits, then finds what the first added.
-    pc::FileLock log_lock;
+    core::FileLock log_lock;
     const auto taken = log_lock.take(log_name, !options.dry_run, std::nullopt, [&] {
         std::fprintf(stderr, "karven adif-import: %s is being written by another program; waiting for it\n", log_name);
     });
-    if (taken != pc::FileLock::Taken::Yes && taken != pc::FileLock::Taken::Absent) {
-        if (taken == pc::FileLock::Taken::NotRegular)
+    if (taken != core::FileLock::Taken::Yes && taken != core::FileLock::Taken::Absent) {
+        if (taken == core::FileLock::Taken::NotRegular)
             std::fprintf(stderr, "karven adif-import: %s is not a regular file; nothing imported\n", log_name);
         else
             std::fprintf(stderr, "karven adif-import: cannot read %s: %s\n", log_name, std::strerror(errno));
@@ -110,7 +110,7 @@ int run_import(const ImportOptions& options) {
         return 1;
     }
 
-    pc::AppendFile log;
+    core::AppendFile log;
     ImportBatch batch;
     std::size_t appended = 0, skipped = 0, bad = 0;
     std::map<std::string, std::size_t> lacked;  // field: how many appended records lacked it

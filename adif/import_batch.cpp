@@ -13,7 +13,7 @@ void ImportBatch::add(std::string_view line, std::size_t record_number) {
     ++records_;
 }
 
-bool ImportBatch::flush(pc::AppendFile& log, const char* path) {
+bool ImportBatch::flush(core::AppendFile& log, const char* path) {
     if (records_ == 0) return true;
     // Laid out so that a kill in the middle of the write, which the
     // kernel cuts at a page boundary, leaves whole records only.

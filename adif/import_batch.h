@@ -2,7 +2,7 @@
 // The records of an import on their way to the log: appended a batch at a
 // time, in one write and one flush to the device, so that an import pays
 // for neither once a record. A batch is laid out so that a kill in the
-// middle of its write leaves whole records only (pc::AppendFile's
+// middle of its write leaves whole records only (core::AppendFile's
 // append_records), and a batch that fails is taken back whole.
 
 #include <cstddef>
@@ -29,7 +29,7 @@ public:
     // Appends the batch to `log` (opened at `path` when it is not open yet)
     // and empties it; false (with errno) when it could not be appended: the
     // batch is then kept.
-    bool flush(pc::AppendFile& log, const char* path);
+    bool flush(core::AppendFile& log, const char* path);
 
 private:
     std::string bytes_;

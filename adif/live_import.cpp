@@ -36,8 +36,8 @@ bool LiveLog::append(std::span<const LiveQso> qsos) {
     // entry screen (a bounded wait; a failed append is tried again with the
     // next QSOs). The append itself is one write on an O_APPEND
     // descriptor, whole or taken back.
-    pc::FileLock lock;
-    if (lock.take(path_.c_str(), true, pc::kStoreLockWait) != pc::FileLock::Taken::Yes) return false;
+    core::FileLock lock;
+    if (lock.take(path_.c_str(), true, core::kStoreLockWait) != core::FileLock::Taken::Yes) return false;
     return (file_.is_open() || file_.open(path_.c_str())) && file_.append_records(lines, ends);
 }
 

@@ -51,7 +51,7 @@ public:
 private:
     std::string path_;
     DuplicateKeys keys_;
-    pc::AppendFile file_;
+    core::AppendFile file_;
 };
 
 }  // namespace adif

@@ -14,7 +14,7 @@ namespace adif {
 
 namespace {
 
-using pc::ascii::is_digit;
+using core::ascii::is_digit;
 
 bool all_digits(std::string_view s) {
     if (s.empty()) return false;

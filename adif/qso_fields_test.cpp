@@ -119,17 +119,17 @@ TEST(AdifFields, TypedModesAsModeAndSubmode) {
 
 TEST(AdifFields, Cp437TextAsAsciiAndAdifTextAsCp437) {
     using adif::Blanks;
-    const std::string accented = pc::cp437::from_utf8("Nicolò_Müller_Ñandú_Straße");
+    const std::string accented = core::cp437::from_utf8("Nicolò_Müller_Ñandú_Straße");
     const adif::AsciiText ascii = adif::to_ascii(accented, Blanks::FromUnderscore);
     EXPECT_EQ(ascii.text, "Nicolo Muller Nandu Strasse");
     EXPECT_FALSE(ascii.lossy);
-    const adif::AsciiText box = adif::to_ascii(pc::cp437::from_utf8("░ok"), Blanks::Keep);
+    const adif::AsciiText box = adif::to_ascii(core::cp437::from_utf8("░ok"), Blanks::Keep);
     EXPECT_EQ(box.text, "?ok");
     EXPECT_TRUE(box.lossy);
 
     // UTF-8 in: kept where code page 437 has the letter, else its base letter.
     const adif::LogWord word = adif::to_log_word("  Nicolò Łukasz\tŽ ☃ ", 39);
-    EXPECT_EQ(word.word, pc::cp437::from_utf8("Nicolò_Lukasz_Z_?"));
+    EXPECT_EQ(word.word, core::cp437::from_utf8("Nicolò_Lukasz_Z_?"));
     EXPECT_TRUE(word.lossy);
     EXPECT_FALSE(word.cut);
     // Latin-1 bytes (not UTF-8) are taken as Latin-1.

@@ -47,7 +47,7 @@ std::vector<char32_t> code_points(std::string_view value) {
     cps.reserve(value.size());
     for (std::size_t i = 0; i < value.size();) {
         std::size_t used = 0;
-        const std::optional<char32_t> cp = pc::cp437::decode_utf8(value.substr(i), used);
+        const std::optional<char32_t> cp = core::cp437::decode_utf8(value.substr(i), used);
         if (!cp) {
             cps.clear();
             for (const char c : value) cps.push_back(static_cast<unsigned char>(c));
@@ -87,7 +87,7 @@ AsciiText to_ascii(std::string_view cp437, Blanks blanks) {
             out.text.push_back(' ');
         } else if (b >= 0x20 && b < 0x7F) {
             out.text.push_back(c);
-        } else if (const char* folded = ascii_fold(pc::cp437::to_unicode(b))) {
+        } else if (const char* folded = ascii_fold(core::cp437::to_unicode(b))) {
             out.text += folded;
         } else {
             out.text.push_back('?');
@@ -115,7 +115,7 @@ LogWord to_log_word(std::string_view value, std::size_t max_bytes) {
             out.lossy = true;
             continue;
         }
-        if (const std::optional<std::uint8_t> byte = pc::cp437::from_unicode(cp)) {
+        if (const std::optional<std::uint8_t> byte = core::cp437::from_unicode(cp)) {
             out.word.push_back(static_cast<char>(*byte));
         } else if (const char* folded = ascii_fold(cp)) {
             out.word += folded;
@@ -137,7 +137,7 @@ std::string terminal_safe(std::string_view text) {
     char code[16];
     for (std::size_t i = 0; i < text.size();) {
         std::size_t used = 0;
-        const std::optional<char32_t> cp = pc::cp437::decode_utf8(text.substr(i), used);
+        const std::optional<char32_t> cp = core::cp437::decode_utf8(text.substr(i), used);
         if (!cp) {
             std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned char>(text[i]));
             out += code;

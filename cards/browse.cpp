@@ -29,7 +29,7 @@ void browse_cards(const card_file& file) {
     pc::outtextxy(50, 170, file.browse_title);
     pc::getch();
 
-    pc::WordReader in;
+    core::WordReader in;
     open_card_file(file, in);
     records::card_record card;
     // The end of the file is known right after the last card, so a full last

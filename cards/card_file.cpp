@@ -2,11 +2,11 @@
 
 namespace cards {
 
-void open_card_file(const card_file& file, pc::AppendFile& out) {
+void open_card_file(const card_file& file, core::AppendFile& out) {
     if (!out.open(file.data_file)) kit::fail_to_open_file(kit::CloseGraphics::Yes);
 }
 
-void open_card_file(const card_file& file, pc::WordReader& in) {
+void open_card_file(const card_file& file, core::WordReader& in) {
     if (!in.open(file.data_file)) kit::fail_to_open_file(kit::CloseGraphics::Yes);
 }
 

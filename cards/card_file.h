@@ -43,7 +43,7 @@ struct card_file {
 // Opens the data file for appending (created when missing) or for reading.
 // When it cannot be opened the program ends: message, graphics closed,
 // status 1.
-void open_card_file(const card_file& file, pc::AppendFile& out);
-void open_card_file(const card_file& file, pc::WordReader& in);
+void open_card_file(const card_file& file, core::AppendFile& out);
+void open_card_file(const card_file& file, core::WordReader& in);
 
 }  // namespace cards

@@ -28,7 +28,7 @@ void print_heading(const card_file& file) {
 }  // namespace
 
 void enter_card(const card_file& file) {
-    pc::AppendFile out;
+    core::AppendFile out;
     open_card_file(file, out);
     kit::open_text_screen();
     kit::draw_triple_frame();

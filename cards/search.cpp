@@ -19,7 +19,7 @@ void print_card(const card_file& file, const records::card_record& card) {
 }  // namespace
 
 void search_cards(const card_file& file) {
-    pc::WordReader in;
+    core::WordReader in;
     open_card_file(file, in);
     kit::open_text_screen();
     pc::print("\n");

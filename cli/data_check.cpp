@@ -21,18 +21,18 @@ namespace cli {
 
 namespace {
 
-using pc::ascii::is_word_space;
-using pc::ascii::kByteOrderMark;
+using core::ascii::is_word_space;
+using core::ascii::kByteOrderMark;
 
 // Bytes a text editor shows as characters: code page 437's printable set,
 // without the control characters (but the tab and the CR of a line end),
 // DEL, and the no-break space, which looks like a blank and is none.
 bool printable(unsigned char b) {
-    if (b == '\t' || b == '\r' || b == pc::ascii::kCtrlZ) return true;
+    if (b == '\t' || b == '\r' || b == core::ascii::kCtrlZ) return true;
     return b >= 0x20 && b != 0x7F && b != 0xFF;
 }
 
-std::string shown(std::string_view cp437) { return pc::cp437::to_utf8(cp437, pc::cp437::Controls::AsGraphics); }
+std::string shown(std::string_view cp437) { return core::cp437::to_utf8(cp437, core::cp437::Controls::AsGraphics); }
 
 }  // namespace
 
@@ -84,7 +84,7 @@ void Utf8Line::sequence_byte(unsigned char b) {
 void Utf8Line::end_sequence() {
     std::size_t used = 0;
     const std::string_view seq(reinterpret_cast<const char*>(seq_), have_);
-    if (have_ < 2 || !pc::cp437::decode_utf8(seq, used) || used != have_)
+    if (have_ < 2 || !core::cp437::decode_utf8(seq, used) || used != have_)
         broken_ = true;
     else
         multi_byte_ = true;
@@ -152,7 +152,7 @@ void FileCheck::feed(std::string_view bytes) {
         }
         if (p >= window_start_ && p < window_end_ && utf8_.between_sequences() && !(high_seen_ && !high_done_)) {
             const unsigned offset = static_cast<unsigned>(p - window_start_);
-            pc::word_scan::TextMasks m{window_.spaces >> offset, window_.blanks >> offset, window_.special >> offset};
+            core::word_scan::TextMasks m{window_.spaces >> offset, window_.blanks >> offset, window_.special >> offset};
             const unsigned n = m.special ? static_cast<unsigned>(__builtin_ctzll(m.special)) : 64 - offset;
             if (n > 0) {
                 plain_window(p, n, static_cast<unsigned>(window_end_ - p), m);
@@ -226,7 +226,7 @@ void FileCheck::feed(std::string_view bytes) {
 // The first n bytes at p (masks m, bit i for p[i]; `readable` bytes there
 // can be read), none of them special: only words and white space, and no
 // line end.
-void FileCheck::plain_window(const char* p, unsigned n, unsigned readable, const pc::word_scan::TextMasks& m) {
+void FileCheck::plain_window(const char* p, unsigned n, unsigned readable, const core::word_scan::TextMasks& m) {
     const std::uint64_t inside = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
     const std::uint64_t spaces = (m.spaces & inside) | ~inside;  // the bytes after the n end a word
     column_ += n;
@@ -391,7 +391,7 @@ struct PartCheck {
 // byte before `start` and checked from scratch.
 PartCheck check_part(int fd, std::uint64_t start, std::size_t part_size, const FileLayout& layout, char* buf) {
     const std::size_t want = part_size + 1 + kLineReach;
-    const std::size_t got = pc::read_at(fd, buf, want, start - 1);
+    const std::size_t got = core::read_at(fd, buf, want, start - 1);
     const bool to_end = got < want;  // the end of the file, or a read that failed: the check in order meets it again
     // buf[i] is the file's byte start - 1 + i; a line begins at index i when buf[i - 1] is a line end.
     const char* const first_end = static_cast<const char*>(std::memchr(buf, '\n', got));
@@ -431,7 +431,7 @@ int check_in_parts(int fd, std::uint64_t from, FileCheck& check, const FileLayou
         while (!at_end && !(pos >= target && line_start)) {
             const std::size_t want =
                 pos < target && target - pos < kFeedBlock ? static_cast<std::size_t>(target - pos) : kFeedBlock;
-            const std::size_t got = pc::read_at(fd, block.get(), want, pos, &err);
+            const std::size_t got = core::read_at(fd, block.get(), want, pos, &err);
             std::size_t take = got;
             if (pos >= target) {  // up to the next line end
                 if (const void* nl = std::memchr(block.get(), '\n', got))
@@ -448,7 +448,7 @@ int check_in_parts(int fd, std::uint64_t from, FileCheck& check, const FileLayou
     const std::uint64_t parts = size > from ? (size + part_size - 1) / part_size : 0;
     if (parts >= 4) {
         feed_to(part_size);  // the first part here, while the helpers begin on the next ones
-        pc::PartsAhead<PartCheck> ahead;
+        core::PartsAhead<PartCheck> ahead;
         ahead.start(parts - 1, part_size + 1 + kLineReach, [&](std::uint64_t i, char* buf) {
             return check_part(fd, (i + 1) * part_size, part_size, layout, buf);
         });
@@ -477,7 +477,7 @@ namespace {
 // Opens the file for reading in blocks: false, with errno, when it cannot be
 // opened or is not a regular file (a device or a FIFO would never end, or
 // never begin).
-bool open_regular(pc::WordReader& in, const char* path) {
+bool open_regular(core::WordReader& in, const char* path) {
     if (!in.open(path)) return false;
     if (in.is_regular_file()) return true;
     in.close();
@@ -499,7 +499,7 @@ public:
         for (const char c : s) put(c);
     }
     int flush() {
-        if (err_ == 0 && used_ > 0) err_ = pc::write_all(fd_, std::string_view(buf_, used_));
+        if (err_ == 0 && used_ > 0) err_ = core::write_all(fd_, std::string_view(buf_, used_));
         used_ = 0;
         return err_;
     }
@@ -517,7 +517,7 @@ int run_check(const CheckOptions& options) {
     std::size_t problems = 0;
     auto check_one = [&](const CheckTarget& target, const FileLayout& layout) {
         const char* path = target.path.c_str();
-        pc::WordReader in;
+        core::WordReader in;
         if (!open_regular(in, path)) {
             const int err = errno;
             if (!target.named && err == ENOENT) {
@@ -594,7 +594,7 @@ private:
         return !kinds_.empty();
     }
     const char* path_;
-    pc::WordReader in_;
+    core::WordReader in_;
     std::string_view rest_;
     Utf8Line line_;
     bool in_line_ = false;
@@ -606,14 +606,14 @@ private:
 
 int run_fix_utf8(const std::string& path) {
     LineKinds kinds(path.c_str());
-    pc::WordReader in;
+    core::WordReader in;
     if (!kinds.open() || !open_regular(in, path.c_str())) {
         std::fprintf(stderr, "karven check: cannot read %s: %s\n", path.c_str(), reason(errno).c_str());
         return 1;
     }
 
     const std::string copy = path + kFixedSuffix;
-    const int fd = pc::open_file(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = core::open_file(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         std::fprintf(stderr, "karven check: cannot write %s: %s; %s left as it was\n", copy.c_str(),
                      std::strerror(errno), path.c_str());
@@ -627,9 +627,9 @@ int run_fix_utf8(const std::string& path) {
     // A character of a converted line, once its bytes are all there.
     auto put_character = [&] {
         std::size_t used = 0;
-        const char32_t cp = *pc::cp437::decode_utf8(std::string_view(reinterpret_cast<char*>(seq), have), used);
+        const char32_t cp = *core::cp437::decode_utf8(std::string_view(reinterpret_cast<char*>(seq), have), used);
         have = 0;
-        if (const std::optional<std::uint8_t> b = pc::cp437::from_unicode(cp)) {
+        if (const std::optional<std::uint8_t> b = core::cp437::from_unicode(cp)) {
             out.put(static_cast<char>(*b));
         } else if (const char* ascii = adif::ascii_fold(cp)) {
             out.put(ascii);

@@ -79,7 +79,7 @@ class FileCheck {
 public:
     using Report = std::function<void(const Finding&, bool note)>;
     FileCheck(const FileLayout& layout, Report report)
-        : layout_(layout), report_(std::move(report)), text_mask_(pc::WordReader::text_mask()) {}
+        : layout_(layout), report_(std::move(report)), text_mask_(core::WordReader::text_mask()) {}
     // The file began with a byte order mark (the reader passed over it).
     void byte_order_mark();
     void feed(std::string_view bytes);
@@ -107,7 +107,7 @@ private:
     void start_line();
     void end_line();
     void end_word();
-    void plain_window(const char* p, unsigned n, unsigned readable, const pc::word_scan::TextMasks& m);
+    void plain_window(const char* p, unsigned n, unsigned readable, const core::word_scan::TextMasks& m);
     void whole_record(const Word* words, std::vector<Finding>& into) const;
     void short_record(const Word* words, std::size_t count, std::string_view why);
     void found(std::size_t line, std::string message);
@@ -115,8 +115,8 @@ private:
 
     const FileLayout& layout_;
     Report report_;
-    pc::word_scan::TextMask text_mask_;  // 64 bytes at a time where they are plain text
-    pc::word_scan::TextMasks window_;
+    core::word_scan::TextMask text_mask_;  // 64 bytes at a time where they are plain text
+    core::word_scan::TextMasks window_;
     const char* window_start_ = nullptr;
     const char* window_end_ = nullptr;
     std::size_t line_ = 0;
@@ -175,7 +175,7 @@ struct CheckOptions {
 CheckOptions default_check_options();
 
 // Status 0 when nothing was found, 1 otherwise. Each file is opened by a
-// pc::WordReader and read in blocks (check_in_parts: a part with findings
+// core::WordReader and read in blocks (check_in_parts: a part with findings
 // twice), its findings written as they are found; a file that is not a
 // regular one (a device, a FIFO) is not read.
 int run_check(const CheckOptions& options);

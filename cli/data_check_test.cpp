@@ -107,21 +107,21 @@ std::string mostly_whole_log(std::mt19937& rng) {
 
 TEST(DataCheck, FindingsAreTheSameHoweverTheBytesComeAndWhicheverWindows) {
     std::mt19937 rng(91);
-    using Path = pc::WordReader::ScanPath;
+    using Path = core::WordReader::ScanPath;
     for (int round = 0; round < 6; ++round) {
         const std::string text = round % 2 ? mostly_whole_log(rng) : damaged_log(rng);
         const std::vector<std::string> one_by_one = findings(text, 1);
         ASSERT_GT(one_by_one.size(), 10u);
         for (const Path path : {Path::Fastest, Path::Sse2, Path::Portable}) {
-            pc::WordReader::force_scan_path(path);
+            core::WordReader::force_scan_path(path);
             for (const std::size_t piece :
                  {text.size(), std::size_t{4096}, std::size_t{100}, std::size_t{64}, std::size_t{63}}) {
                 const std::vector<std::string> got = findings(text, piece);
                 std::size_t i = 0;  // the first that differs
                 while (i < got.size() && i < one_by_one.size() && got[i] == one_by_one[i]) ++i;
-                EXPECT_EQ(got.size(), one_by_one.size()) << pc::WordReader::scan_loop() << ", pieces of " << piece;
+                EXPECT_EQ(got.size(), one_by_one.size()) << core::WordReader::scan_loop() << ", pieces of " << piece;
                 if (i < got.size() && i < one_by_one.size())
-                    ADD_FAILURE() << pc::WordReader::scan_loop() << ", pieces of " << piece << ", round " << round
+                    ADD_FAILURE() << core::WordReader::scan_loop() << ", pieces of " << piece << ", round " << round
                                   << ", finding " << i << ":\n"
                                   << got[i] << "\nbyte by byte:\n"
                                   << one_by_one[i];
@@ -129,9 +129,9 @@ TEST(DataCheck, FindingsAreTheSameHoweverTheBytesComeAndWhicheverWindows) {
             for (const std::size_t part : {std::size_t{64}, std::size_t{100}, std::size_t{777}, std::size_t{4096},
                                            std::size_t{20000}, cli::kCheckPartSize})
                 EXPECT_EQ(findings_in_parts(text, part), one_by_one)
-                    << pc::WordReader::scan_loop() << ", parts of " << part << ", round " << round;
+                    << core::WordReader::scan_loop() << ", parts of " << part << ", round " << round;
         }
-        pc::WordReader::force_scan_path(Path::Fastest);
+        core::WordReader::force_scan_path(Path::Fastest);
     }
 }
 

@@ -141,7 +141,7 @@ std::size_t Tally::mode_slots() const {
     return n;
 }
 
-Tally count(const dxcc::PrefixTable& countries, pc::WordReader& log) {
+Tally count(const dxcc::PrefixTable& countries, core::WordReader& log) {
     Tally tally;
     const std::vector<dxcc::Entity>& entities = countries.entities();
     std::vector<Worked> by_entity(entities.size());
@@ -157,7 +157,7 @@ Tally count(const dxcc::PrefixTable& countries, pc::WordReader& log) {
         }
         const std::optional<dxcc::Location> at = countries.resolve(call);
         if (!at) {
-            tally.unresolved.emplace_back(number, pc::cp437::to_utf8(r.nome));
+            tally.unresolved.emplace_back(number, core::cp437::to_utf8(r.nome));
             return;
         }
         const std::size_t index = static_cast<std::size_t>(at->award - entities.data());
@@ -293,7 +293,7 @@ int run_dxcc(const Options& options) {
         }
     }
     // Written over, the log would be lost.
-    if (!options.output.empty() && pc::same_file(options.log_path.c_str(), options.output.c_str())) {
+    if (!options.output.empty() && core::same_file(options.log_path.c_str(), options.output.c_str())) {
         std::fprintf(stderr, "karven dxcc: %s is the log itself; the log is never written over\n",
                      options.output.c_str());
         return 1;
@@ -302,7 +302,7 @@ int run_dxcc(const Options& options) {
     const printer::PdfModule* pdf = nullptr;
     if (picture) {
         std::string why;
-        pdf = pc::load_module<printer::PdfModule>(why);
+        pdf = core::load_module<printer::PdfModule>(why);
         if (!pdf) {
             std::fprintf(stderr, "karven dxcc: %s\n", why.c_str());
             return 1;
@@ -319,7 +319,7 @@ int run_dxcc(const Options& options) {
     for (const std::string& p : problems)
         std::fprintf(stderr, "karven dxcc: %s: %s (skipped)\n", cty.c_str(), adif::terminal_safe(p).c_str());
 
-    pc::WordReader log;
+    core::WordReader log;
     if (!log.open(options.log_path.c_str())) {
         std::fprintf(stderr, "karven dxcc: cannot read %s: %s\n", options.log_path.c_str(), std::strerror(errno));
         return 1;

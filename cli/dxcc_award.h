@@ -54,7 +54,7 @@ struct Tally {
 };
 
 // Reads the whole log; `log.failed()` tells whether it was read to its end.
-Tally count(const dxcc::PrefixTable& countries, pc::WordReader& log);
+Tally count(const dxcc::PrefixTable& countries, core::WordReader& log);
 
 // The award table as the command prints it.
 std::string table_text(const Tally& tally, const dxcc::PrefixTable& countries, By by, const std::string& log_name);

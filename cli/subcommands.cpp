@@ -259,7 +259,7 @@ int print_pdf_command(Args args) {
         return 1;
     }
     std::string error;
-    const auto* pdf = pc::load_module<printer::PdfModule>(error);
+    const auto* pdf = core::load_module<printer::PdfModule>(error);
     if (!pdf) {
         std::fprintf(stderr, "karven: print-pdf: %s\n", error.c_str());
         return 1;

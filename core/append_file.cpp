@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace pc {
+namespace core {
 
 AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
     if (this != &other) {
@@ -135,4 +135,4 @@ void AppendFile::close() {
     fd_ = -1;
 }
 
-}  // namespace pc
+}  // namespace core

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace pc::ascii {
+namespace core::ascii {
 
 constexpr bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
@@ -20,4 +20,4 @@ constexpr bool is_word_space(int c) { return is_space(c) || c == kCtrlZ; }
 // readers pass over it.
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-}  // namespace pc::ascii
+}  // namespace core::ascii

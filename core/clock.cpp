@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace pc {
+namespace core {
 
 namespace {
 
@@ -110,4 +110,4 @@ CivilTime Clock::local_time(std::uint64_t elapsed_ms) const {
     return civil_from_seconds(static_cast<std::int64_t>(start_epoch_) + static_cast<std::int64_t>(elapsed_ms / 1000));
 }
 
-}  // namespace pc
+}  // namespace core

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace pc {
+namespace core {
 
 struct CivilTime {
     int year, month, day, hour, minute, second;  // month 1-12
@@ -36,4 +36,4 @@ private:
     std::time_t start_epoch_ = 0;  // local time taken as if UTC
 };
 
-}  // namespace pc
+}  // namespace core

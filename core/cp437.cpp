@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace pc::cp437 {
+namespace core::cp437 {
 
 namespace {
 
@@ -124,9 +124,9 @@ std::string to_utf8(std::string_view cp437, Controls controls) {
     return out;
 }
 
-}  // namespace pc::cp437
+}  // namespace core::cp437
 
-namespace pc {
+namespace core {
 
 std::string vformat_cp437(const char* utf8_format, std::va_list args) {
     const std::string format = cp437::from_utf8(utf8_format);
@@ -150,4 +150,4 @@ std::string format_cp437(const char* utf8_format, ...) {
     return text;
 }
 
-}  // namespace pc
+}  // namespace core

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc::cp437 {
+namespace core::cp437 {
 
 // The Unicode code point shown for a code-page-437 byte (0x00-0x1F as the
 // PC's graphic characters, 0x7F as the house).
@@ -31,9 +31,9 @@ std::string to_utf8(std::string_view cp437, Controls controls = Controls::Keep);
 std::optional<char32_t> decode_utf8(std::string_view s, std::size_t& used);
 void append_utf8(std::string& out, char32_t cp);
 
-}  // namespace pc::cp437
+}  // namespace core::cp437
 
-namespace pc {
+namespace core {
 
 // Formats like printf into a code-page-437 string (files, printer): the
 // format (UTF-8) is turned into code page 437, then formatted with C
@@ -41,4 +41,4 @@ namespace pc {
 std::string format_cp437(const char* utf8_format, ...) __attribute__((format(printf, 1, 2)));
 std::string vformat_cp437(const char* utf8_format, std::va_list args) __attribute__((format(printf, 1, 0)));
 
-}  // namespace pc
+}  // namespace core

@@ -52,7 +52,7 @@
 #include <string_view>
 #include <sys/types.h>
 
-namespace pc {
+namespace core {
 
 namespace word_scan {
 struct Part;
@@ -288,4 +288,4 @@ bool lock_file(int fd, std::optional<std::chrono::milliseconds> limit, const std
 // (an import) before it fails as a write that failed.
 inline constexpr std::chrono::milliseconds kStoreLockWait{10000};
 
-}  // namespace pc
+}  // namespace core

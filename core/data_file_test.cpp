@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> words_of(pc::WordReader& in) {
+std::vector<std::string> words_of(core::WordReader& in) {
     std::vector<std::string> words;
     char buf[64];
     while (!in.eof())
@@ -54,7 +54,7 @@ TEST(WordReader, DosEndOfFileMarksAndByteOrderMarksAreNoWords) {
     };
     for (const Case& c : cases) {
         const TempFile file(c.bytes);
-        pc::WordReader in;
+        core::WordReader in;
         ASSERT_TRUE(in.open(file.path.c_str())) << c.name;
         EXPECT_EQ(words_of(in), c.words) << c.name;
         EXPECT_FALSE(in.failed()) << c.name;
@@ -63,11 +63,11 @@ TEST(WordReader, DosEndOfFileMarksAndByteOrderMarksAreNoWords) {
     const TempFile file(std::string(" A\x1A"
                                     "B C D E F G H ") +
                         std::string(100, ' '));
-    pc::WordReader in;
+    core::WordReader in;
     ASSERT_TRUE(in.open(file.path.c_str()));
     char w[8][8];
-    const pc::WordReader::WordSlot slots[] = {{w[0], 8}, {w[1], 8}, {w[2], 8}, {w[3], 8},
-                                              {w[4], 8}, {w[5], 8}, {w[6], 8}, {w[7], 8}};
+    const core::WordReader::WordSlot slots[] = {{w[0], 8}, {w[1], 8}, {w[2], 8}, {w[3], 8},
+                                                {w[4], 8}, {w[5], 8}, {w[6], 8}, {w[7], 8}};
     ASSERT_EQ(in.read_words(slots), 8u);
     EXPECT_STREQ(w[0], "A");
     EXPECT_STREQ(w[1], "B");
@@ -77,7 +77,7 @@ TEST(WordReader, DosEndOfFileMarksAndByteOrderMarksAreNoWords) {
 TEST(WordReader, AFolderCannotBeOpenedForReading) {
     const fs::path dir = fs::temp_directory_path() / ("karven_dir_" + std::to_string(::getpid()));
     fs::create_directory(dir);
-    pc::WordReader in;
+    core::WordReader in;
     errno = 0;
     EXPECT_FALSE(in.open(dir.c_str()));
     EXPECT_EQ(errno, EISDIR);
@@ -103,7 +103,7 @@ TEST(WordReader, AReadErrorInTheMiddleIsAnErrorNotTheEnd) {
         ::munmap(bytes, static_cast<std::size_t>(page));
         GTEST_SKIP() << "no /proc/self/mem here";
     }
-    pc::WordReader in;
+    core::WordReader in;
     ASSERT_TRUE(in.open_descriptor(fd));
     EXPECT_EQ(words_of(in), (std::vector<std::string>{"ALFA", "BETA"}));
     EXPECT_TRUE(in.eof());
@@ -119,10 +119,10 @@ TEST(WordReader, AReadErrorInTheMiddleIsAnErrorNotTheEnd) {
 // `on_ask` runs whenever keep() is asked.
 std::vector<std::string> search_x(
     const char* path, bool skip, void (*on_ask)() = [] {}) {
-    pc::WordReader in;
+    core::WordReader in;
     EXPECT_TRUE(in.open(path));
     char words[8][32];
-    std::vector<pc::WordReader::WordSlot> slots;
+    std::vector<core::WordReader::WordSlot> slots;
     for (auto& w : words) slots.push_back({w, sizeof w});
     struct Ask {
         char* key;
@@ -202,10 +202,10 @@ TEST(WordReader, AKeptRecordIsTheNextOneRead) {
             for (const std::string& w : kept) log += w + (pad % 2 ? "\t" : "  ");
             log += "\n a b c d e f g h\n";
             const TempFile file(log);
-            pc::WordReader in;
+            core::WordReader in;
             ASSERT_TRUE(in.open(file.path.c_str()));
             char words[8][32];
-            std::vector<pc::WordReader::WordSlot> slots;
+            std::vector<core::WordReader::WordSlot> slots;
             for (auto& w : words) slots.push_back({w, sizeof w});
             auto keep = [](void* key) { return std::strcmp(static_cast<char*>(key), "Key") == 0; };
             bool found = false;
@@ -240,7 +240,7 @@ std::string record_of(std::size_t size, char fill) {
 }
 
 TEST(AppendLayout, NoRecordCrossesAPageBoundaryAndBlanksComeOnlyBeforeOneThatWould) {
-    constexpr std::uint64_t kPage = pc::kPageSize;
+    constexpr std::uint64_t kPage = core::kPageSize;
     const PageCase cases[] = {
         {"far from a boundary", 0, {70, 70}, {0, 0}},
         {"a record ending exactly at a boundary", kPage - 70, {70, 70}, {0, 0}},
@@ -265,7 +265,7 @@ TEST(AppendLayout, NoRecordCrossesAPageBoundaryAndBlanksComeOnlyBeforeOneThatWou
             ends.push_back(records.size());
             expected += std::string(c.blanks[i], ' ') + r;
         }
-        const std::string laid = pc::lay_out_in_pages(c.start, records, ends);
+        const std::string laid = core::lay_out_in_pages(c.start, records, ends);
         EXPECT_EQ(laid, expected);
         // Whatever the case: each record no longer than a page lies within one.
         std::uint64_t at = c.start;

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace pc {
+namespace core {
 
 bool read_whole_file(const char* path, std::string& bytes) {
     bytes.clear();
@@ -151,4 +151,4 @@ bool same_file(int fd, const char* path) {
     return ::fstat(fd, &sa) == 0 && ::stat(path, &sb) == 0 && same_inode(sa, sb);
 }
 
-}  // namespace pc
+}  // namespace core

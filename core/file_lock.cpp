@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace pc {
+namespace core {
 
 namespace {
 // A file system that keeps no locks (some network ones): nobody can hold
@@ -62,4 +62,4 @@ FileLock::Taken FileLock::take(const char* path, bool create, std::optional<std:
     return err == EWOULDBLOCK ? Taken::Busy : Taken::Failed;
 }
 
-}  // namespace pc
+}  // namespace core

@@ -19,7 +19,7 @@
 #define KARVEN_MODULE_SUBDIR "lib/karven"
 #endif
 
-namespace pc::detail {
+namespace core::detail {
 
 namespace {
 
@@ -150,4 +150,4 @@ std::string header_mismatch(const char* file, const ModuleHeader& found, const M
     return {};
 }
 
-}  // namespace pc::detail
+}  // namespace core::detail

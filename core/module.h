@@ -39,7 +39,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc {
+namespace core {
 
 #define KARVEN_MODULE_STRING2(x) #x
 #define KARVEN_MODULE_STRING(x) KARVEN_MODULE_STRING2(x)
@@ -66,14 +66,14 @@ constexpr ModuleHeader module_header() {
     static constexpr const char* kFile = "karven-" #name ".so";      \
     static constexpr const char* kEntry = "karven_" #name "_module"; \
     static constexpr std::uint32_t kVersion = version_number;        \
-    ::pc::ModuleHeader header
+    ::core::ModuleHeader header
 
 // The module's entry, karven_<name>_module, returning its constant table.
 #define KARVEN_MODULE_ENTRY(name, Table, ...)                                                 \
     static_assert(std::string_view(Table::kEntry) == "karven_" #name "_module");              \
     static_assert(offsetof(Table, header) == 0, "the header opens the table");                \
     extern "C" __attribute__((visibility("default"))) const Table* karven_##name##_module() { \
-        static constexpr Table table{::pc::module_header<Table>(), __VA_ARGS__};              \
+        static constexpr Table table{::core::module_header<Table>(), __VA_ARGS__};            \
         return &table;                                                                        \
     }
 
@@ -93,4 +93,4 @@ const Table* load_module(std::string& error) {
     return error.empty() ? table : nullptr;
 }
 
-}  // namespace pc
+}  // namespace core

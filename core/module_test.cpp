@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace pc {
+namespace core {
 namespace {
 
 struct SampleModule {
@@ -42,4 +42,4 @@ TEST(ModuleHeader, ATableFromAnotherBuildIsRefusedWithTheReason) {
 }
 
 }  // namespace
-}  // namespace pc
+}  // namespace core

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <thread>
 
-namespace pc {
+namespace core {
 
 PartHelpers& PartHelpers::get() {
     static PartHelpers* const helpers = new PartHelpers;  // never taken down: its threads wait to the end
@@ -66,4 +66,4 @@ void PartHelpers::run(std::size_t index, std::uint64_t seen) {
     }
 }
 
-}  // namespace pc
+}  // namespace core

@@ -25,7 +25,7 @@
 #include <functional>
 #include <mutex>
 
-namespace pc {
+namespace core {
 
 // The helper threads, made once. begin() hands each of them the same task
 // with its buffer and returns; finish() waits until every one is done with
@@ -128,4 +128,4 @@ private:
     std::unique_lock<std::mutex> held_;
 };
 
-}  // namespace pc
+}  // namespace core

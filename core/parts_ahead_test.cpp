@@ -28,7 +28,7 @@ std::atomic<std::size_t> g_running{0};
 // its part; the taker takes `take` of them, then stops.
 std::vector<Seen> pass(std::uint64_t parts, std::size_t buffer_size, std::uint64_t take = ~std::uint64_t{0}) {
     std::vector<Seen> seen;
-    pc::PartsAhead<Seen> ahead;
+    core::PartsAhead<Seen> ahead;
     ahead.start(parts, buffer_size, [&](std::uint64_t i, char* buf) {
         std::memset(buf, static_cast<int>(i & 0x7F), buffer_size);
         return Seen{i, g_running.load()};

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace pc {
+namespace core {
 
 class PrintJobSink {
 public:
@@ -16,4 +16,4 @@ public:
     virtual bool deliver(std::string_view job, std::string& reason) = 0;
 };
 
-}  // namespace pc
+}  // namespace core

@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-namespace pc {
+namespace core {
 
 namespace {
 
@@ -166,4 +166,4 @@ bool CommandJobSink::deliver(std::string_view job, std::string& reason) {
     return true;
 }
 
-}  // namespace pc
+}  // namespace core

@@ -11,7 +11,7 @@
 
 #include "core/print_job.h"
 
-namespace pc {
+namespace core {
 
 inline constexpr std::chrono::milliseconds kPrintTimeout{5000};
 
@@ -45,4 +45,4 @@ private:
     std::chrono::milliseconds timeout_;
 };
 
-}  // namespace pc
+}  // namespace core

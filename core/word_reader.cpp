@@ -15,7 +15,7 @@
 #include "core/ascii.h"
 #include "core/word_scan.h"
 
-namespace pc {
+namespace core {
 
 namespace {
 using ascii::is_digit;
@@ -346,4 +346,4 @@ WordReader::Number WordReader::read_float(float& out) {
     return Number::Read;
 }
 
-}  // namespace pc
+}  // namespace core

@@ -12,7 +12,7 @@
 #include "core/parts_ahead.h"
 #include "core/word_windows.h"
 
-namespace pc::word_scan {
+namespace core::word_scan {
 
 namespace {
 using ascii::is_word_space;
@@ -264,4 +264,4 @@ Result scan(int fd, std::uint64_t from, const Job& job, Part& part, Isa isa, boo
     return ending(Outcome::End, last_record_start(s, tables, job.record_words), part, job);
 }
 
-}  // namespace pc::word_scan
+}  // namespace core::word_scan

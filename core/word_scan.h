@@ -37,7 +37,7 @@
 #include <memory>
 #include <sys/types.h>
 
-namespace pc::word_scan {
+namespace core::word_scan {
 
 // The instruction sets the windows are compiled for.
 enum class Isa { Portable, Sse2, Avx2 };
@@ -116,4 +116,4 @@ Result scan(int fd, std::uint64_t from, const Job& job, Part& held, Isa isa, boo
 // windows; any other: kChunk), so small files have many.
 void set_part_size(std::size_t bytes);
 
-}  // namespace pc::word_scan
+}  // namespace core::word_scan

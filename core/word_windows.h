@@ -17,7 +17,7 @@
 #include "core/ascii.h"
 #include "core/word_scan.h"
 
-namespace pc::word_scan::windows {
+namespace core::word_scan::windows {
 
 #define WINDOWS_INLINE [[gnu::always_inline]] inline
 
@@ -155,7 +155,7 @@ struct Count {
     std::uint64_t carry = 1;  // in: the byte before the part is white space; out: its last byte is
     std::uint64_t words = 0;
     std::uint64_t residues =
-        0;  // bit r: a word beginning with the key whose index in the part is r modulo record_words
+        0;                   // bit r: a word beginning with the key whose index in the part is r modulo record_words
     Window recent[kRecent];  // oldest first
     std::size_t recent_count = 0;
 };
@@ -189,4 +189,4 @@ inline std::uint64_t last_record_start(const State& s, const Tables& t, std::uin
     return s.last_base + nth_bit_plain(s.last_starts, first + records_after * record_words);
 }
 
-}  // namespace pc::word_scan::windows
+}  // namespace core::word_scan::windows

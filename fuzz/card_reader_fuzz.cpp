@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* path = file.fill(content, bytes.size());
     const std::vector<std::string_view> words = fuzz::words_of(content, bytes.size());
 
-    pc::WordReader in;
+    core::WordReader in;
     if (!in.open(path)) std::abort();
     records::card_record card;
     std::size_t next = 0;  // the first word of the next card
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t first = 0; first < words.size(); first += 5)
         if (key.begins(words[first])) expected.push_back(first);
     fuzz::choose_scan_path(size);
-    pc::WordReader search;
+    core::WordReader search;
     if (!search.open(path)) std::abort();
     std::size_t found = 0;
     auto wanted = [&](const char* nome) { return key.begins(nome); };

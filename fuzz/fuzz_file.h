@@ -106,11 +106,11 @@ inline SearchKey search_key(std::string_view first_word, std::size_t size) {
 // with the fastest windows, the SSE2 ones or the portable ones, or the
 // fastest on one thread.
 inline void choose_scan_path(std::size_t size) {
-    constexpr pc::WordReader::ScanPath kPaths[] = {pc::WordReader::ScanPath::Fastest, pc::WordReader::ScanPath::Sse2,
-                                                   pc::WordReader::ScanPath::Portable,
-                                                   pc::WordReader::ScanPath::OneThread};
-    pc::WordReader::force_scan_path(kPaths[size / 16 % 4]);
-    pc::WordReader::force_scan_part_size(4096);
+    constexpr core::WordReader::ScanPath kPaths[] = {
+        core::WordReader::ScanPath::Fastest, core::WordReader::ScanPath::Sse2, core::WordReader::ScanPath::Portable,
+        core::WordReader::ScanPath::OneThread};
+    core::WordReader::force_scan_path(kPaths[size / 16 % 4]);
+    core::WordReader::force_scan_part_size(4096);
 }
 
 }  // namespace fuzz

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string_view> words = fuzz::words_of(content, bytes.size());
     const std::string_view missing = records::kMissingWord;
 
-    pc::WordReader in;
+    core::WordReader in;
     if (!in.open(path)) std::abort();
     records::qso_record r;
     records::qso_time time;
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t k = 0; 8 * k < words.size(); ++k)
         if (key.begins(8 * k + key_word < words.size() ? words[8 * k + key_word] : missing)) expected.push_back(k);
     fuzz::choose_scan_path(size);
-    pc::WordReader search;
+    core::WordReader search;
     if (!search.open(path)) std::abort();
     std::size_t found = 0;
     auto wanted = [&](const records::qso_record& rec) { return key.begins(key_word ? rec.a_code : rec.nome); };

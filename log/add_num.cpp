@@ -73,7 +73,7 @@ void show_stored(const records::qso_record& rec, const std::string& wavelength) 
 }  // namespace
 
 void add_num() {
-    pc::AppendFile log;
+    core::AppendFile log;
     if (!log.open(records::kLogFile)) kit::fail_to_open_file(kit::CloseGraphics::No);
     kit::open_text_screen();
     kit::draw_triple_frame();

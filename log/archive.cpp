@@ -26,7 +26,7 @@ void draw_title_page() {
 void arc() {
     draw_title_page();
     pc::getch();
-    pc::WordReader log;
+    core::WordReader log;
     if (!log.open(records::kLogFile)) kit::fail_to_open_file(kit::CloseGraphics::Yes);
 
     // The end-of-file indicator is set by the read of the last record, so a

@@ -20,7 +20,7 @@ TEST(LogFile, TwoWritersAppendingAtOnceNeverInterleaveTheirRecords) {
     constexpr int kEach = 400;
     // Each writer has its own descriptor, as two programs would.
     auto writer = [&](const char* name) {
-        pc::AppendFile log;
+        core::AppendFile log;
         ASSERT_TRUE(log.open(path.c_str()));
         qso_record rec;
         std::snprintf(rec.nome, sizeof rec.nome, "%s", name);
@@ -39,7 +39,7 @@ TEST(LogFile, TwoWritersAppendingAtOnceNeverInterleaveTheirRecords) {
     b.join();
 
     // Every record reads back whole, and each writer's in its own order.
-    pc::WordReader log;
+    core::WordReader log;
     ASSERT_TRUE(log.open(path.c_str()));
     int next[2] = {0, 0};
     qso_record rec;

@@ -33,7 +33,7 @@ constexpr Search kByDate{
     " Inserire la Data (gg/mm/aa.) : \n ", records::kFieldSize, date_matches, 1, false, TimeLabel::WithoutColon};
 
 void search(const Search& how) {
-    pc::WordReader log;
+    core::WordReader log;
     if (!log.open(records::kLogFile)) kit::fail_to_open_file(kit::CloseGraphics::Yes);
     kit::open_text_screen();
     pc::print("\n");

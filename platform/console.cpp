@@ -258,7 +258,7 @@ std::string Console::text_utf8() const {
         std::string_view line(reinterpret_cast<const char*>(row.data()), row.size());
         const auto end = line.find_last_not_of(' ');
         line = end == std::string_view::npos ? std::string_view{} : line.substr(0, end + 1);
-        out += cp437::to_utf8(line, cp437::Controls::AsGraphics);
+        out += core::cp437::to_utf8(line, core::cp437::Controls::AsGraphics);
         out.push_back('\n');
     }
     return out;

@@ -9,8 +9,8 @@
 namespace pc {
 
 namespace {
-using ascii::is_digit;
-using ascii::is_space;
+using core::ascii::is_digit;
+using core::ascii::is_space;
 }  // namespace
 
 int InputStream::peek() {

@@ -18,7 +18,7 @@ Machine::Machine(FrontEnd& front_end, MachineOptions options)
       input_([this] { return type_line(); }),
       clock_(options.clock_start),
       printer_(options.printer_sink ? options.printer_sink
-                                    : std::make_shared<PathJobSink>(
+                                    : std::make_shared<core::PathJobSink>(
                                           options.printer_target.empty() ? kPrinterFallback : options.printer_target),
                options.printer_target.empty() ? kPrinterFallback : options.printer_target, options.printer_fallback,
                options.print_delivery) {
@@ -174,7 +174,7 @@ void Machine::nosound() {
 
 void Machine::delay(unsigned delay_ms) { front_end_.wait(frame_view(), delay_ms, keys_); }
 
-std::string Machine::clock_text() const { return asctime_text(local_time()); }
+std::string Machine::clock_text() const { return core::asctime_text(local_time()); }
 
 int Machine::rand() {
     rand_next_ = rand_next_ * 1103515245u + 12345u;

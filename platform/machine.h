@@ -33,9 +33,9 @@ public:
 
 struct MachineOptions {
     std::string printer_target = "prn";  // names the printer in messages
-    std::optional<CivilTime> clock_start;
+    std::optional<core::CivilTime> clock_start;
     // Where print jobs go; none: appended to the path printer_target.
-    std::shared_ptr<PrintJobSink> printer_sink = {};
+    std::shared_ptr<core::PrintJobSink> printer_sink = {};
     // In line for a scripted run; in the background where a person waits
     // for the screens (platform/printer.h).
     PrintDelivery print_delivery = {};
@@ -94,7 +94,7 @@ public:
     Printer& printer() { return printer_; }
     const Printer& printer() const { return printer_; }
     // The calendar clock at the program's clock now.
-    CivilTime local_time() const { return clock_.local_time(front_end_.now_ms()); }
+    core::CivilTime local_time() const { return clock_.local_time(front_end_.now_ms()); }
     std::string clock_text() const;
 
     // rand(): the C standard's example generator, 0..32767, never seeded.
@@ -115,7 +115,7 @@ private:
     std::unique_ptr<DrawingRecorder> drawing_;  // only for a front end that wants it
     KeyQueue keys_;
     InputStream input_;
-    Clock clock_;  // before the printer, whose last job may ask the time
+    core::Clock clock_;  // before the printer, whose last job may ask the time
     Printer printer_;
     KeyReadObserver* observer_ = nullptr;
     AnswerFiller* filler_ = nullptr;

@@ -248,7 +248,7 @@ TEST(Machine, ConsoleTabsGoToTheNextMultipleOfEightAndNearTheEndToTheNextRow) {
 TEST(Machine, ClockRunsOnFromItsStartWithTheProgramsTime) {
     HeadlessFrontEnd fe(parse_key_script(""), {});
     MachineOptions o;
-    o.clock_start = parse_clock("1991-12-01 10:40:00");
+    o.clock_start = core::parse_clock("1991-12-01 10:40:00");
     Machine m(fe, o);
     m.make_current();
     EXPECT_EQ(asctime_now(), "Sun Dec 01 10:40:00 1991\n");
@@ -257,13 +257,13 @@ TEST(Machine, ClockRunsOnFromItsStartWithTheProgramsTime) {
 }
 
 TEST(Clock, TextAndParsing) {
-    EXPECT_EQ(asctime_text({2024, 2, 29, 0, 0, 5}), "Thu Feb 29 00:00:05 2024\n");
-    EXPECT_EQ(asctime_text({1999, 12, 31, 23, 59, 59}), "Fri Dec 31 23:59:59 1999\n");
-    EXPECT_FALSE(parse_clock("2023-02-29 00:00:00"));
-    EXPECT_FALSE(parse_clock("2023-13-01 00:00:00"));
-    EXPECT_FALSE(parse_clock("2023-01-01 24:00:00"));
-    EXPECT_FALSE(parse_clock("yesterday"));
-    EXPECT_TRUE(parse_clock("2023-01-01 23:59:59"));
+    EXPECT_EQ(core::asctime_text({2024, 2, 29, 0, 0, 5}), "Thu Feb 29 00:00:05 2024\n");
+    EXPECT_EQ(core::asctime_text({1999, 12, 31, 23, 59, 59}), "Fri Dec 31 23:59:59 1999\n");
+    EXPECT_FALSE(core::parse_clock("2023-02-29 00:00:00"));
+    EXPECT_FALSE(core::parse_clock("2023-13-01 00:00:00"));
+    EXPECT_FALSE(core::parse_clock("2023-01-01 24:00:00"));
+    EXPECT_FALSE(core::parse_clock("yesterday"));
+    EXPECT_TRUE(core::parse_clock("2023-01-01 23:59:59"));
 }
 
 }  // namespace

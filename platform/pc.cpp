@@ -39,7 +39,7 @@ void circle(int x, int y, int radius) { g().circle(x, y, radius); }
 void putpixel(int x, int y, int c) { g().putpixel(x, y, c); }
 int getpixel(int x, int y) { return g().getpixel(x, y); }
 void settextstyle(int font, int direction, int size) { g().settextstyle(font, direction, size); }
-void outtextxy(int x, int y, const char* utf8_text) { g().outtextxy(x, y, cp437::from_utf8(utf8_text)); }
+void outtextxy(int x, int y, const char* utf8_text) { g().outtextxy(x, y, core::cp437::from_utf8(utf8_text)); }
 std::size_t imagesize(int l, int t, int r, int b) { return Graphics::imagesize(l, t, r, b); }
 void getimage(int l, int t, int r, int b, void* buffer) { g().getimage(l, t, r, b, buffer); }
 void putimage(int x, int y, const void* buffer, DrawMode op) { g().putimage(x, y, buffer, op); }
@@ -58,15 +58,15 @@ void print_cp437(std::string_view bytes) {
 void printf(const char* utf8_format, ...) {
     std::va_list args;
     va_start(args, utf8_format);
-    const std::string text = vformat_cp437(utf8_format, args);
+    const std::string text = core::vformat_cp437(utf8_format, args);
     va_end(args);
     print_cp437(text);
 }
 
-void print(std::string_view utf8_text) { print_cp437(cp437::from_utf8(utf8_text)); }
+void print(std::string_view utf8_text) { print_cp437(core::cp437::from_utf8(utf8_text)); }
 
 void puts(const char* utf8_text) {
-    print_cp437(cp437::from_utf8(utf8_text));
+    print_cp437(core::cp437::from_utf8(utf8_text));
     print_cp437("\n");
 }
 
@@ -99,7 +99,7 @@ void prn_write(std::string_view cp437_bytes) { m().printer().write(cp437_bytes);
 void prn_printf(const char* utf8_format, ...) {
     std::va_list args;
     va_start(args, utf8_format);
-    const std::string text = vformat_cp437(utf8_format, args);
+    const std::string text = core::vformat_cp437(utf8_format, args);
     va_end(args);
     prn_write(text);
 }

@@ -18,7 +18,8 @@ std::string printable(std::string_view text) {
 }
 }  // namespace
 
-Printer::Printer(std::shared_ptr<PrintJobSink> sink, std::string target, std::string fallback, PrintDelivery delivery)
+Printer::Printer(std::shared_ptr<core::PrintJobSink> sink, std::string target, std::string fallback,
+                 PrintDelivery delivery)
     : sink_(std::move(sink)), target_(std::move(target)), fallback_(std::move(fallback)), delivery_(delivery) {}
 
 Printer::~Printer() { finish(); }
@@ -35,7 +36,7 @@ void Printer::write(std::string_view bytes) {
 }
 
 void Printer::cut(std::string bytes) {
-    Job job{std::move(bytes), clock_ ? clock_() : CivilTime{}};
+    Job job{std::move(bytes), clock_ ? clock_() : core::CivilTime{}};
     if (!delivery_.in_background) return deliver(job);
     {
         const std::lock_guard lock(mutex_);
@@ -112,7 +113,7 @@ void Printer::keep_in_fallback(std::string_view job, const std::string& reason) 
         std::fprintf(stderr, "karven: printing to %s failed: %s; the job (%zu bytes) is lost\n", target.c_str(),
                      why.c_str(), job.size());
         kept = " (lost)";
-    } else if (PathJobSink(fallback_).deliver(job, fallback_reason)) {
+    } else if (core::PathJobSink(fallback_).deliver(job, fallback_reason)) {
         std::fprintf(stderr, "karven: printing to %s failed: %s; the job (%zu bytes) was appended to %s\n",
                      target.c_str(), why.c_str(), job.size(), fallback_.c_str());
         kept = " (kept in " + fallback_ + ")";

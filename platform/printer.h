@@ -49,7 +49,7 @@ struct PrintDelivery {
 class Printer {
 public:
     // `target` names the sink in messages.
-    Printer(std::shared_ptr<PrintJobSink> sink, std::string target, std::string fallback = kPrinterFallback,
+    Printer(std::shared_ptr<core::PrintJobSink> sink, std::string target, std::string fallback = kPrinterFallback,
             PrintDelivery delivery = {});
     ~Printer();  // delivers the unended rest (finish)
     Printer(const Printer&) = delete;
@@ -64,14 +64,14 @@ public:
     // After each job: ok, or what failed, as the user is told it.
     using StateListener = std::function<void(bool ok, std::string_view failure)>;
     void set_state_listener(StateListener listener) { listener_ = std::move(listener); }
-    void set_clock(std::function<CivilTime()> clock) { clock_ = std::move(clock); }
+    void set_clock(std::function<core::CivilTime()> clock) { clock_ = std::move(clock); }
     // The clock when the job being delivered was cut; only for its sink.
-    const CivilTime& job_time() const { return job_time_; }
+    const core::CivilTime& job_time() const { return job_time_; }
 
 private:
     struct Job {
         std::string bytes;
-        CivilTime cut_at;
+        core::CivilTime cut_at;
     };
     void cut(std::string bytes);
     void deliver(const Job& job);
@@ -79,14 +79,14 @@ private:
     void work();
     bool target_is_fallback() const { return target_ == fallback_ || target_ == "./" + fallback_; }
 
-    std::shared_ptr<PrintJobSink> sink_;
+    std::shared_ptr<core::PrintJobSink> sink_;
     std::string target_;
     std::string fallback_;
     PrintDelivery delivery_;
     std::string job_;  // bytes of the job under way
     StateListener listener_;
-    std::function<CivilTime()> clock_;
-    CivilTime job_time_{};  // touched only by the delivering thread
+    std::function<core::CivilTime()> clock_;
+    core::CivilTime job_time_{};  // touched only by the delivering thread
 
     // The background worker: jobs cut and not yet delivered.
     std::mutex mutex_;

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // A sink that keeps the jobs and fails those it is told to.
-class FakeSink final : public PrintJobSink {
+class FakeSink final : public core::PrintJobSink {
 public:
     std::vector<std::string> jobs;
     std::vector<bool> results;  // one per job to come; true once used up
@@ -88,7 +88,7 @@ TEST(Printer, AFailedJobIsKeptAndTheNextTriesAgain) {
 
 // A sink that holds each job until the test lets it go, and notes on which
 // thread and with what time each job came.
-class GateSink final : public PrintJobSink {
+class GateSink final : public core::PrintJobSink {
 public:
     std::mutex m;
     std::condition_variable cv;
@@ -127,7 +127,7 @@ TEST(Printer, InTheBackgroundWritesNeverWaitAndJobsGoInOrder) {
     {
         Printer p(sink, "slow", kPrinterFallback, PrintDelivery{.in_background = true});
         sink->printer = &p;
-        p.set_clock([&] { return CivilTime{1994, 1, 1, 0, 0, ++clock}; });
+        p.set_clock([&] { return core::CivilTime{1994, 1, 1, 0, 0, ++clock}; });
         p.set_state_listener([&](bool ok, std::string_view) { states.push_back(ok); });
         p.write("onetwo");
         sink->wait_for_jobs(1);  // the first is held at the printer, and still:
@@ -185,7 +185,7 @@ TEST(PrintSinks, CommandsAreJudgedByHowTheyEnd) {
     const std::string job(200000, 'j');  // more than a pipe holds
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
-        CommandJobSink sink(c.command, 300ms);
+        core::CommandJobSink sink(c.command, 300ms);
         std::string reason;
         EXPECT_EQ(sink.deliver(job, reason), c.ok);
         EXPECT_EQ(reason, c.reason);
@@ -198,12 +198,12 @@ TEST(PrintSinks, APathThatTakesNothingFailsWithoutBlocking) {
     TempDir t;
     ASSERT_EQ(::mkfifo(t.path("fifo").c_str(), 0644), 0);
     std::string reason;
-    EXPECT_FALSE(PathJobSink(t.path("fifo"), 300ms).deliver("job\f", reason));
+    EXPECT_FALSE(core::PathJobSink(t.path("fifo"), 300ms).deliver("job\f", reason));
     EXPECT_EQ(reason, "nothing is reading it");
-    EXPECT_FALSE(PathJobSink("/dev/full").deliver("job\f", reason));
+    EXPECT_FALSE(core::PathJobSink("/dev/full").deliver("job\f", reason));
     EXPECT_EQ(reason, "No space left on device");
-    EXPECT_TRUE(PathJobSink(t.path("file")).deliver("job\f", reason));
-    EXPECT_TRUE(PathJobSink(t.path("file")).deliver("two\f", reason));
+    EXPECT_TRUE(core::PathJobSink(t.path("file")).deliver("job\f", reason));
+    EXPECT_TRUE(core::PathJobSink(t.path("file")).deliver("two\f", reason));
     EXPECT_EQ(slurp(t.path("file")), "job\ftwo\f");
 }
 

@@ -59,7 +59,7 @@ Ink draw(int size, int x, int y, const std::string& text, int colour = 15) {
     auto g = std::make_unique<pc::Graphics>();
     g->reset();
     g->setcolor(colour);
-    pc::stroke_text(*g, x, y, size, pc::cp437::from_utf8(text));
+    pc::stroke_text(*g, x, y, size, core::cp437::from_utf8(text));
     return measure(*g);
 }
 
@@ -174,7 +174,7 @@ TEST(StrokeFontLayout, ScreenTextsStayOnScreen) {
         EXPECT_GE(ink.box.top, c.y) << c.text;
         EXPECT_LE(ink.box.right, c.max_right) << c.text << " " << ink.box;
         EXPECT_LE(ink.box.bottom, c.max_bottom) << c.text << " " << ink.box;
-        EXPECT_LT(ink.box.right, c.x + pc::stroke_text_width(c.size, pc::cp437::from_utf8(c.text))) << c.text;
+        EXPECT_LT(ink.box.right, c.x + pc::stroke_text_width(c.size, core::cp437::from_utf8(c.text))) << c.text;
     }
 }
 
@@ -260,14 +260,14 @@ TEST(StrokeFont, AccentedLettersAreTheirBaseLetterWithAnAccent) {
         {"Ñ", "N", Case::Above}, {"ç", "c", Case::Below}, {"Ç", "C", Case::Below},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(pc::cp437::from_utf8(c.accented).size(), 1u) << c.accented;
+        ASSERT_EQ(core::cp437::from_utf8(c.accented).size(), 1u) << c.accented;
         const Ink accented = draw(6, 50, 50, c.accented);
         const Ink base = draw(6, 50, 50, c.base);
         for (std::size_t i = 0; i < base.on.size(); ++i)
             if (base.on[i]) {
                 ASSERT_TRUE(accented.on[i]) << c.accented << " lacks a pixel of " << c.base;
             }
-        EXPECT_EQ(pc::stroke_text_width(6, pc::cp437::from_utf8(c.accented)), pc::stroke_text_width(6, c.base));
+        EXPECT_EQ(pc::stroke_text_width(6, core::cp437::from_utf8(c.accented)), pc::stroke_text_width(6, c.base));
         EXPECT_GE(accented.box.top, 50) << c.accented;
         EXPECT_LT(accented.box.bottom, 50 + pc::stroke_text_height(6)) << c.accented;
         if (c.where == Case::Above) {

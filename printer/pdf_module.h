@@ -27,10 +27,10 @@ struct PdfModule {
     // printer/print_pdf.h
     int (*run_print_pdf)(const PrintPdfOptions& options);
     // printer/pdf_sinks.h
-    std::unique_ptr<pc::PrintJobSink> (*make_pdf_folder_sink)(std::string folder, std::function<pc::CivilTime()> now,
-                                                              Paper paper);
-    std::unique_ptr<pc::PrintJobSink> (*make_pdf_command_sink)(std::string command, Paper paper,
-                                                               std::chrono::milliseconds time_limit);
+    std::unique_ptr<core::PrintJobSink> (*make_pdf_folder_sink)(std::string folder,
+                                                                std::function<core::CivilTime()> now, Paper paper);
+    std::unique_ptr<core::PrintJobSink> (*make_pdf_command_sink)(std::string command, Paper paper,
+                                                                 std::chrono::milliseconds time_limit);
     // printer/wall_chart.h
     bool (*draw_wall_chart)(const WallChart& chart, const std::string& path, std::string& error);
 };

@@ -48,7 +48,7 @@ cairo_font_options_t* unhinted_options() {
 
 std::string utf8_of(unsigned char c) {
     std::string s;
-    pc::cp437::append_utf8(s, pc::cp437::to_unicode(c));
+    core::cp437::append_utf8(s, core::cp437::to_unicode(c));
     return s;
 }
 
@@ -193,7 +193,7 @@ struct PdfDocument::Impl {
         for (std::size_t i = from; i < to; ++i) {
             const auto c = static_cast<unsigned char>(run.text[i]);
             const std::size_t before = utf8.size();
-            pc::cp437::append_utf8(utf8, pc::cp437::to_unicode(c));
+            core::cp437::append_utf8(utf8, core::cp437::to_unicode(c));
             const double x = left_pt + (run.x + static_cast<double>(i) * run.char_width) * kPointsPerUnit;
             glyphs.push_back({f.glyphs[face][c], x, baseline});
             clusters.push_back({static_cast<int>(utf8.size() - before), 1});
@@ -254,7 +254,7 @@ std::string missing_glyphs(bool bold, bool italic) {
     const int face = face_index(bold, italic);
     std::string missing;
     for (int c = 0x20; c < 0x100; ++c) {
-        const char32_t cp = pc::cp437::to_unicode(static_cast<std::uint8_t>(c));
+        const char32_t cp = core::cp437::to_unicode(static_cast<std::uint8_t>(c));
         if (!FcCharSetHasChar(f.charsets[face], cp) || f.glyphs[face][c] == 0)
             missing += utf8_of(static_cast<unsigned char>(c));
     }

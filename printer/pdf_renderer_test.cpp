@@ -55,7 +55,7 @@ TEST(PdfRenderer, EveryCharacterReadsBackAsItselfInEveryStyle) {
         if (const std::string s = printer_test::squeezed(line); !s.empty() && s != "\f") read.push_back(s);
     std::remove(path.c_str());
     ASSERT_EQ(read.size(), lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(read[i], pc::cp437::to_utf8(lines[i])) << "line " << i;
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(read[i], core::cp437::to_utf8(lines[i])) << "line " << i;
 }
 
 }  // namespace

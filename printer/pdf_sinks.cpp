@@ -56,9 +56,9 @@ private:
     Paper paper_;
 };
 
-class FolderSink : public pc::PrintJobSink {
+class FolderSink : public core::PrintJobSink {
 public:
-    FolderSink(std::string folder, std::function<pc::CivilTime()> now, Paper paper)
+    FolderSink(std::string folder, std::function<core::CivilTime()> now, Paper paper)
         : folder_(std::move(folder)), now_(std::move(now)), renderer_(paper) {}
 
     bool deliver(std::string_view job, std::string& reason) override {
@@ -70,7 +70,7 @@ public:
             reason = "cannot create the folder " + folder_ + ": " + folder_problem(ec);
             return false;
         }
-        const pc::CivilTime t = now_();
+        const core::CivilTime t = now_();
         char stamp[32];
         std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.year % 10000, t.month % 100, t.day % 100,
                       t.hour % 100, t.minute % 100, t.second % 100);
@@ -114,7 +114,7 @@ private:
             return false;
         }
         ::fchmod(fd, 0644);
-        int err = pc::write_all(fd, bytes);
+        int err = core::write_all(fd, bytes);
         if (err == 0 && ::fsync(fd) != 0) err = errno;
         if (::close(fd) != 0 && err == 0) err = errno;
         if (err != 0) {
@@ -139,7 +139,7 @@ private:
     }
 
     void sync_folder() const {
-        const int fd = pc::open_file(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int fd = core::open_file(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd >= 0) {
             ::fsync(fd);
             ::close(fd);
@@ -147,14 +147,14 @@ private:
     }
 
     std::string folder_;
-    std::function<pc::CivilTime()> now_;
+    std::function<core::CivilTime()> now_;
     JobRenderer renderer_;
     int number_ = 0;
 };
 
 // The page's PDF goes to the command as the raw bytes of a job would: one
 // run of it per page, its end checked within the time limit.
-class CommandSink : public pc::PrintJobSink {
+class CommandSink : public core::PrintJobSink {
 public:
     CommandSink(std::string command, Paper paper, std::chrono::milliseconds time_limit)
         : command_(std::move(command), time_limit), renderer_(paper) {}
@@ -166,19 +166,19 @@ public:
     }
 
 private:
-    pc::CommandJobSink command_;
+    core::CommandJobSink command_;
     JobRenderer renderer_;
 };
 
 }  // namespace
 
-std::unique_ptr<pc::PrintJobSink> make_pdf_folder_sink(std::string folder, std::function<pc::CivilTime()> now,
-                                                       Paper paper) {
+std::unique_ptr<core::PrintJobSink> make_pdf_folder_sink(std::string folder, std::function<core::CivilTime()> now,
+                                                         Paper paper) {
     return std::make_unique<FolderSink>(std::move(folder), std::move(now), paper);
 }
 
-std::unique_ptr<pc::PrintJobSink> make_pdf_command_sink(std::string command, Paper paper,
-                                                        std::chrono::milliseconds time_limit) {
+std::unique_ptr<core::PrintJobSink> make_pdf_command_sink(std::string command, Paper paper,
+                                                          std::chrono::milliseconds time_limit) {
     return std::make_unique<CommandSink>(std::move(command), paper, time_limit);
 }
 

@@ -26,15 +26,15 @@ namespace printer {
 // missing. The temporary file is the job's own (a fresh random name made
 // with O_EXCL in the folder, so no link there is followed and no other run
 // shares it), and the final name is taken without replacing any file.
-std::unique_ptr<pc::PrintJobSink> make_pdf_folder_sink(std::string folder, std::function<pc::CivilTime()> now,
-                                                       Paper paper);
+std::unique_ptr<core::PrintJobSink> make_pdf_folder_sink(std::string folder, std::function<core::CivilTime()> now,
+                                                         Paper paper);
 
 // Each job's PDF on the standard input of `/bin/sh -c COMMAND`, run by a
-// pc::CommandJobSink: the command must take it all and end with status 0
+// core::CommandJobSink: the command must take it all and end with status 0
 // within `time_limit`; otherwise it is stopped and the job fails. As there,
 // the program ignores SIGPIPE, so a command that stops reading fails the
 // job and does not end the program.
-std::unique_ptr<pc::PrintJobSink> make_pdf_command_sink(std::string command, Paper paper,
-                                                        std::chrono::milliseconds time_limit = pc::kPrintTimeout);
+std::unique_ptr<core::PrintJobSink> make_pdf_command_sink(std::string command, Paper paper,
+                                                          std::chrono::milliseconds time_limit = core::kPrintTimeout);
 
 }  // namespace printer

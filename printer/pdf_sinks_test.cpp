@@ -50,7 +50,7 @@ std::string text_of(const std::string& pdf) {
     return printer_test::squeezed(shell("pdftotext " + quote(pdf) + " - | tr -d '\\n\\f'").out);
 }
 
-pc::CivilTime noon() { return {1991, 12, 1, 10, 40, 5}; }
+core::CivilTime noon() { return {1991, 12, 1, 10, 40, 5}; }
 
 TEST(PdfFolderSink, WritesEachJobAsItsOwnFileInAFolderItCreates) {
     Folder tmp;

@@ -87,7 +87,7 @@ public:
         if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
             // Opened without waiting for a FIFO's reader (none: ENXIO), then
             // written as a blocking file.
-            const int fd = pc::open_file(path_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            const int fd = core::open_file(path_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
             if (fd < 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
                 !(out_ = ::fdopen(fd, "wb"))) {
                 reason = "cannot write " + path_ + ": " + (errno == ENXIO ? "nothing is reading it" : errno_text());
@@ -163,7 +163,7 @@ private:
 int run_print_pdf(const PrintPdfOptions& options) {
     const bool from_stdin = options.input == "-";
     const std::string output = output_name(options);
-    if (!from_stdin && output != "-" && pc::same_file(options.input.c_str(), output.c_str())) {
+    if (!from_stdin && output != "-" && core::same_file(options.input.c_str(), output.c_str())) {
         fail(output + " is the input itself; it is never written over");
         return 1;
     }

@@ -7,13 +7,13 @@
 
 namespace records {
 
-bool write_card(pc::AppendFile& out, const card_record& card) {
+bool write_card(core::AppendFile& out, const card_record& card) {
     const std::string line =
-        pc::format_cp437(" %s %s %s %s %s \r\n", card.nome, card.a_code, card.num, card.aa, card.bb);
+        core::format_cp437(" %s %s %s %s %s \r\n", card.nome, card.a_code, card.num, card.aa, card.bb);
     return out.append(line);
 }
 
-bool read_card(pc::WordReader& in, card_record& card) {
+bool read_card(core::WordReader& in, card_record& card) {
     card_record next;
     if (!in.read_word(next.nome, sizeof next.nome)) return false;
     // A group cut short by the end of the file keeps its missing fields empty.

@@ -30,7 +30,7 @@ struct card_record {
 
 // Appends one card line in one write, flushed to the device; false when the
 // line could not be written.
-bool write_card(pc::AppendFile& out, const card_record& card);
+bool write_card(core::AppendFile& out, const card_record& card);
 
 // Reads the next five words into the card, then skips the white space after
 // them (so end of file is known right after the last card). False, the card
@@ -38,15 +38,15 @@ bool write_card(pc::AppendFile& out, const card_record& card);
 // while its words are read (the last one may be cut). A final group of fewer
 // than five words gives a card whose missing fields are empty. Longer words
 // are read whole and stored cut to the field.
-bool read_card(pc::WordReader& in, card_record& card);
+bool read_card(core::WordReader& in, card_record& card);
 
 // Passes over the cards whose first field, cut as read_card() cuts it,
 // `keep(nome)` turns down, without reading their other fields
-// (pc::WordReader::skip_records(); keep() accepts only fields that begin
+// (core::WordReader::skip_records(); keep() accepts only fields that begin
 // with `prefix`); the reader then stands before the next card for
 // read_card(), which may be one it did not get to ask about.
 template <class Keep>
-void skip_cards(pc::WordReader& in, pc::WordReader::KeyPrefix prefix, Keep&& keep) {
+void skip_cards(core::WordReader& in, core::WordReader::KeyPrefix prefix, Keep&& keep) {
     char nome[kNomeCap];
     auto ask = [&] { return keep(static_cast<const char*>(nome)); };
     in.skip_records(

@@ -38,7 +38,7 @@ TEST(CardFile, EndOfFileIsSetRightAfterTheLastCardAndAFailedReadLeavesTheCardAlo
                           Case{"no line end", "a b c d e", 1}, Case{"three words", "a b c", 1}}) {
         SCOPED_TRACE(c.name);
         const TempFile f(c.bytes);
-        pc::WordReader in;
+        core::WordReader in;
         ASSERT_TRUE(in.open(f.path()));
         EXPECT_FALSE(in.eof());  // clear before the first read, even when empty
         card_record card;
@@ -58,7 +58,7 @@ TEST(CardFile, EndOfFileIsSetRightAfterTheLastCardAndAFailedReadLeavesTheCardAlo
 TEST(CardFile, ShortGroupsAndLongWordsKeepTheFieldsInPlace) {
     const std::string long_word(100, 'w');
     const TempFile f(long_word + " " + long_word + " c d e Solo 2");
-    pc::WordReader in;
+    core::WordReader in;
     ASSERT_TRUE(in.open(f.path()));
     card_record card;
     ASSERT_TRUE(read_card(in, card));

@@ -8,7 +8,7 @@ namespace records {
 
 const char* data_file_at(const char* path) {
     for (const char* data_file : {records::kLogFile, records::kPhoneBookFile, records::kSwlLogFile})
-        if (pc::same_file(path, data_file)) return data_file;
+        if (core::same_file(path, data_file)) return data_file;
     return nullptr;
 }
 

@@ -6,7 +6,7 @@
 namespace records {
 
 // The data file that `path` leads to (by its name, a symbolic link or a
-// hard link, whether the data file exists yet or not: pc::same_file), or
+// hard link, whether the data file exists yet or not: core::same_file), or
 // nullptr.
 const char* data_file_at(const char* path);
 

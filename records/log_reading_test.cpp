@@ -70,7 +70,7 @@ TEST(LogReading, WordReaderReadsLikeTheByteStreamAcrossWindowsAndBlocks) {
             Model model{random_log(rng, bytes)};
             if (round == 2) model.data = "   " + std::string(bytes, ' ');  // white space only
             sb.write_file("words", model.data);
-            pc::WordReader reader;
+            core::WordReader reader;
             ASSERT_TRUE(reader.open(sb.path("words").c_str()));
             std::uniform_int_distribution<int> op(0, 9), caps(1, 40);
             std::size_t step = 0;
@@ -90,7 +90,7 @@ TEST(LogReading, WordReaderReadsLikeTheByteStreamAcrossWindowsAndBlocks) {
                 } else {
                     // Eight slots as a record has them, the caps mixed.
                     char bufs[8][64];
-                    std::vector<pc::WordReader::WordSlot> slots;
+                    std::vector<core::WordReader::WordSlot> slots;
                     for (auto& b : bufs) slots.push_back({b, static_cast<std::size_t>(o == 9 ? 64 : caps(rng))});
                     std::size_t want_count = 0;
                     std::vector<std::string> want(8);
@@ -158,21 +158,21 @@ struct Shown {
 // The ways a search passes over records, each against reading every record.
 struct ScanWay {
     const char* name;
-    pc::WordReader::ScanPath path;
+    core::WordReader::ScanPath path;
 };
-constexpr ScanWay kScanWays[] = {{"fastest windows, helpers", pc::WordReader::ScanPath::Fastest},
-                                 {"SSE2 windows, helpers", pc::WordReader::ScanPath::Sse2},
-                                 {"portable windows, helpers", pc::WordReader::ScanPath::Portable},
-                                 {"fastest windows, one thread", pc::WordReader::ScanPath::OneThread}};
+constexpr ScanWay kScanWays[] = {{"fastest windows, helpers", core::WordReader::ScanPath::Fastest},
+                                 {"SSE2 windows, helpers", core::WordReader::ScanPath::Sse2},
+                                 {"portable windows, helpers", core::WordReader::ScanPath::Portable},
+                                 {"fastest windows, one thread", core::WordReader::ScanPath::OneThread}};
 constexpr std::size_t kWays = std::size(kScanWays);
 
 // Read in parts of 64 KiB, so that the files here have many of them and
 // the longer passes go on with the helper threads.
 struct SmallScanParts {
-    SmallScanParts() { pc::WordReader::force_scan_part_size(64 * 1024); }
+    SmallScanParts() { core::WordReader::force_scan_part_size(64 * 1024); }
     ~SmallScanParts() {
-        pc::WordReader::force_scan_path(pc::WordReader::ScanPath::Fastest);
-        pc::WordReader::force_scan_part_size(0);
+        core::WordReader::force_scan_path(core::WordReader::ScanPath::Fastest);
+        core::WordReader::force_scan_part_size(0);
     }
 };
 
@@ -182,13 +182,13 @@ struct Found {
     std::vector<Shown> records;
     bool eof, failed;
 };
-std::vector<Found> search_each_way(const std::string& path, std::size_t key_word, pc::WordReader::KeyPrefix prefix,
+std::vector<Found> search_each_way(const std::string& path, std::size_t key_word, core::WordReader::KeyPrefix prefix,
                                    bool (*wanted)(const records::qso_record&)) {
     using namespace records;
     std::vector<Found> found(kWays + 1);
     for (std::size_t way = 0; way <= kWays; ++way) {
-        if (way > 0) pc::WordReader::force_scan_path(kScanWays[way - 1].path);
-        pc::WordReader log;
+        if (way > 0) core::WordReader::force_scan_path(kScanWays[way - 1].path);
+        core::WordReader log;
         EXPECT_TRUE(log.open(path.c_str()));
         qso_record rec;
         qso_time time;
@@ -258,8 +258,8 @@ TEST(LogReading, ASearchPassingOverRecordsFindsWhatReadingEveryRecordFinds) {
             for (const char* key : {"ZQ", "zzzz", whole_field.c_str()}) {
                 std::vector<std::string> found[kWays + 1];
                 for (std::size_t way = 0; way <= kWays; ++way) {
-                    if (way > 0) pc::WordReader::force_scan_path(kScanWays[way - 1].path);
-                    pc::WordReader in;
+                    if (way > 0) core::WordReader::force_scan_path(kScanWays[way - 1].path);
+                    core::WordReader in;
                     ASSERT_TRUE(in.open(sb.path("log3").c_str()));
                     records::card_record card;
                     auto wanted = [&](const char* nome) { return std::strncmp(nome, key, std::strlen(key)) == 0; };

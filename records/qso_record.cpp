@@ -15,17 +15,19 @@ namespace records {
 std::string qso_line(const qso_record& rec, const char* time) {
     // An empty line, then the eight fields between single blanks, with a
     // blank before and after; DOS line ends, the frequency with six decimals.
-    return pc::format_cp437("\r\n %s %s %s %f %s %s %s %s \r\n", rec.nome, rec.a_code, time,
-                            static_cast<double>(rec.freq), rec.modo, rec.num, rec.aa, rec.bb);
+    return core::format_cp437("\r\n %s %s %s %f %s %s %s %s \r\n", rec.nome, rec.a_code, time,
+                              static_cast<double>(rec.freq), rec.modo, rec.num, rec.aa, rec.bb);
 }
 
-bool write_qso(pc::AppendFile& log, const qso_record& rec, const char* time) { return log.append(qso_line(rec, time)); }
+bool write_qso(core::AppendFile& log, const qso_record& rec, const char* time) {
+    return log.append(qso_line(rec, time));
+}
 
 namespace {
 
 void set_missing(char* buf, std::size_t cap) { std::snprintf(buf, cap, "%s", kMissingWord); }
 
-using pc::ascii::is_digit;
+using core::ascii::is_digit;
 
 constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 
@@ -84,7 +86,7 @@ bool parse_frequency(const char* word, float& freq_mhz) {
 namespace {
 
 struct QsoSlots {
-    pc::WordReader::WordSlot words[kQsoWords];
+    core::WordReader::WordSlot words[kQsoWords];
     QsoSlots(qso_record& rec, qso_time& time, char (&freq_word)[kFreqWordSize])
         : words{{rec.nome, sizeof rec.nome}, {rec.a_code, sizeof rec.a_code}, {time, sizeof time},
                 {freq_word, kFreqWordSize},  {rec.modo, sizeof rec.modo},     {rec.num, sizeof rec.num},
@@ -93,7 +95,7 @@ struct QsoSlots {
 
 }  // namespace
 
-std::size_t read_qso_words(pc::WordReader& log, qso_record& rec, qso_time& time, char (&freq_word)[kFreqWordSize]) {
+std::size_t read_qso_words(core::WordReader& log, qso_record& rec, qso_time& time, char (&freq_word)[kFreqWordSize]) {
     const QsoSlots slots(rec, time, freq_word);
     const std::size_t read = log.read_words(slots.words);
     // A read error while the words were read may have cut the last one:
@@ -105,8 +107,8 @@ std::size_t read_qso_words(pc::WordReader& log, qso_record& rec, qso_time& time,
     return read;
 }
 
-bool skip_unwanted_qsos(pc::WordReader& log, qso_record& rec, qso_time& time, std::size_t key_word,
-                        pc::WordReader::KeyPrefix prefix, bool (*keep)(void*), void* context) {
+bool skip_unwanted_qsos(core::WordReader& log, qso_record& rec, qso_time& time, std::size_t key_word,
+                        core::WordReader::KeyPrefix prefix, bool (*keep)(void*), void* context) {
     char freq_word[kFreqWordSize];
     const QsoSlots slots(rec, time, freq_word);
     return log.skip_records(kQsoWords, key_word, slots.words[key_word], prefix, keep, context);
@@ -120,7 +122,7 @@ ReadResult decode_qso(qso_record& rec, std::size_t words_read, const char* freq_
     return words_read == kQsoWords && rec.has_freq ? ReadResult::Whole : ReadResult::Damaged;
 }
 
-ReadResult read_qso(pc::WordReader& log, qso_record& rec, qso_time& time) {
+ReadResult read_qso(core::WordReader& log, qso_record& rec, qso_time& time) {
     char freq_word[kFreqWordSize];
     return decode_qso(rec, read_qso_words(log, rec, time, freq_word), freq_word);
 }

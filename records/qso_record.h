@@ -37,16 +37,16 @@ inline constexpr std::size_t kFreqWordSize = 64;  // longer: not a frequency
 // Appends the record with its time (one word) as one line, in one write,
 // flushed to the device. False when the write failed; the file is then left
 // as it was before, but for what the device itself may have kept.
-bool write_qso(pc::AppendFile& log, const qso_record& rec, const char* time);
+bool write_qso(core::AppendFile& log, const qso_record& rec, const char* time);
 // The line write_qso() appends, for a writer that appends many at once.
 std::string qso_line(const qso_record& rec, const char* time);
 // Its longest: the line ends and blanks around the words, the name and the
 // six other words at their widest, and the widest frequency "%f" gives (a
 // sign, the 39 digits of the largest float, six decimals). Within a page, so
-// that records appended laid out in pages (pc::lay_out_in_pages) never
+// that records appended laid out in pages (core::lay_out_in_pages) never
 // cross a page boundary.
 inline constexpr std::size_t kMaxLineSize = 3 + (kNameSize - 1) + 6 * (kFieldSize - 1) + 47 + 7 + 3;
-static_assert(kMaxLineSize <= pc::kPageSize);
+static_assert(kMaxLineSize <= core::kPageSize);
 
 enum class ReadResult {
     None,     // the file ended before the first word: no record
@@ -59,22 +59,22 @@ enum class ReadResult {
 // record. Every record takes eight words, whatever they hold: the fourth is
 // taken whole and is the frequency when the whole word is a decimal number.
 // The fields a damaged record lacks are set to kMissingWord.
-ReadResult read_qso(pc::WordReader& log, qso_record& rec, qso_time& time);
+ReadResult read_qso(core::WordReader& log, qso_record& rec, qso_time& time);
 inline constexpr const char* kMissingWord = "?";
 
 // read_qso in two steps, so that a reader can pass over a record on its
 // text fields before the frequency is decoded: the words (the fourth into
 // `freq_word`), how many were read (none when a read error came while they
 // were read: the last one may be cut); then the frequency and the result.
-std::size_t read_qso_words(pc::WordReader& log, qso_record& rec, qso_time& time, char (&freq_word)[kFreqWordSize]);
+std::size_t read_qso_words(core::WordReader& log, qso_record& rec, qso_time& time, char (&freq_word)[kFreqWordSize]);
 ReadResult decode_qso(qso_record& rec, std::size_t words_read, const char* freq_word);
 // Passes over the records whose key word (the key_word-th, from 0), stored
 // in its field of `rec`, `keep(context)` turns down, as
-// pc::WordReader::skip_records() does (keep() accepts only key words that
+// core::WordReader::skip_records() does (keep() accepts only key words that
 // begin with `prefix`); the other fields are left as they were. True when
 // the reader stands before a record it kept.
-bool skip_unwanted_qsos(pc::WordReader& log, qso_record& rec, qso_time& time, std::size_t key_word,
-                        pc::WordReader::KeyPrefix prefix, bool (*keep)(void*), void* context);
+bool skip_unwanted_qsos(core::WordReader& log, qso_record& rec, qso_time& time, std::size_t key_word,
+                        core::WordReader::KeyPrefix prefix, bool (*keep)(void*), void* context);
 
 // A whole word as a frequency: a decimal number (sign, digits, point,
 // exponent) within the float's range, converted to the nearest float.
@@ -94,7 +94,7 @@ std::string wavelength_text(const qso_record& rec);
 // read a record (and its time) and hand over each one read (whole or
 // damaged) that `wanted` accepts on its text fields.
 template <class Wanted, class OnRecord>
-void for_each_qso(pc::WordReader& log, qso_record& rec, qso_time& time, Wanted&& wanted, OnRecord&& on_record) {
+void for_each_qso(core::WordReader& log, qso_record& rec, qso_time& time, Wanted&& wanted, OnRecord&& on_record) {
     char freq_word[kFreqWordSize];
     while (!log.eof()) {
         const std::size_t words = read_qso_words(log, rec, time, freq_word);
@@ -109,8 +109,8 @@ void for_each_qso(pc::WordReader& log, qso_record& rec, qso_time& time, Wanted&&
 // and `rec` keeps them as they were (so after the loop it need not hold one
 // record whole).
 template <class Wanted, class OnRecord>
-void for_each_qso(pc::WordReader& log, qso_record& rec, qso_time& time, std::size_t key_word,
-                  pc::WordReader::KeyPrefix prefix, Wanted&& wanted, OnRecord&& on_record) {
+void for_each_qso(core::WordReader& log, qso_record& rec, qso_time& time, std::size_t key_word,
+                  core::WordReader::KeyPrefix prefix, Wanted&& wanted, OnRecord&& on_record) {
     char freq_word[kFreqWordSize];
     auto keep = [&] { return wanted(static_cast<const qso_record&>(rec)); };
     auto call = [](void* k) { return (*static_cast<decltype(keep)*>(k))(); };
@@ -123,7 +123,7 @@ void for_each_qso(pc::WordReader& log, qso_record& rec, qso_time& time, std::siz
     }
 }
 template <class OnRecord>
-void for_each_qso(pc::WordReader& log, qso_record& rec, qso_time& time, OnRecord&& on_record) {
+void for_each_qso(core::WordReader& log, qso_record& rec, qso_time& time, OnRecord&& on_record) {
     for_each_qso(
         log, rec, time, [](const qso_record&) { return true; }, on_record);
 }

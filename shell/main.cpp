@@ -45,7 +45,7 @@ int run_in_terminal(const shell::Options& options) {
     std::unique_ptr<pc::Speaker> speaker;
     if (!options.mute) {
         std::string error;
-        if (const auto* sdl = pc::load_module<pc::sdl::WindowModule>(error)) speaker = sdl->open_audio_speaker();
+        if (const auto* sdl = core::load_module<pc::sdl::WindowModule>(error)) speaker = sdl->open_audio_speaker();
     }
     pc::term::TerminalOptions to;
     to.mode = pc::term::parse_terminal_mode(options.terminal_mode).value_or(pc::term::TerminalMode::Auto);

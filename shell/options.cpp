@@ -86,7 +86,7 @@ ParseResult parse_options(int argc, const char* const* argv) {
             if (!value(o.printer_target) || o.printer_target.empty()) return bad("--printer needs a target");
         } else if (a == "--clock") {
             if (!value(v)) return bad("--clock needs \"YYYY-MM-DD HH:MM:SS\"");
-            o.clock_start = pc::parse_clock(v);
+            o.clock_start = core::parse_clock(v);
             if (!o.clock_start) return bad("--clock needs \"YYYY-MM-DD HH:MM:SS\", not \"" + v + "\"");
         } else if (a == "--scale") {
             if (!value(v)) return bad("--scale needs a whole number");
@@ -103,7 +103,7 @@ ParseResult parse_options(int argc, const char* const* argv) {
             // Without the rig's module hamlib's list cannot be asked: the
             // number is taken as it is, and the run says why it has no rig.
             std::string no_module;
-            const auto* rig = n ? pc::load_module<radio::RigModule>(no_module) : nullptr;
+            const auto* rig = n ? core::load_module<radio::RigModule>(no_module) : nullptr;
             if (!n || (rig && !rig->model_known(static_cast<int>(*n))))
                 return bad("--rig-model: hamlib has no model \"" + v + "\" (--rig-list)");
             o.rig_model = static_cast<int>(*n);

@@ -16,7 +16,7 @@ struct Options {
     std::string speaker_file;  // headless: speaker timeline
     std::string wav_file;      // headless: speaker as WAV
     std::string printer_target;
-    std::optional<pc::CivilTime> clock_start;
+    std::optional<core::CivilTime> clock_start;
     int scale = 0;
     bool fullscreen = false;
     bool mute = false;

@@ -22,22 +22,22 @@ constexpr std::string_view kPdfCommand = "pdf|";
 // refused at the start, like any other that cannot be printed to: the jobs
 // the user asked for as PDF pages would otherwise end up somewhere else.
 const printer::PdfModule* pdf_module(const std::string& target, std::string& error) {
-    const auto* module = pc::load_module<printer::PdfModule>(error);
+    const auto* module = core::load_module<printer::PdfModule>(error);
     if (!module) error = "the printer target " + target + " needs the PDF renderer: " + error;
     return module;
 }
 
 }  // namespace
 
-std::shared_ptr<pc::PrintJobSink> make_print_job_sink(const std::string& target, std::function<pc::CivilTime()> now,
-                                                      std::string& error) {
+std::shared_ptr<core::PrintJobSink> make_print_job_sink(const std::string& target, std::function<core::CivilTime()> now,
+                                                        std::string& error) {
     if (target.starts_with('|')) {
         // A blank command takes every job and prints none of them.
         if (target.find_first_not_of(" \t", 1) == std::string::npos) {
             error = "the printer target " + target + " names no command";
             return nullptr;
         }
-        return std::make_shared<pc::CommandJobSink>(target.substr(1));
+        return std::make_shared<core::CommandJobSink>(target.substr(1));
     }
     if (target.starts_with(kPdfCommand)) {
         const std::string command = target.substr(kPdfCommand.size());
@@ -46,7 +46,7 @@ std::shared_ptr<pc::PrintJobSink> make_print_job_sink(const std::string& target,
             return nullptr;
         }
         const auto* module = pdf_module(target, error);
-        return module ? module->make_pdf_command_sink(command, printer::Paper::A4, pc::kPrintTimeout) : nullptr;
+        return module ? module->make_pdf_command_sink(command, printer::Paper::A4, core::kPrintTimeout) : nullptr;
     }
     const bool pdf = target.starts_with(kPdfFolder);
     const std::string path = pdf ? target.substr(kPdfFolder.size()) : target;
@@ -63,7 +63,7 @@ std::shared_ptr<pc::PrintJobSink> make_print_job_sink(const std::string& target,
         const auto* module = pdf_module(target, error);
         return module ? module->make_pdf_folder_sink(path, std::move(now), printer::Paper::A4) : nullptr;
     }
-    return std::make_shared<pc::PathJobSink>(path);
+    return std::make_shared<core::PathJobSink>(path);
 }
 
 std::string printer_fallback(std::string& notice) {

@@ -22,8 +22,8 @@ namespace shell {
 // to one of the data files (log3, telefon2, freq2 in the current folder)
 // by its name, a symbolic link or a hard link, whether the data file
 // exists yet or not; a PDF target with no folder or command.
-std::shared_ptr<pc::PrintJobSink> make_print_job_sink(const std::string& target, std::function<pc::CivilTime()> now,
-                                                      std::string& error);
+std::shared_ptr<core::PrintJobSink> make_print_job_sink(const std::string& target, std::function<core::CivilTime()> now,
+                                                        std::string& error);
 
 // Where a job the printer could not take is kept: prn, or, when prn leads
 // to a data file (a link to log3), the first prn.N that is free, with a

@@ -96,7 +96,7 @@ int run_program(pc::FrontEnd& front_end, const Options& options, pc::PrintDelive
         const radio::Settings settings{options.rig_port, options.rig_model.value_or(radio::kNetRigctlModel),
                                        options.rig_speed};
         std::string error;
-        if (const auto* module = pc::load_module<radio::RigModule>(error)) {
+        if (const auto* module = core::load_module<radio::RigModule>(error)) {
             rig = module->make_rig(settings);
             rig->open();
         } else {
@@ -121,7 +121,7 @@ int run_program(pc::FrontEnd& front_end, const Options& options, pc::PrintDelive
 
 int list_rig_models() {
     std::string error;
-    const auto* module = pc::load_module<radio::RigModule>(error);
+    const auto* module = core::load_module<radio::RigModule>(error);
     if (!module) {
         std::fprintf(stderr, "karven: --rig-list: %s\n", error.c_str());
         return 1;
@@ -175,7 +175,7 @@ private:
 
 int run_window(const Options& options) {
     std::string error;
-    const auto* window = pc::load_module<pc::sdl::WindowModule>(error);
+    const auto* window = core::load_module<pc::sdl::WindowModule>(error);
     if (!window) {
         std::fprintf(stderr, "karven: %s\n", error.c_str());
         NoDisplay none;

@@ -47,7 +47,7 @@ std::optional<std::string> StationAnswers::fill(pc::FillTag tag) {
         case QsoPrompt::Date:
         case QsoPrompt::Time: {
             if (!fill_time_) return std::nullopt;
-            const pc::CivilTime utc = pc::utc_from_local(machine_.local_time());
+            const core::CivilTime utc = core::utc_from_local(machine_.local_time());
             if (*prompt == QsoPrompt::Date)
                 std::snprintf(text, sizeof text, "%02d/%02d/%02d", utc.day % 100, utc.month % 100, utc.year % 100);
             else

@@ -113,12 +113,12 @@ bool step(std::string_view s, std::size_t& i, std::uint64_t& at_ms, ScriptedKey&
             return true;
         }
         std::size_t used = 1;
-        const auto cp = cp437::decode_utf8(s.substr(i), used);
+        const auto cp = core::cp437::decode_utf8(s.substr(i), used);
         if (!cp) {
             error = "invalid UTF-8";
             return false;
         }
-        const auto byte = cp437::from_unicode(*cp);
+        const auto byte = core::cp437::from_unicode(*cp);
         if (!byte || *byte == 0) {
             error = "a character that code page 437 lacks";
             return false;

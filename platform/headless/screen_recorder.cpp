@@ -20,7 +20,7 @@ void ScreenRecorder::about_to_take_key(const FrameView& frame) {
     if (!txt) return fail("");
     if (!png_) {
         std::string error;
-        png_ = load_module<PngModule>(error);
+        png_ = core::load_module<PngModule>(error);
         if (!png_) return fail(": " + error);
     }
     if (!png_->write_screen_png(base + ".png", frame.screen())) fail("");

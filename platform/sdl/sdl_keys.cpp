@@ -80,10 +80,10 @@ std::vector<KeyPress> key_presses_of(const SDL_Event& event) {
         const std::string_view text(event.text.text, strnlen(event.text.text, sizeof event.text.text));
         for (std::size_t at = 0; at < text.size();) {
             std::size_t used = 1;
-            const std::optional<char32_t> cp = cp437::decode_utf8(text.substr(at), used);
+            const std::optional<char32_t> cp = core::cp437::decode_utf8(text.substr(at), used);
             at += used;
             if (!cp) continue;
-            const std::optional<std::uint8_t> byte = cp437::from_unicode(*cp);
+            const std::optional<std::uint8_t> byte = core::cp437::from_unicode(*cp);
             // Text never carries control codes; a character the code page
             // shows in a control position must not pose as a control key.
             if (byte && *byte >= 0x20) presses.push_back(KeyPress::character(*byte));

@@ -101,7 +101,7 @@ void CellWriter::end(std::string& out, bool& in_acs) const {
 
 void CellWriter::glyph(std::string& out, char32_t ch, bool& in_acs) const {
     if (codeset_.is_utf8()) {
-        cp437::append_utf8(out, ch);
+        core::cp437::append_utf8(out, ch);
         return;
     }
     if (ch >= 0x20 && ch < 0x7F) {

@@ -72,7 +72,7 @@ std::string Codeset::encode(const std::string& utf8) const {
     std::string out;
     for (std::size_t at = 0; at < utf8.size();) {
         std::size_t used = 1;
-        const std::optional<char32_t> ch = cp437::decode_utf8(std::string_view(utf8).substr(at), used);
+        const std::optional<char32_t> ch = core::cp437::decode_utf8(std::string_view(utf8).substr(at), used);
         const std::optional<std::uint8_t> byte = ch ? byte_of(*ch) : std::nullopt;
         out += byte ? static_cast<char>(*byte) : '?';
         at += used;

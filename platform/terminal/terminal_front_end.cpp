@@ -219,7 +219,7 @@ CellSize TerminalFrontEndImpl::cell() const {
 void TerminalFrontEndImpl::make_picture() {
     shown_picture_ = nullptr;  // what it shows is another picture's
     std::string error;
-    const auto* module = load_module<PictureModule>(error);
+    const auto* module = core::load_module<PictureModule>(error);
     if (!module) {
         mode_ = TerminalMode::Text;
         picture_.reset();

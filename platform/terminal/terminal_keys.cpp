@@ -139,7 +139,7 @@ std::size_t KeyDecoder::decode_one(std::string_view in, std::vector<KeyPress>& o
     }
     if (!codeset_.is_utf8()) {
         const std::optional<char32_t> ch = codeset_.char_of(b);
-        const std::optional<std::uint8_t> byte = ch ? cp437::from_unicode(*ch) : std::nullopt;
+        const std::optional<std::uint8_t> byte = ch ? core::cp437::from_unicode(*ch) : std::nullopt;
         if (byte && *byte >= 0x20) out.push_back(KeyPress::character(*byte));
         return 1;
     }
@@ -149,9 +149,9 @@ std::size_t KeyDecoder::decode_one(std::string_view in, std::vector<KeyPress>& o
     while (have < need && have < in.size() && (static_cast<std::uint8_t>(in[have]) & 0xC0) == 0x80) ++have;
     if (have < need && have == in.size()) return 0;
     std::size_t used = 1;
-    const std::optional<char32_t> cp = cp437::decode_utf8(in.substr(0, have), used);
+    const std::optional<char32_t> cp = core::cp437::decode_utf8(in.substr(0, have), used);
     if (cp) {
-        const std::optional<std::uint8_t> byte = cp437::from_unicode(*cp);
+        const std::optional<std::uint8_t> byte = core::cp437::from_unicode(*cp);
         // A character the code page shows in a control position must not
         // pose as a control key.
         if (byte && *byte >= 0x20) out.push_back(KeyPress::character(*byte));

@@ -179,7 +179,7 @@ CellGrid compose_text_view(const FrameView& frame) {
             if (c < 0) continue;
             if (c >= kCols) break;
             Cell& cell = at(grid, row, c);
-            cell.ch = cp437::to_unicode(static_cast<std::uint8_t>(t.cp437_text[i]));
+            cell.ch = core::cp437::to_unicode(static_cast<std::uint8_t>(t.cp437_text[i]));
             cell.fg = fg;
         }
     }
@@ -188,7 +188,7 @@ CellGrid compose_text_view(const FrameView& frame) {
             const std::uint8_t b = console.cell(row, col);
             if (b == ' ') continue;
             Cell& cell = at(grid, row, col);
-            cell.ch = cp437::to_unicode(b);
+            cell.ch = core::cp437::to_unicode(b);
             cell.fg = kConsoleColour;
         }
     }

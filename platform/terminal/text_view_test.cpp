@@ -23,7 +23,7 @@ struct Rig {
         const CellGrid grid = compose_text_view(view());
         std::string out;
         for (int col = from; col < from + n; ++col)
-            cp437::append_utf8(out, grid[static_cast<std::size_t>(row * kConsoleColumns + col)].ch);
+            core::cp437::append_utf8(out, grid[static_cast<std::size_t>(row * kConsoleColumns + col)].ch);
         return out;
     }
 };

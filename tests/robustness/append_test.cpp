@@ -60,7 +60,7 @@ TEST(Robustness, TwoProgramsAppendingAtOnceKeepEveryRecordWhole) {
     EXPECT_EQ((*counts)[0], kEach);
     EXPECT_EQ((*counts)[1], kEach);
 
-    pc::WordReader in;
+    core::WordReader in;
     ASSERT_TRUE(in.open(sb.path("log3").c_str()));
     records::qso_record rec;
     records::qso_time time;

@@ -61,7 +61,7 @@ int last_card_confirmed(const std::string& screens_dir) {
 
 // Every record read back whole, and as many as the file holds.
 void expect_reads_back(const std::string& dir, int qsos, int cards) {
-    pc::WordReader log;
+    core::WordReader log;
     ASSERT_TRUE(log.open((dir + "/log3").c_str()));
     records::qso_record rec;
     records::qso_time time;
@@ -74,7 +74,7 @@ void expect_reads_back(const std::string& dir, int qsos, int cards) {
     EXPECT_EQ(whole, qsos);
     EXPECT_EQ(damaged, 0);
 
-    pc::WordReader phone_book;
+    core::WordReader phone_book;
     ASSERT_TRUE(phone_book.open((dir + "/telefon2").c_str()));
     records::card_record card;
     int read = 0;
@@ -211,7 +211,7 @@ TEST(Robustness, AnImportKilledAtAnyMomentLeavesWholeRecordsAndARunAgainComplete
     // No record crosses a page boundary: a write the kernel cuts there
     // leaves whole records only.
     for (std::size_t i = 0; i < whole.lines.size(); ++i)
-        ASSERT_EQ(whole.starts[i] / pc::kPageSize, (whole.starts[i] + whole.lines[i].size() - 1) / pc::kPageSize)
+        ASSERT_EQ(whole.starts[i] / core::kPageSize, (whole.starts[i] + whole.lines[i].size() - 1) / core::kPageSize)
             << "record " << i;
 
     std::mt19937 random(20240602);

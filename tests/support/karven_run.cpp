@@ -98,6 +98,6 @@ std::string Run::all_screen_text() const {
     return all;
 }
 
-std::string cp437(const std::string& utf8) { return pc::cp437::from_utf8(utf8); }
+std::string cp437(const std::string& utf8) { return core::cp437::from_utf8(utf8); }
 
 }  // namespace karven_test

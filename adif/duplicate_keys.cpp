@@ -15,7 +15,7 @@
 
 #include "adif/qso_fields.h"
 #include "adif/text_fold.h"
-#include "core/data_file.h"
+#include "core/word_reader.h"
 
 namespace adif {
 

@@ -11,7 +11,8 @@
 #include "adif/qso_fields.h"
 #include "adif/text_fold.h"
 #include "core/cp437.h"
-#include "core/data_file.h"
+#include "core/file_io.h"
+#include "core/word_reader.h"
 
 namespace adif {
 

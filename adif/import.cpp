@@ -17,7 +17,9 @@
 #include "adif/log_entry.h"
 #include "adif/qso_fields.h"
 #include "adif/text_fold.h"
-#include "core/data_file.h"
+#include "core/append_file.h"
+#include "core/file_io.h"
+#include "core/file_lock.h"
 
 namespace adif {
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "adif/log_entry.h"
+#include "core/file_lock.h"
 
 namespace adif {
 

@@ -20,7 +20,7 @@
 
 #include "adif/adif_reader.h"
 #include "adif/duplicate_keys.h"
-#include "core/data_file.h"
+#include "core/append_file.h"
 
 namespace adif {
 

@@ -7,7 +7,8 @@
 #include <cstddef>
 
 #include "kit/screen_kit.h"
-#include "core/data_file.h"
+#include "core/append_file.h"
+#include "core/word_reader.h"
 #include "records/card_record.h"
 
 namespace cards {

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/data_file.h"
+#include "core/word_reader.h"
 #include "core/word_scan.h"
 
 namespace cli {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/data_file.h"
+#include "core/word_reader.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "adif/qso_fields.h"
 #include "adif/text_fold.h"
 #include "core/cp437.h"
+#include "core/file_io.h"
 #include "core/module.h"
 #include "printer/pdf_module.h"
 

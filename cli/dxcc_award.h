@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "dxcc/prefix_table.h"
-#include "core/data_file.h"
+#include "core/word_reader.h"
 #include "records/qso_record.h"
 
 namespace cli::award {

@@ -1,5 +1,7 @@
-// AppendFile and the page layout of batched records (core/data_file.h).
-#include "core/data_file.h"
+#include "core/append_file.h"
+
+#include "core/file_io.h"
+#include "core/file_lock.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -15,7 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/data_file.h"
+#include "core/append_file.h"
+#include "core/word_reader.h"
 
 namespace {
 

@@ -1,6 +1,4 @@
-// The file helpers: read_whole_file, open_file, read_at, write_all, same_file
-// (core/data_file.h).
-#include "core/data_file.h"
+#include "core/file_io.h"
 
 #include <algorithm>
 #include <cerrno>

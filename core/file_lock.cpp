@@ -1,6 +1,6 @@
-// FileLock and lock_file: the turns the writers of a data file take
-// (core/data_file.h).
-#include "core/data_file.h"
+#include "core/file_lock.h"
+
+#include "core/file_io.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -13,7 +13,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/data_file.h"
+#include "core/file_io.h"
 
 #ifndef KARVEN_MODULE_SUBDIR
 #define KARVEN_MODULE_SUBDIR "lib/karven"

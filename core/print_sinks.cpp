@@ -12,7 +12,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "core/data_file.h"
+#include "core/append_file.h"
+#include "core/file_io.h"
 
 extern char** environ;
 

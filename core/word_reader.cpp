@@ -1,6 +1,6 @@
-// WordReader: the block buffer and the word, number and record reads
-// (core/data_file.h); the windows are core/word_scan.h.
-#include "core/data_file.h"
+#include "core/word_reader.h"
+
+#include "core/file_io.h"
 
 #include <algorithm>
 #include <atomic>

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "core/ascii.h"
-#include "core/data_file.h"
+#include "core/file_io.h"
 #include "core/parts_ahead.h"
 #include "core/word_windows.h"
 

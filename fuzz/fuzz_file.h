@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/data_file.h"
+#include "core/word_reader.h"
 
 namespace fuzz {
 

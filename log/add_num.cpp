@@ -8,7 +8,7 @@
 #include "log/qso_prompts.h"
 #include "records/qso_record.h"
 #include "log/station_log.h"
-#include "core/data_file.h"
+#include "core/append_file.h"
 #include "platform/pc.h"
 #include "kit/screen_kit.h"
 

@@ -7,7 +7,8 @@
 #include <thread>
 
 #include "records/qso_record.h"
-#include "core/data_file.h"
+#include "core/append_file.h"
+#include "core/word_reader.h"
 #include "tests/support/karven_run.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "log/qso_display.h"
 #include "records/qso_record.h"
 #include "log/station_log.h"
-#include "core/data_file.h"
+#include "core/word_reader.h"
 #include "platform/pc.h"
 #include "kit/screen_kit.h"
 

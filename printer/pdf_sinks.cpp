@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "core/data_file.h"
+#include "core/file_io.h"
 #include "core/print_sinks.h"
 #include "printer/print_pdf.h"
 

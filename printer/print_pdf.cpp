@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/data_file.h"
+#include "core/file_io.h"
 
 namespace printer {
 

@@ -8,7 +8,8 @@
 
 #include <cstddef>
 
-#include "core/data_file.h"
+#include "core/append_file.h"
+#include "core/word_reader.h"
 
 namespace records {
 

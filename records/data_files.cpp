@@ -1,6 +1,6 @@
 #include "records/data_files.h"
 
-#include "core/data_file.h"
+#include "core/file_io.h"
 #include "records/card_record.h"
 #include "records/qso_record.h"
 

@@ -16,7 +16,7 @@
 
 #include "records/card_record.h"
 #include "records/qso_record.h"
-#include "core/data_file.h"
+#include "core/word_reader.h"
 #include "tests/support/karven_run.h"
 
 namespace {

@@ -6,7 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "core/data_file.h"
+#include "core/append_file.h"
+#include "core/word_reader.h"
 
 namespace records {
 

@@ -18,7 +18,8 @@
 #include <thread>
 
 #include "cards/card_file.h"
-#include "core/data_file.h"
+#include "core/append_file.h"
+#include "core/word_reader.h"
 #include "records/qso_record.h"
 #include "tests/support/karven_run.h"
 #include "tests/support/robustness_support.h"

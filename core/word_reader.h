@@ -1,25 +1,5 @@
 #pragma once
-// The data files (log3, telefon2, freq2): plain text in the current folder.
-//
-// AppendFile: opened for appending, created when missing. A record goes to
-// the file in one write on the append descriptor (O_APPEND), so copies of
-// the program appending at once never interleave parts of records, and is
-// flushed to the device (fsync) before append() reports success. Before
-// each record the file that has the name now is compared with the one the
-// descriptor holds (device and inode); when the name was given to another
-// file (an editor saving by rename, `mv backup log3`) or removed, the name
-// is opened again, so the record goes to the file that has the name.
-//
-// append() waits for the file's lock (FileLock below) at most
-// kStoreLockWait, and fails as a failed write when another writer (an
-// import) holds it longer; append_records() takes no lock: its caller holds
-// the file's FileLock for the whole of its run.
-//
-// AppendFile::append_records: many records in one write, laid out so that
-// none crosses a page boundary of the file (see lay_out_in_pages), because
-// a write killed in the middle (SIGKILL) is cut by the kernel at such a
-// boundary and keeps the pages before it: the file then ends with whole
-// records, or with some blanks after them.
+// Reading the data files (log3, telefon2, freq2) word by word.
 //
 // WordReader: the file read as a stream of white-space-separated words, the
 // way fscanf reads it, with its end-of-file indicator: eof() is set only by
@@ -40,17 +20,11 @@
 // megabyte of memory whatever the file's size; a file cut short by another
 // program meanwhile is met at its new end, as the plain reads meet it.
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <span>
-#include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace core {
 
@@ -60,49 +34,6 @@ struct TextMasks;
 using SpaceMask = std::uint64_t (*)(const char* p);
 using TextMask = TextMasks (*)(const char* p);
 }  // namespace word_scan
-
-class AppendFile {
-public:
-    AppendFile() = default;
-    ~AppendFile() { close(); }
-    AppendFile(AppendFile&& other) noexcept : path_(std::move(other.path_)), fd_(other.fd_) { other.fd_ = -1; }
-    AppendFile& operator=(AppendFile&& other) noexcept;
-    AppendFile(const AppendFile&) = delete;
-    AppendFile& operator=(const AppendFile&) = delete;
-
-    // Opens (creating when missing); false when it cannot be opened.
-    bool open(const char* path);
-    bool is_open() const { return fd_ >= 0; }
-    // The whole text in one write, then fsync. False when any of it failed;
-    // what the write added is then taken back off the file.
-    bool append(std::string_view bytes);
-    // The records (`ends`: where each one ends in `records`, in order) laid
-    // out by lay_out_in_pages for the file's size now, then as append().
-    bool append_records(std::string_view records, std::span<const std::size_t> ends);
-    void close();
-
-private:
-    bool follow_name();                         // the descriptor holds the file that has the name
-    bool write_synced(std::string_view bytes);  // append() once the name is followed
-    std::string path_;
-    int fd_ = -1;
-};
-
-// Takes the `written` bytes that the last write on the append descriptor
-// `fd` added back off the end of its file, unless more was appended since.
-void take_back_append(int fd, off_t written);
-
-// The kernel writes a large write() page by page and, when a fatal signal
-// comes, stops before the next page: a cut falls on a multiple of this.
-inline constexpr std::size_t kPageSize = 4096;
-
-// The records (`ends`: where each one ends in `records`, in order, the last
-// at its size) as bytes to append at file offset `start`, with no record
-// crossing a page boundary: before a record that would, blanks up to the
-// boundary. Readers that take the file word by word pass over them. A record
-// longer than a page (none of the program's files has one) starts at a
-// boundary.
-std::string lay_out_in_pages(std::uint64_t start, std::string_view records, std::span<const std::size_t> ends);
 
 class WordReader {
 public:
@@ -217,75 +148,5 @@ private:
     word_scan::SpaceMask spaces_ = nullptr;  // the windows' white space, in the instruction set chosen
     std::unique_ptr<word_scan::Part> part_;  // what skip_records() read last
 };
-
-// The whole file into `bytes`; false, with errno, when it cannot be opened
-// or a read fails (a folder, a device error), so that a file read in part
-// is never taken for the whole of it.
-bool read_whole_file(const char* path, std::string& bytes);
-
-// open(2), begun again when a signal interrupts it: the descriptor, or -1
-// with errno.
-int open_file(const char* path, int flags, mode_t mode = 0);
-
-// pread(2) from `offset` into `buf` until `want` bytes are there, the
-// file ends or a read fails, begun again when a signal interrupts it: how
-// many were read. `error`, when given: the errno of the read that failed,
-// else 0.
-std::size_t read_at(int fd, char* buf, std::size_t want, std::uint64_t offset, int* error = nullptr);
-
-// Writes all of `bytes` to the descriptor, going on after short writes.
-// 0, or the errno of the write that failed: the reason itself, not what a
-// later call left in errno; EIO for a write that took nothing and gave no
-// reason. A non-blocking descriptor is waited for (poll) until `deadline`,
-// then ETIMEDOUT; without one, as long as it takes. `written`, when given:
-// how much of `bytes` went out.
-int write_all(int fd, std::string_view bytes, std::size_t* written = nullptr,
-              std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
-
-// Whether the two names lead to the same file: the same device and inode
-// when both are there; when one or both are not (yet), whether the paths
-// they lead to, every symbolic link followed, are the same, so that a link
-// to a data file that does not exist yet is that data file. An absent name
-// is never a file that is there.
-bool same_file(const char* a, const char* b);
-bool same_file(int fd, const char* path);
-
-// An exclusive advisory lock (flock) on a data file, held while the object
-// lives: the way the writers of one file take turns. An import holds it on
-// the log from its scan for duplicates to its last record; AppendFile's
-// append() takes it on its own descriptor around each record.
-class FileLock {
-public:
-    FileLock() = default;
-    ~FileLock();
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-    enum class Taken {
-        Yes,
-        Absent,      // no such file, and `create` was not asked for
-        NotRegular,  // a FIFO, a device, a folder: never locked, never waited on
-        Busy,        // another writer held it for all of `limit`
-        Failed,      // errno says why
-    };
-    // Opens `path` without ever blocking on it (created, empty, when missing
-    // and `create` is set) and takes the lock; when another writer holds it,
-    // `waiting` is called once and the lock waited for, at most `limit`
-    // (nullopt: as long as the other writer takes).
-    Taken take(const char* path, bool create, std::optional<std::chrono::milliseconds> limit,
-               const std::function<void()>& waiting = {});
-
-private:
-    int fd_ = -1;
-};
-
-// Takes flock(LOCK_EX) on `fd` within `limit` (nullopt: no limit); false
-// with errno (EWOULDBLOCK when the limit passed). True at once on a file
-// system that keeps no locks.
-bool lock_file(int fd, std::optional<std::chrono::milliseconds> limit, const std::function<void()>& waiting = {});
-
-// How long a single record's store waits for another writer of the file
-// (an import) before it fails as a write that failed.
-inline constexpr std::chrono::milliseconds kStoreLockWait{10000};
 
 }  // namespace core

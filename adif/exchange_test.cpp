@@ -240,6 +240,34 @@ TEST(AdifExchange, TheLogsOwnExportImportsBackAsDuplicatesOnly) {
     EXPECT_EQ(sb.read_file("log3"), log);
 }
 
+// With the country file the export drops a call's leading and trailing '_'
+// and '-'; without it such a word goes out as NAME, its '_' as blanks that
+// readers trim. Either way the log's own export imports back as duplicates.
+TEST(AdifExchange, CallWordsWithOddEndsImportBackAsDuplicatesOnly) {
+    const std::string words[] = {"_IK2ABC_",      "IK2ABC-", "-W1AW_", "-_4X1AB", "_Mario", "Mario_",
+                                 "_Mario_Rossi_", "--",      "_",      "_-_",     "_Ñoño",  "-ßßßßßßßßßßßßßßßßßßßß"};
+    for (const bool countries : {false, true}) {
+        Sandbox sb;
+        std::string log;
+        for (std::size_t i = 0; i < std::size(words); ++i)
+            log += record_line(words[i] + " 21/12/91 10:" + std::to_string(10 + i) + " 7.050000 CW 599 - -");
+        sb.write_file("log3", log);
+        const std::vector<std::string> env = countries ? std::vector<std::string>{"KARVEN_CTY="}
+                                                       : std::vector<std::string>{"KARVEN_CTY=/nonexistent/cty.csv"};
+        const adif_test::Result out = karven(sb, {"adif-export", "--output", "own.adi"}, env);
+        ASSERT_EQ(out.status, 0) << out.err;
+        if (countries) {
+            EXPECT_TRUE(has(sb.read_file("own.adi"), "<CALL:6>IK2ABC <DXCC:3>248")) << out.err;
+        }
+        const adif_test::Result in = karven(sb, {"adif-import", "own.adi"});
+        EXPECT_EQ(in.status, 0) << in.err;
+        EXPECT_TRUE(has(in.out, "0 QSOs appended to log3, " + std::to_string(std::size(words)) + " duplicates skipped"))
+            << (countries ? "with" : "without") << " the country file\n"
+            << in.out << sb.read_file("own.adi");
+        EXPECT_EQ(sb.read_file("log3"), log);
+    }
+}
+
 // A large import lays its records out so that none crosses a 4096-byte
 // boundary of the file (a killed write is cut there): runs of blanks before
 // some records, which check, the export and a second import all pass over.

@@ -487,6 +487,46 @@ TEST(AdifCheck, HandDamagedFilesAreReportedByLine) {
         EXPECT_TRUE(has(r.out, says)) << says << "\n---\n" << r.out;
 }
 
+// A date or time of no form the export knows is no damage (the program
+// shows it as typed), but the export leaves it out: check names each such
+// record by the export's own rule, and the export warns of the same ones.
+TEST(AdifCheck, DatesAndTimesTheExportCannotWriteAreNoted) {
+    Sandbox sb;
+    sb.write_file("log3", record_line("ALFA 21/12/91 10:40 7.050000 SSB 59 Roma -") +        // 2
+                              record_line("BETA 2027-01-03 10:40 7.050000 SSB 59 Roma -") +  // 4
+                              record_line("GAMMA 31/02/27 10:40 7.050000 SSB 59 Roma -") +   // 6
+                              record_line("DELTA 1/2/05 25:70 7.050000 SSB 59 Roma -") +     // 8
+                              record_line("EPSILON - - 7.050000 SSB 59 Roma -") +            // 10
+                              record_line("ZETA 29/02/00 2359 7.050000 SSB 59 Roma -") +     // 12
+                              record_line("ETA 25dic91 10h40 7.050000 SSB 59 Roma -"));      // 14
+    const adif_test::Result r = karven(sb, {"check", "--log", "log3"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string dates = ": note: the date \"";
+    const std::string times = ": note: the time \"";
+    EXPECT_EQ(r.out,
+              "log3:4" + dates + "2027-01-03\" is not a date of the form dd/mm/yy; " +
+                  "adif-export leaves this QSO's QSO_DATE out\n" +  //
+                  "log3:6" + dates + "31/02/27\" is not a date of the form dd/mm/yy; " +
+                  "adif-export leaves this QSO's QSO_DATE out\n" +  //
+                  "log3:8" + times + "25:70\" is not a time of the form hh:mm; " +
+                  "adif-export leaves this QSO's TIME_ON out\n" +  //
+                  "log3:14" + dates + "25dic91\" is not a date of the form dd/mm/yy; " +
+                  "adif-export leaves this QSO's QSO_DATE out\n" +  //
+                  "log3:14" + times + "10h40\" is not a time of the form hh:mm; " +
+                  "adif-export leaves this QSO's TIME_ON out\n" + "log3: 7 QSOs, 0 problems\n" +
+                  "telefon2: not there; nothing to check\n" + "freq2: not there; nothing to check\n");
+    const adif_test::Result out = karven(sb, {"adif-export", "--output", "out.adi"});
+    ASSERT_EQ(out.status, 0) << out.err;
+    std::vector<std::string> warned;
+    std::istringstream lines(out.err);
+    for (std::string line; std::getline(lines, line);)
+        if (has(line, "QSO_DATE:") || has(line, "TIME_ON:")) warned.push_back(line.substr(0, line.find(" (")));
+    EXPECT_EQ(warned, (std::vector<std::string>{"karven adif-export: record 2", "karven adif-export: record 3",
+                                                "karven adif-export: record 4", "karven adif-export: record 7",
+                                                "karven adif-export: record 7"}))
+        << out.err;
+}
+
 // A file an editor saved as UTF-8: the byte order mark is only a note (the
 // readers skip it), each line of UTF-8 text a problem, and --fix-utf8
 // writes a converted copy beside the file, never over it.

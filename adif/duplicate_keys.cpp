@@ -29,7 +29,7 @@ std::string imported(std::string_view cp437, Blanks blanks, std::size_t width) {
     std::string text = upper_ascii(to_ascii(cp437, blanks).text);
     const std::size_t first = text.find_first_not_of(' ');
     if (first == std::string::npos) return {};
-    text = text.substr(first, text.find_last_not_of(' ') + 1 - first);
+    text.erase(text.find_last_not_of(' ') + 1).erase(0, first);
     std::replace(text.begin(), text.end(), ' ', '_');
     if (text.size() > width) text.resize(width);
     return text;
@@ -39,10 +39,11 @@ std::string imported(std::string_view cp437, Blanks blanks, std::size_t width) {
 // '-' at its ends, which the export drops from a call when it has the
 // country file (and writes the name as it stands without one).
 std::string name_part(std::string_view nome) {
-    const std::string name = imported(nome, Blanks::FromUnderscore, records::kNameSize - 1);
+    std::string name = imported(nome, Blanks::FromUnderscore, records::kNameSize - 1);
     const std::size_t first = name.find_first_not_of("_-");
     if (first == std::string::npos) return {};
-    return name.substr(first, name.find_last_not_of("_-") + 1 - first);
+    name.erase(name.find_last_not_of("_-") + 1).erase(0, first);
+    return name;
 }
 
 }  // namespace

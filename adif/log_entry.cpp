@@ -1,14 +1,15 @@
 #include "adif/log_entry.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string_view>
-#include <vector>
 
 #include "adif/qso_fields.h"
 #include "adif/text_fold.h"
@@ -86,6 +87,7 @@ struct FreqReading {
 std::optional<FreqReading> read_freq(const std::string& text, const char* band) {
     auto usable = [](double mhz) { return frequency_hz(static_cast<float>(mhz)).has_value(); };
     auto band_of = [&](double mhz) -> const char* {
+        if (mhz < kLowestBandMhz / 2) return nullptr;  // spares the exact reading, which costs
         const std::optional<std::int64_t> hz = frequency_hz(static_cast<float>(mhz));
         const char* in = hz ? band_for(*hz) : nullptr;
         return in && (!band || std::strcmp(in, band) == 0) ? in : nullptr;
@@ -109,21 +111,23 @@ std::optional<FreqReading> read_freq(const std::string& text, const char* band) 
         float mhz;
         const char* band;
     };
-    std::vector<Fit> fits;
+    std::array<Fit, std::size(tries)> fits{};
+    std::size_t count = 0;
     for (const Try& t : tries)
         if (t.value)
             if (const char* in = band_of(*t.value * t.scale))
-                fits.push_back(Fit{&t, static_cast<float>(*t.value * t.scale), in});
-    if (!fits.empty()) {
+                fits[count++] = Fit{&t, static_cast<float>(*t.value * t.scale), in};
+    if (count > 0) {
+        const std::span<const Fit> found(fits.data(), count);
         const Fit taken =
-            *std::min_element(fits.begin(), fits.end(), [](const Fit& a, const Fit& b) { return a.mhz < b.mhz; });
+            *std::min_element(found.begin(), found.end(), [](const Fit& a, const Fit& b) { return a.mhz < b.mhz; });
         FreqReading r{taken.mhz, {}};
-        if (!taken.reading->why && fits.size() == 1) return r;
+        if (!taken.reading->why && count == 1) return r;
         r.note = "FREQ \"" + echoed(text) + "\" read as " + freq_text(taken.mhz) + " MHz";
         if (taken.reading->why) r.note += std::string(", the file giving it ") + taken.reading->why;
         if (band) r.note += std::string(" (BAND ") + band + ")";
         const char* joint = ", rather than ";
-        for (const Fit& other : fits) {
+        for (const Fit& other : found) {
             if (other.reading == taken.reading) continue;
             r.note += joint + freq_text(other.mhz) + " MHz (" + other.band + ")";
             joint = " or ";

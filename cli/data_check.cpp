@@ -386,12 +386,12 @@ void FileCheck::whole_record(const Word* words, std::vector<Finding>& into) cons
         // What the export cannot write it leaves out: worth a note, as a
         // date typed in a form of one's own is no damage to the program.
         const std::string_view word(w.bytes, w.cut() ? kKeptBytes : w.size);
-        if (layout_.date_word == i && word != adif::kNoValue && !adif::adif_date(word))
+        if (layout_.date_word == i && word != adif::kNoValue && !adif::is_typed_date(word))
             into.push_back({w.line,
                             "the date \"" + shown_word(w) + "\" is not a date of the form dd/mm/yy; " +
                                 "adif-export leaves this QSO's QSO_DATE out",
                             true});
-        if (layout_.time_word == i && word != adif::kNoValue && !adif::adif_time(word))
+        if (layout_.time_word == i && word != adif::kNoValue && !adif::is_typed_time(word))
             into.push_back({w.line,
                             "the time \"" + shown_word(w) + "\" is not a time of the form hh:mm; " +
                                 "adif-export leaves this QSO's TIME_ON out",

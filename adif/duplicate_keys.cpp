@@ -21,12 +21,29 @@ namespace adif {
 
 namespace {
 
-// The station name as the export writes it and an import stores it back:
-// ASCII, '_' for a blank, upper case, at most the name's width.
-std::string folded(std::string_view cp437, Blanks blanks, std::size_t width) {
+// A word as an import of the export stores it back, upper-cased: the
+// export's ASCII (with FromUnderscore, '_' written as a blank), without the
+// blanks at its ends (which readers trim), those between as '_', cut to the
+// log's width.
+std::string imported(std::string_view cp437, Blanks blanks, std::size_t width) {
     std::string text = upper_ascii(to_ascii(cp437, blanks).text);
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    text.erase(text.find_last_not_of(' ') + 1).erase(0, first);
+    std::replace(text.begin(), text.end(), ' ', '_');
     if (text.size() > width) text.resize(width);
     return text;
+}
+
+// The station name as the key holds it: imported, and without the '_' and
+// '-' at its ends, which the export drops from a call when it has the
+// country file (and writes the name as it stands without one).
+std::string name_part(std::string_view nome) {
+    std::string name = imported(nome, Blanks::FromUnderscore, records::kNameSize - 1);
+    const std::size_t first = name.find_first_not_of("_-");
+    if (first == std::string::npos) return {};
+    name.erase(name.find_last_not_of("_-") + 1).erase(0, first);
+    return name;
 }
 
 }  // namespace
@@ -35,7 +52,7 @@ std::string duplicate_key(const records::qso_record& rec, std::string_view time)
     // Each part in the form the export writes and an import reads back, so
     // that the log's own export finds all of its QSOs: what the export
     // leaves out (a date or time of no known form) is no part at all.
-    std::string key = folded(rec.nome, Blanks::FromUnderscore, records::kNameSize - 1);
+    std::string key = name_part(rec.nome);
     key += '\t';
     key += adif_date(rec.a_code).value_or("");
     key += '\t';
@@ -50,8 +67,9 @@ std::string duplicate_key(const records::qso_record& rec, std::string_view time)
     key += '\t';
     // No mode: the no-value word, or a word the file lacked (which the
     // export leaves out and an import writes back as the no-value word).
-    const std::optional<AdifMode> mode = adif_mode(rec.modo);
-    const std::string modo = mode ? std::string(mode->mode) : folded(rec.modo, Blanks::Keep, records::kFieldSize - 1);
+    const std::string word = imported(rec.modo, Blanks::Keep, records::kFieldSize - 1);
+    const std::optional<AdifMode> mode = adif_mode(word);
+    const std::string modo = mode ? std::string(mode->mode) : word;
     if (modo != kNoValue && modo != records::kMissingWord) key += modo;
     return key;
 }

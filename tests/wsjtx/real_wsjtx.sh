@@ -5,8 +5,10 @@
 # main window with xdotool, Log QSO pressed and the dialog confirmed with
 # OK. `karven wsjtx-log` must store exactly that QSO, then `karven
 # --headless --wsjtx` (its key script a FIFO written only once the QSO is
-# in) a second one. WSJT-X and its decoder (jt9), Xvfb and karven are
-# stopped by their process groups, whatever happens.
+# in) a second one. All of it runs in a network namespace that holds only
+# the loopback (tests/support/loopback_only.sh): skipped where none can be
+# made, failed so under CI=true. WSJT-X and its decoder (jt9), Xvfb and
+# karven are stopped by their process groups, whatever happens.
 #
 #   tests/wsjtx/real_wsjtx.sh PATH/TO/karven
 #
@@ -15,6 +17,8 @@
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/loopback_only.sh"
+loopback_only "$0" "$@"
 source "$here/../support/test_script.sh"
 test_script WSJT-X "$@"
 source "$here/../support/xvfb.sh"

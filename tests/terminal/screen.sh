@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # karven --terminal=text in GNU screen, on a socket folder of the test's
 # own (SCREENDIR): each window's session started detached (screen -D -m)
-# and stopped by its process id. A window gets screen's status line only
+# and stopped by its process group. A window gets screen's status line only
 # while a display is attached, so each session is attached from a tmux
 # pane (on a private socket) one row taller than the window: 80x24 with
 # `hardstatus alwayslastline` leaves the program 80x23. The window is read
 # with `screen -X hardcopy`; what screen draws on its display (its own
 # translation of the program's line drawing) with tmux's capture-pane.
-# Checked: the questions of a short tour shown when asked (the machinery
-# of tests/support/tour.sh, as tests/terminal/small_tmux.sh), the frame's
-# box lines on screen's display, kill -TSTP and fg in the window's shell
-# redrawing the whole screen, and the terminal given back at the end.
+# Checked: the frame's box lines on screen's display, kill -TSTP and fg in
+# the window's shell redrawing the whole screen, the terminal given back
+# at the end, and the questions of a short tour shown when asked (the
+# machinery of tests/support/tour.sh, as tests/terminal/small_tmux.sh).
 #
 #   tests/terminal/screen.sh PATH/TO/karven
 # KARVEN_TRACE=1 lists the questions seen.
@@ -76,12 +76,6 @@ stop_terminal() {
 # What screen shows on its display: the window's rows and the status line.
 display() { screen "$1"; }
 
-step "a short tour at 80x24 with the status line"
-tour=(x i ALFA'\n' 21/12/91'\n' 10:40'\n' 7.05'\n' SSB'\n' 59'\n' Città'\n' prova'\n' s n
-      r ALFA'\n' x h x m 1'\n' 7.05'\n' x 0'\n')
-tour_least=15 tour_stores=log3:ALFA
-run_tour 80x23
-
 step "box lines, and the status line, on screen's display"
 sh_dir="$work/shell"
 mkdir -p "$sh_dir"
@@ -127,4 +121,9 @@ send_text sh "echo \"status \$?\"; stty -g >stty.after"
 press sh Enter "status 0"
 for _ in $(seq 1 50); do [ -s "$sh_dir/stty.after" ] && break; sleep 0.1; done
 cmp -s "$sh_dir/stty.before" "$sh_dir/stty.after" || fail "the terminal settings were not given back"
+step "a short tour at 80x24 with the status line"
+tour=(x i ALFA'\n' 21/12/91'\n' 10:40'\n' 7.05'\n' SSB'\n' 59'\n' Città'\n' prova'\n' s n
+      r ALFA'\n' x h x m 1'\n' 7.05'\n' x 0'\n')
+tour_least=15 tour_stores=log3:ALFA
+run_tour 80x23
 passed

@@ -241,10 +241,11 @@ std::optional<std::pair<double, double>> locator_position(std::string_view loc) 
 
 namespace {
 
+// A name ending in .pdf, .png or .svg, in either case (MAP.PNG too).
 bool picture_name(const std::string& path) {
-    for (const char* ext : {".pdf", ".png", ".svg"})
-        if (path.size() > 4 && path.compare(path.size() - 4, 4, ext) == 0) return true;
-    return false;
+    if (path.size() <= 4) return false;
+    const std::string ext = adif::upper_ascii(std::string_view(path).substr(path.size() - 4));
+    return ext == ".PDF" || ext == ".PNG" || ext == ".SVG";
 }
 
 bool write_text(const std::string& path, const std::string& text, std::string& error) {
@@ -313,12 +314,14 @@ int run_dxcc(const Options& options) {
     std::vector<std::string> problems;
     std::string error;
     const std::optional<dxcc::PrefixTable> countries = dxcc::PrefixTable::load(cty, problems, error);
+    // The damaged lines first, those of a file refused for them too.
+    for (const std::string& p : problems)
+        std::fprintf(stderr, "karven dxcc: %s: %s (skipped)\n", adif::terminal_safe(cty).c_str(),
+                     adif::terminal_safe(p).c_str());
     if (!countries) {
         std::fprintf(stderr, "karven dxcc: %s\n", dxcc::missing_file_message(cty, error).c_str());
         return 2;
     }
-    for (const std::string& p : problems)
-        std::fprintf(stderr, "karven dxcc: %s: %s (skipped)\n", cty.c_str(), adif::terminal_safe(p).c_str());
 
     core::WordReader log;
     if (!log.open(options.log_path.c_str())) {

@@ -2,6 +2,7 @@
 // Debian's country file (hamradio-files).
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -128,6 +129,63 @@ TEST(Dxcc, BadCommandLinesAndNoCountryFile) {
               "karven dxcc: my.dat: line 3: not an entity's header line \"Name: CQ: ITU: Cont: Lat: Lon: UTC: "
               "Prefix:\" (skipped)\n");
     EXPECT_NE(r.out.find("\nEntities: 1\n"), std::string::npos) << r.out;
+}
+
+// A country file that is refused says why: a folder as such, a device or a
+// FIFO without reading it (nor waiting on it), and a file of nothing but
+// damage with its damaged lines.
+TEST(Dxcc, ARefusedCountryFileSaysWhyAndListsItsDamagedLines) {
+    Sandbox sb;
+    sb.write_file("log3", kSmallLog);
+    ASSERT_EQ(::mkdir(sb.path("folder").c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo(sb.path("fifo").c_str(), 0600), 0);
+    sb.write_file("broken.dat", "Italy: 15: 28: EU: 42.82: -12.58: -1.0: I:\n    I(99);\nBroken\n");
+    const std::string install =
+        " (install the Debian package hamradio-files, or name a newer file with --cty FILE or KARVEN_CTY)\n";
+    const struct {
+        const char* cty;
+        std::string err;
+    } cases[] = {
+        {"folder", "karven dxcc: cannot read the country file folder: it is a folder, not a file" + install},
+        {"/dev/zero",
+         "karven dxcc: cannot read the country file /dev/zero: it is no regular file (a device, a FIFO or a socket), "
+         "and a country file is one" +
+             install},
+        {"fifo",
+         "karven dxcc: cannot read the country file fifo: it is no regular file (a device, a FIFO or a socket), and "
+         "a country file is one" +
+             install},
+        {"broken.dat",
+         "karven dxcc: broken.dat: line 2: a damaged alias \"I(99)\" (skipped)\n"
+         "karven dxcc: broken.dat: line 3: not an entity's header line \"Name: CQ: ITU: Cont: Lat: Lon: UTC: "
+         "Prefix:\" (skipped)\n"
+         "karven dxcc: cannot read the country file broken.dat: it holds no entity of a country file" +
+             install},
+    };
+    for (const auto& c : cases) {
+        const adif_test::Result r = karven(sb, {"dxcc", "--cty", c.cty}, kDebian);
+        EXPECT_EQ(r.status, 2) << c.cty;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+// The picture's name ends in .png, .pdf or .svg in either case.
+TEST(Dxcc, AnUpperCaseExtensionDrawsThePictureAsTheLowerCaseOneDoes) {
+    Sandbox sb;
+    sb.write_file("log3", kSmallLog);
+    for (const char* name : {"WALL.PNG", "Wall.Png"}) {
+        const adif_test::Result r = karven(sb, {"dxcc", "--output", name, "--lat", "45", "--lon", "9"}, kDebian);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.substr(0, 12), "Entities: 3\n") << r.out;
+        const std::optional<pc::RgbImage> image = pc::read_png(sb.path(name));
+        ASSERT_TRUE(image) << name << " is no PNG: " << sb.read_file(name).substr(0, 60);
+        EXPECT_EQ(image->width, std::lround(printer::kPageWidth * printer::kPngScale));
+    }
+    ASSERT_EQ(karven(sb, {"dxcc", "--output", "WALL.PDF", "--lat", "45", "--lon", "9"}, kDebian).status, 0);
+    EXPECT_EQ(sb.read_file("WALL.PDF").substr(0, 5), "%PDF-");
+    ASSERT_EQ(karven(sb, {"dxcc", "--output", "WALL.SVG", "--lat", "45", "--lon", "9"}, kDebian).status, 0);
+    EXPECT_NE(sb.read_file("WALL.SVG").find("<svg"), std::string::npos);
 }
 
 TEST(Dxcc, ExportAddsTheCountryFieldsAndImportKeepsThemOutOfTheLog) {

@@ -185,9 +185,15 @@ void draw_page(cairo_t* cr, const WallChart& chart) {
     }
 }
 
+// Whether `s` ends with `tail` (lower case), in either case.
 bool ends_with(const std::string& s, const char* tail) {
     const std::size_t n = std::strlen(tail);
-    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+    if (s.size() < n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = s[s.size() - n + i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != tail[i]) return false;
+    }
+    return true;
 }
 
 }  // namespace

@@ -25,12 +25,19 @@ namespace {
 
 // The award's groups of ADIF modes: CW; phone (voice, and the image modes
 // the award counts with it); every other mode ADIF names is data.
-int group_of(const adif::AdifMode& m) {
-    const std::string_view mode = m.mode;
+int group_of(std::string_view mode) {
     if (mode == "CW") return 0;
     for (const std::string_view phone : {"SSB", "AM", "FM", "DIGITALVOICE", "SSTV", "ATV", "FAX"})
         if (mode == phone) return 1;
     return 2;
+}
+
+// LoTW's mode groups, as its reports name a QSO's mode.
+int lotw_group(std::string_view typed) {
+    const std::string mode = adif::upper_ascii(typed);
+    if (mode == "DATA") return 2;
+    if (mode == "PHONE" || mode == "IMAGE") return 1;
+    return -1;
 }
 
 // The band of a frequency, remembered: a log holds few distinct frequencies
@@ -84,6 +91,7 @@ std::vector<std::string> totals_lines(const Tally& tally, By by) {
     std::vector<std::string> lines{"Entities: " + std::to_string(tally.worked.size())};
     if (by != By::Mode) lines.push_back("Entity-band slots: " + std::to_string(tally.band_slots()));
     if (by != By::Band) lines.push_back("Entity-mode slots: " + std::to_string(tally.mode_slots()));
+    if (!tally.deleted.empty()) lines.push_back("Deleted entities: " + std::to_string(tally.deleted.size()));
     return lines;
 }
 
@@ -126,8 +134,11 @@ printer::WallChart wall_chart(const Tally& tally, const dxcc::PrefixTable& count
 }  // namespace
 
 int mode_group(const char* typed) {
-    const std::optional<adif::AdifMode> mode = adif::adif_mode(typed);
-    return mode ? group_of(*mode) : -1;
+    if (const std::optional<adif::AdifMode> mode = adif::adif_mode(typed)) return group_of(mode->mode);
+    // The rig's words: a data mode (PKTUSB, USB-D) stands for whatever data
+    // mode the computer ran.
+    if (const std::optional<adif::AdifMode> rig = adif::rig_mode(typed)) return rig->mode ? group_of(rig->mode) : 2;
+    return lotw_group(typed);
 }
 
 std::size_t Tally::band_slots() const {
@@ -144,29 +155,29 @@ std::size_t Tally::mode_slots() const {
 
 Tally count(const dxcc::PrefixTable& countries, core::WordReader& log) {
     Tally tally;
-    const std::vector<dxcc::Entity>& entities = countries.entities();
-    std::vector<Worked> by_entity(entities.size());
+    std::vector<Worked> by_entity(countries.entity_count());
     Remembered remembered;
     records::qso_record rec;
     records::qso_time time;
     records::for_each_qso(log, rec, time, [&](const records::qso_record& r) {
         const std::size_t number = ++tally.records;
-        const std::string_view call = dxcc::strip_call(r.nome);
-        if (!adif::is_call_sign(call)) {
+        const std::optional<std::string> date = adif::adif_date(r.a_code);
+        const adif::StationWord word = adif::station_word(r.nome, &countries, date ? dxcc::date_of(*date) : 0);
+        if (!word.call) {
             ++tally.names;
             return;
         }
-        const std::optional<dxcc::Location> at = countries.resolve(call);
-        if (!at) {
+        if (!word.where) {
             tally.unresolved.emplace_back(number, core::cp437::to_utf8(r.nome));
             return;
         }
-        const std::size_t index = static_cast<std::size_t>(at->award - entities.data());
+        const std::size_t index = countries.index_of(word.where->award);
         Worked& w = by_entity[index];
         w.entity = index;
         ++w.qsos;
-        if (const std::optional<std::string> date = adif::adif_date(r.a_code)) {
+        if (date) {
             if (w.first_date.empty() || *date < w.first_date) w.first_date = *date;
+            if (*date > tally.last_date) tally.last_date = *date;
             ++tally.per_year[std::atoi(date->substr(0, 4).c_str())];
         }
         if (const int band = remembered.band(r); band >= 0) {
@@ -179,9 +190,12 @@ Tally count(const dxcc::PrefixTable& countries, core::WordReader& log) {
         }
     });
     for (const Worked& w : by_entity)
-        if (w.qsos > 0) tally.worked.push_back(w);
-    std::sort(tally.worked.begin(), tally.worked.end(),
-              [&](const Worked& a, const Worked& b) { return entities[a.entity].prefix < entities[b.entity].prefix; });
+        if (w.qsos > 0) (countries.entity(w.entity).deleted ? tally.deleted : tally.worked).push_back(w);
+    const auto by_prefix = [&](const Worked& a, const Worked& b) {
+        return countries.entity(a.entity).prefix < countries.entity(b.entity).prefix;
+    };
+    std::sort(tally.worked.begin(), tally.worked.end(), by_prefix);
+    std::sort(tally.deleted.begin(), tally.deleted.end(), by_prefix);
     return tally;
 }
 
@@ -192,23 +206,34 @@ std::string table_text(const Tally& tally, const dxcc::PrefixTable& countries, B
             tally.records, tally.worked.size());
     // The names as wide as the longest shown.
     int width = 6;
-    for (const Worked& w : tally.worked)
-        width = std::max(width, static_cast<int>(countries.entities()[w.entity].name.size()));
-    appendf(out, "%-7s %-*s %-4s %6s  %-10s", "Prefix", width, "Entity", "Cont", "QSOs", "First QSO");
-    if (bands)
-        for (const char* band : kBands) appendf(out, " %4s", band);
-    if (modes)
-        for (const char* group : kModeGroups) appendf(out, " %3s", group);
-    out += '\n';
-    for (const Worked& w : tally.worked) {
-        const dxcc::Entity& e = countries.entities()[w.entity];
-        appendf(out, "%-7s %-*s %-4s %6zu  %-10s", e.prefix.c_str(), width, e.name.c_str(), e.continent.data(), w.qsos,
-                shown_date(w.first_date).c_str());
+    for (const std::vector<Worked>* list : {&tally.worked, &tally.deleted})
+        for (const Worked& w : *list) width = std::max(width, static_cast<int>(countries.entity(w.entity).name.size()));
+    const auto heading = [&] {
+        appendf(out, "%-7s %-*s %-4s %6s  %-10s", "Prefix", width, "Entity", "Cont", "QSOs", "First QSO");
         if (bands)
-            for (std::size_t i = 0; i < kBands.size(); ++i) out += (w.bands >> i & 1) ? "    x" : "    .";
+            for (const char* band : kBands) appendf(out, " %4s", band);
         if (modes)
-            for (std::size_t i = 0; i < kModeGroups.size(); ++i) out += (w.modes >> i & 1) ? "   x" : "   .";
+            for (const char* group : kModeGroups) appendf(out, " %3s", group);
         out += '\n';
+    };
+    const auto rows = [&](const std::vector<Worked>& list) {
+        for (const Worked& w : list) {
+            const dxcc::Entity& e = countries.entity(w.entity);
+            appendf(out, "%-7s %-*s %-4s %6zu  %-10s", e.prefix.c_str(), width, e.name.c_str(), e.continent.data(),
+                    w.qsos, shown_date(w.first_date).c_str());
+            if (bands)
+                for (std::size_t i = 0; i < kBands.size(); ++i) out += (w.bands >> i & 1) ? "    x" : "    .";
+            if (modes)
+                for (std::size_t i = 0; i < kModeGroups.size(); ++i) out += (w.modes >> i & 1) ? "   x" : "   .";
+            out += '\n';
+        }
+    };
+    heading();
+    rows(tally.worked);
+    if (!tally.deleted.empty()) {
+        out += "\nDeleted entities (QSOs before a change of the list, counted apart):\n";
+        heading();
+        rows(tally.deleted);
     }
     out += '\n';
     out += totals_text(tally, by);

@@ -46,13 +46,13 @@ TEST(Dxcc, TheAwardTableOfASmallLog) {
               "DXCC from log3: 9 records, 3 entities worked\n"
               "\n"
               "Prefix  Entity         Cont   QSOs  First QSO  160m  80m  60m  40m  30m  20m  17m  15m  12m  10m   6m "
-              "  2m 70cm  CW  PH  DG\n"
+              "  4m   2m 70cm  CW  PH  DG\n"
               "I       Italy          EU        4  1990-06-15    .    .    .    x    .    x    .    .    .    .    . "
-              "   x    .   x   x   .\n"
+              "   .    x    .   x   x   .\n"
               "K       United States  NA        1  2001-06-15    .    .    .    .    .    x    .    .    .    .    . "
-              "   .    .   .   .   x\n"
+              "   .    .    .   .   .   x\n"
               "KG4     Guantanamo Bay NA        1  2005-02-01    .    .    .    .    .    .    .    .    .    x    . "
-              "   .    .   .   .   x\n"
+              "   .    .    .   .   .   x\n"
               "\n"
               "Entities: 3\n"
               "Entity-band slots: 5\n"
@@ -199,9 +199,9 @@ TEST(Dxcc, ExportAddsTheCountryFieldsAndImportKeepsThemOutOfTheLog) {
              "<CALL:8>W1AW/KG4 <DXCC:3>105 <COUNTRY:14>Guantanamo Bay <CQZ:1>8 <ITUZ:2>11 <CONT:2>NA <QSO_DATE",
              "<CALL:6>IG9ABC <DXCC:3>248 <COUNTRY:5>Italy <CQZ:2>33 <ITUZ:2>37 <CONT:2>AF <QSO_DATE",
              "<CALL:7>N2NL/MM <DXCC:3>291 <COUNTRY:13>United States <CQZ:1>7 <ITUZ:1>8 <CONT:2>NA <QSO_DATE",
-             // No entity: a maritime mobile stays a call; a call shape the file knows nothing of is a name.
+             // No entity: a maritime mobile stays a call, and so does a call the file cannot place.
              "<CALL:9>IK2ABC/MM <QSO_DATE",
-             "<NAME:5>Q1ABC <QSO_DATE",
+             "<CALL:5>Q1ABC <QSO_DATE",
          })
         EXPECT_NE(adi.find(record), std::string::npos) << record << "\n" << adi;
     EXPECT_EQ(out.err.find("left out"), std::string::npos) << out.err;
@@ -229,6 +229,69 @@ TEST(Dxcc, ExportAddsTheCountryFieldsAndImportKeepsThemOutOfTheLog) {
         "KARVEN_CTY); DXCC, COUNTRY, CQZ, ITUZ and CONT left out\n";
     EXPECT_EQ(bare.err.find(said), 0u) << bare.err;
     EXPECT_EQ(bare.err.find("left out", said.size()), std::string::npos) << bare.err;
+}
+
+// Calls as real exports hold them: a QSO counts for the entity of its
+// date (the deleted ones apart), the rig's data modes and LoTW's DATA
+// group are data, and a call the file cannot place is still a CALL.
+TEST(Dxcc, QsosCountForTheEntityOfTheirDateAndEveryDataModeIsData) {
+    Sandbox sb;
+    sb.write_file("log3", record_line("PJ2T 20/11/05 10:00 14.080000 PKTUSB 599 - -") +
+                              record_line("PJ2T 20/11/15 10:00 14.080000 USB-D 599 - -") +
+                              record_line("4O1T 05/05/03 10:00 7.040000 DATA 599 - -") +
+                              record_line("Y21AB 01/02/89 10:00 3.560000 CW 599 - -") +
+                              record_line("DL1ABC/SOTA 01/02/19 10:00 70.200000 FM 59 - -") +
+                              record_line("KG4ABC 01/02/19 10:00 14.200000 PHONE 59 - -") +
+                              record_line("CY4A 01/02/19 10:00 14.074000 FT8 -10 - -") +
+                              record_line("5JOP 01/02/19 10:00 14.074000 FT8 -10 - -"));
+    const adif_test::Result r = karven(sb, {"dxcc", "--by", "mode"}, kDebian);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "DXCC from log3: 8 records, 4 entities worked\n"
+              "\n"
+              "Prefix  Entity                     Cont   QSOs  First QSO   CW  PH  DG\n"
+              "DL      Fed. Rep. of Germany       EU        1  2019-02-01   .   x   .\n"
+              "K       United States              NA        1  2019-02-01   .   x   .\n"
+              "PJ2     Curacao                    SA        1  2015-11-20   .   .   x\n"
+              "YU      Serbia                     EU        1  2003-05-05   .   .   x\n"
+              "\n"
+              "Deleted entities (QSOs before a change of the list, counted apart):\n"
+              "Prefix  Entity                     Cont   QSOs  First QSO   CW  PH  DG\n"
+              "PJ2     Netherlands Antilles       SA        1  2005-11-20   .   .   x\n"
+              "Y2      German Democratic Republic EU        1  1989-02-01   x   .   .\n"
+              "\n"
+              "Entities: 4\n"
+              "Entity-mode slots: 4\n"
+              "Deleted entities: 2\n"
+              "Calls with no entity: 2\n"
+              "  record 7: CY4A\n"
+              "  record 8: 5JOP\n"
+              "Records whose first word is no call sign: 0\n");
+    // The 4 m QSO has its column.
+    const adif_test::Result bands = karven(sb, {"dxcc", "--by", "band"}, kDebian);
+    EXPECT_NE(bands.out.find("   6m   4m   2m"), std::string::npos) << bands.out;
+    EXPECT_NE(bands.out.find("Fed. Rep. of Germany       EU        1  2019-02-01    .    .    .    .    .    .    "
+                             ".    .    .    .    .    x    .    .\n"),
+              std::string::npos)
+        << bands.out;
+
+    // The export: the entity of the date, and CALL for every call shape.
+    sb.write_file("log3", record_line("PJ2T 20/11/05 10:00 14.080000 CW 599 - -") +
+                              record_line("CY4A 01/02/19 10:00 14.074000 FT8 -10 - -") +
+                              record_line("1B1AB 01/02/19 10:00 14.074000 FT8 -10 - -") +
+                              record_line("D1DX 01/02/19 10:00 14.074000 FT8 -10 - -") +
+                              record_line("O4FSY 01/02/19 10:00 14.074000 FT8 -10 - -") +
+                              record_line("5JOP 01/02/19 10:00 14.074000 FT8 -10 - -") +
+                              record_line("MRE22 01/02/19 10:00 14.074000 FT8 -10 - -") +
+                              record_line("Mario 01/02/19 10:00 14.074000 FT8 -10 - -"));
+    ASSERT_EQ(karven(sb, {"adif-export", "--output", "log.adi"}, kDebian).status, 0);
+    const std::string adi = sb.read_file("log.adi");
+    for (const char* record :
+         {"<CALL:4>PJ2T <DXCC:2>85 <COUNTRY:20>Netherlands Antilles <CQZ:1>9 <ITUZ:2>11 <CONT:2>SA "
+          "<QSO_DATE:8>20051120",
+          "<CALL:4>CY4A <QSO_DATE", "<CALL:5>1B1AB <QSO_DATE", "<CALL:4>D1DX <QSO_DATE", "<CALL:5>O4FSY <QSO_DATE",
+          "<CALL:4>5JOP <QSO_DATE", "<CALL:5>MRE22 <QSO_DATE", "<NAME:5>Mario <QSO_DATE"})
+        EXPECT_NE(adi.find(record), std::string::npos) << record << "\n" << adi;
 }
 
 // Where an azimuthal equidistant map of radius `radius` about (lat0, lon0)

@@ -26,20 +26,17 @@ bool call_shaped(std::string_view word) {
 
 }  // namespace
 
-StationWord station_word(std::string_view word, const dxcc::PrefixTable* countries, dxcc::Date date) {
-    StationWord w;
-    if (!countries) {
-        if (is_call_sign(word)) w.call = upper_ascii(word);
-        return w;
-    }
+StationPlace station_place(std::string_view word, const dxcc::PrefixTable* countries, dxcc::Date date) {
+    if (!countries) return {is_call_sign(word), std::nullopt};
     word = dxcc::strip_call(word);
-    if (is_call_sign(word)) {
-        w.call = upper_ascii(word);
-        w.where = countries->resolve(*w.call, date);
-    } else if (call_shaped(word)) {
-        w.call = upper_ascii(word);
-    }
-    return w;
+    if (is_call_sign(word)) return {true, countries->resolve(word, date)};
+    return {call_shaped(word), std::nullopt};
+}
+
+StationWord station_word(std::string_view word, const dxcc::PrefixTable* countries, dxcc::Date date) {
+    StationPlace place = station_place(word, countries, date);
+    if (!place.call) return {};
+    return {upper_ascii(countries ? dxcc::strip_call(word) : word), place.where};
 }
 
 std::optional<std::string> call_sign(std::string_view word, const dxcc::PrefixTable* countries) {
@@ -47,7 +44,7 @@ std::optional<std::string> call_sign(std::string_view word, const dxcc::PrefixTa
 }
 
 void append_dxcc_fields(const dxcc::PrefixTable& countries, std::string_view word, dxcc::Date date, std::string& out) {
-    const std::optional<dxcc::Location> at = station_word(word, &countries, date).where;
+    const std::optional<dxcc::Location> at = station_place(word, &countries, date).where;
     if (!at) return;
     if (at->award->dxcc != 0) append_field(out, "DXCC", std::to_string(at->award->dxcc));
     append_field(out, "COUNTRY", at->award->name);

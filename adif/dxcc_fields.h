@@ -27,6 +27,13 @@ struct StationWord {
 // even when the file cannot place it, and is placed nowhere.
 StationWord station_word(std::string_view word, const dxcc::PrefixTable* countries, dxcc::Date date = 0);
 
+// The same without the call's text, for a reader of every QSO of a log.
+struct StationPlace {
+    bool call = false;
+    std::optional<dxcc::Location> where;
+};
+StationPlace station_place(std::string_view word, const dxcc::PrefixTable* countries, dxcc::Date date = 0);
+
 // The call of station_word, for the export's CALL.
 std::optional<std::string> call_sign(std::string_view word, const dxcc::PrefixTable* countries);
 

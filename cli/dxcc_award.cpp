@@ -17,6 +17,7 @@
 #include "core/cp437.h"
 #include "core/file_io.h"
 #include "core/module.h"
+#include "printer/coastlines.h"
 #include "printer/pdf_module.h"
 
 namespace cli::award {
@@ -101,21 +102,32 @@ std::string totals_text(const Tally& tally, By by) {
     return out;
 }
 
+}  // namespace
+
 printer::WallChart wall_chart(const Tally& tally, const dxcc::PrefixTable& countries, const Options& options,
                               std::pair<double, double> station, const std::string& locator) {
     printer::WallChart chart;
-    chart.title = "DXCC - " + adif::terminal_safe(options.log_path);  // valid UTF-8 for cairo
+    // Valid UTF-8 for cairo, whatever the log's name or the call hold.
+    chart.title =
+        "DXCC - " + adif::terminal_safe(options.station_call.empty() ? options.log_path : options.station_call);
     char where[64];
     std::snprintf(where, sizeof where, "%.2f%c %.2f%c", std::abs(station.first), station.first < 0 ? 'S' : 'N',
                   std::abs(station.second), station.second < 0 ? 'W' : 'E');
-    chart.subtitle =
-        "Great-circle map centred on " + (locator.empty() ? "" : adif::terminal_safe(locator) + " ") + where;
+    std::string subtitle;
+    if (!options.station_call.empty()) subtitle += adif::terminal_safe(options.log_path) + ", ";
+    subtitle += tally.last_date.empty() ? "no QSO with a date" : "last QSO " + shown_date(tally.last_date);
+    subtitle += " \u00b7 country file " +
+                (countries.version().empty() ? std::string("of no version") : adif::terminal_safe(countries.version()));
+    subtitle +=
+        " \u00b7 great-circle map centred on " + (locator.empty() ? "" : adif::terminal_safe(locator) + " ") + where;
+    chart.subtitle = subtitle;
     chart.centre_lat = station.first;
     chart.centre_lon = station.second;
-    for (const Worked& w : tally.worked) {
-        const dxcc::Entity& e = countries.entities()[w.entity];
-        chart.dots.push_back({e.lat, e.lon, std::popcount(w.bands), e.prefix});
-    }
+    for (const std::vector<Worked>* list : {&tally.worked, &tally.deleted})
+        for (const Worked& w : *list) {
+            const dxcc::Entity& e = countries.entity(w.entity);
+            chart.dots.push_back({e.lat, e.lon, std::popcount(w.bands), e.prefix, e.deleted});
+        }
     if (!tally.per_year.empty())
         for (int year = tally.per_year.begin()->first; year <= tally.per_year.rbegin()->first; ++year) {
             const auto it = tally.per_year.find(year);
@@ -125,13 +137,18 @@ printer::WallChart wall_chart(const Tally& tally, const dxcc::PrefixTable& count
     for (std::size_t i = 0; i < kModeGroups.size(); ++i) chart.modes.push_back({kModeGroups[i], tally.per_mode[i]});
     chart.totals = totals_lines(tally, options.by);
     std::size_t qsos = 0;
-    for (const Worked& w : tally.worked) qsos += w.qsos;
+    for (const std::vector<Worked>* list : {&tally.worked, &tally.deleted})
+        for (const Worked& w : *list) qsos += w.qsos;
     chart.totals.push_back("QSOs counted: " + std::to_string(qsos) + " of " + std::to_string(tally.records));
     chart.totals.push_back("Calls with no entity: " + std::to_string(tally.unresolved.size()));
+    chart.coast_folder = coastline_folder();
     return chart;
 }
 
-}  // namespace
+std::string coastline_folder() {
+    if (const char* env = std::getenv(printer::kGshhgVariable); env && *env) return env;
+    return printer::kGshhgFolder;
+}
 
 int mode_group(const char* typed) {
     if (const std::optional<adif::AdifMode> mode = adif::adif_mode(typed)) return group_of(mode->mode);
@@ -162,7 +179,7 @@ Tally count(const dxcc::PrefixTable& countries, core::WordReader& log) {
     records::for_each_qso(log, rec, time, [&](const records::qso_record& r) {
         const std::size_t number = ++tally.records;
         const std::optional<std::string> date = adif::adif_date(r.a_code);
-        const adif::StationWord word = adif::station_word(r.nome, &countries, date ? dxcc::date_of(*date) : 0);
+        const adif::StationPlace word = adif::station_place(r.nome, &countries, date ? dxcc::date_of(*date) : 0);
         if (!word.call) {
             ++tally.names;
             return;
@@ -368,6 +385,8 @@ int run_dxcc(const Options& options) {
         return 0;
     }
     const printer::WallChart chart = wall_chart(tally, *countries, options, *station, loc);
+    if (const std::string notice = pdf->coastline_notice(chart.coast_folder); !notice.empty())
+        std::fprintf(stderr, "karven dxcc: %s\n", adif::terminal_safe(notice).c_str());
     std::string error_text;
     if (!pdf->draw_wall_chart(chart, options.output, error_text)) {
         std::fprintf(stderr, "karven dxcc: cannot write %s: %s\n", options.output.c_str(), error_text.c_str());

@@ -86,6 +86,12 @@ struct Options {
 };
 int run_dxcc(const Options& options);
 
+// The picture's contents: the title (the station's call when known, else
+// the log's name), the last QSO's date, the country file's version, the
+// dots, the charts and the totals.
+printer::WallChart wall_chart(const Tally& tally, const dxcc::PrefixTable& countries, const Options& options,
+                              std::pair<double, double> station, const std::string& locator);
+
 // Where the picture finds its coastlines: $KARVEN_GSHHG, else Debian's folder.
 std::string coastline_folder();
 

@@ -288,6 +288,7 @@ std::optional<PrefixTable> PrefixTable::parse(std::string_view text, std::vector
 }
 
 void PrefixTable::finish() {
+    compact();
     // A WAE-only entry counts for the DXCC entity of its number.
     std::unordered_map<int, std::size_t> award_of;
     for (std::size_t i = 0; i < entities_.size(); ++i)
@@ -322,6 +323,13 @@ void PrefixTable::finish() {
             deleted_.push_back(std::move(e));
         }
         dated_.push_back(index);
+    }
+    // The entities the changes' prefixes fall in today, and the last change.
+    changed_.assign(entity_count(), 0);
+    for (const DatedChange& change : dated_changes()) {
+        latest_change_ = std::max(latest_change_, change.from);
+        for (const std::string_view prefix : change.prefixes)
+            if (const std::optional<Location> at = resolve(prefix)) changed_[index_of(at->award)] = 1;
     }
 }
 
@@ -379,20 +387,31 @@ int symbol(char c) {
 
 }  // namespace
 
+namespace {
+constexpr std::uint32_t kIndex = (1u << 26) - 1;
+}  // namespace
+
 std::uint32_t PrefixTable::child(std::uint32_t node, std::uint32_t s) const {
-    constexpr std::uint32_t kIndex = (1u << kIndexBits) - 1;
-    for (std::uint32_t c = trie_[node].child; c != 0; c = trie_[c].sibling & kIndex)
+    // The children of a node lie side by side (compact()).
+    const std::uint32_t first = trie_[node].child, end = first + (trie_[node].sibling & kIndex);
+    for (std::uint32_t c = first; c < end; ++c)
         if (trie_[c].sibling >> kIndexBits == s) return c;
     return 0;
 }
 
 bool PrefixTable::add(std::string_view key, bool exact, Value value) {
+    // While the file is read, a node's children are a list of siblings.
+    const auto listed_child = [&](std::uint32_t node, std::uint32_t sym) -> std::uint32_t {
+        for (std::uint32_t c = trie_[node].child; c != 0; c = trie_[c].sibling & kIndex)
+            if (trie_[c].sibling >> kIndexBits == sym) return c;
+        return 0;
+    };
     std::uint32_t node = 0;
     for (std::size_t i = 0; i < key.size(); ++i) {
         const int s = symbol(key[i]);
         if (s < 0) return false;
         const auto sym = static_cast<std::uint32_t>(s);
-        std::uint32_t next = i == 0 ? root_[sym] : child(node, sym);
+        std::uint32_t next = i == 0 ? root_[sym] : listed_child(node, sym);
         if (next == 0) {
             if (trie_.size() >= (1u << kIndexBits)) return false;
             next = static_cast<std::uint32_t>(trie_.size());
@@ -412,6 +431,38 @@ bool PrefixTable::add(std::string_view key, bool exact, Value value) {
     if (slot != 0) return false;
     slot = value;
     return true;
+}
+
+void PrefixTable::compact() {
+    // The nodes again, breadth first: a node's children side by side, so
+    // a step down the trie reads one short run of memory.
+    std::vector<Node> out;
+    out.reserve(trie_.size());
+    out.emplace_back();
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> queue;  // (old, new)
+    queue.reserve(trie_.size());
+    for (std::uint32_t& r : root_)
+        if (r != 0) {
+            Node n = trie_[r];
+            n.sibling &= ~kIndex;
+            queue.emplace_back(r, static_cast<std::uint32_t>(out.size()));
+            r = static_cast<std::uint32_t>(out.size());
+            out.push_back(n);
+        }
+    for (std::size_t q = 0; q < queue.size(); ++q) {
+        const auto [old, now] = queue[q];
+        const auto first = static_cast<std::uint32_t>(out.size());
+        std::uint32_t count = 0;
+        for (std::uint32_t c = trie_[old].child; c != 0; c = trie_[c].sibling & kIndex, ++count) {
+            Node n = trie_[c];
+            n.sibling &= ~kIndex;
+            queue.emplace_back(c, static_cast<std::uint32_t>(out.size()));
+            out.push_back(n);
+        }
+        out[now].child = count ? first : 0;
+        out[now].sibling = (out[now].sibling & ~kIndex) | count;
+    }
+    trie_ = std::move(out);
 }
 
 PrefixTable::Walk PrefixTable::walk(std::string_view call) const {
@@ -518,7 +569,10 @@ Date date_of(std::string_view yyyymmdd) {
 }
 
 Location PrefixTable::dated(Location at, std::string_view place, Date date) const {
-    if (date == 0) return at;
+    if (date == 0 || date >= latest_change_) return at;
+    // Most entities no change concerns.
+    const std::size_t index = index_of(at.award);
+    if (index >= changed_.size() || !changed_[index]) return at;
     const std::span<const DatedChange> changes = dated_changes();
     for (std::size_t i = 0; i < changes.size() && i < dated_.size(); ++i) {
         if (date >= changes[i].from || dated_[i] == SIZE_MAX) continue;
@@ -531,9 +585,8 @@ Location PrefixTable::dated(Location at, std::string_view place, Date date) cons
     return at;
 }
 
-// Where the home call of a call is, its own prefix deciding.
-std::optional<Location> PrefixTable::at_home(std::string_view home, Date date) const {
-    const Walk w = walk(home);
+// Where the home call of a call is, its own prefix deciding (`w`: its walk).
+std::optional<Location> PrefixTable::at_home(std::string_view home, const Walk& w, Date date) const {
     if (w.exact) return dated(located(w.exact), home, date);
     Value value = w.longest;
     if (value && breaks_suffix_rule(home, w.longest_size)) value = walk(home.substr(0, w.longest_size - 1)).longest;
@@ -550,7 +603,9 @@ std::optional<Location> PrefixTable::resolve(std::string_view word, Date date) c
         if (!call_char(buffer[i])) return std::nullopt;
     }
     const std::string_view call(buffer, word.size());
-    if (const Value exact = walk(call).exact) return dated(located(exact), call, date);
+    const Walk whole = walk(call);
+    if (whole.exact) return dated(located(whole.exact), call, date);
+    if (call.find('/') == std::string_view::npos) return at_home(call, whole, date);
 
     std::array<std::string_view, 4> parts;
     std::size_t count = 0, start = 0;
@@ -578,15 +633,16 @@ std::optional<Location> PrefixTable::resolve(std::string_view word, Date date) c
     if (kept > 2) return std::nullopt;
     if (kept == 1) {
         if (const Value exact = walk(parts[0]).exact) return dated(located(exact), parts[0], date);
-        if (!area) return at_home(parts[0], date);
+        if (!area) return at_home(parts[0], walk(parts[0]), date);
         const std::string moved = in_area(parts[0], area);
-        return at_home(moved, date);
+        return at_home(moved, walk(moved), date);
     }
     const bool first = parts[0].size() <= parts[1].size();
     const std::string_view place = first ? parts[0] : parts[1];
     if (const Value value = walk(place).longest) return dated(located(value), place, date);
     // A place the file cannot resolve: the call is where its home call is.
-    return at_home(first ? parts[1] : parts[0], date);
+    const std::string_view home = first ? parts[1] : parts[0];
+    return at_home(home, walk(home), date);
 }
 
 std::string country_file_path(const std::string& given) {

@@ -139,14 +139,16 @@ private:
     static constexpr std::uint32_t kIndexBits = 26;
     // The prefixes and exact calls as one trie over A-Z, 0-9 and '/': a
     // call's exact entry and its longest prefix are one walk down it, a
-    // step per character. Below the root (a full row of 37) the children
-    // of a node are a list of siblings, so a node costs 16 bytes.
+    // step per character. Below the root (a full row of 37) a node costs
+    // 16 bytes: while the file is read its children are a list of
+    // siblings, then (compact()) a run of nodes side by side.
     static constexpr std::size_t kSymbols = 37;
     struct Node {
-        std::uint32_t child = 0;    // first child; 0: none (the root is no one's child)
-        std::uint32_t sibling = 0;  // low 26 bits: the next sibling; high 6: this node's symbol
-        Value prefix = 0;           // of a prefix ending here
-        Value exact = 0;            // of an exact call ending here
+        std::uint32_t child = 0;  // first child; 0: none (the root is no one's child)
+        std::uint32_t sibling =
+            0;             // high 6 bits: this node's symbol; low 26: the next sibling, then the children's count
+        Value prefix = 0;  // of a prefix ending here
+        Value exact = 0;   // of an exact call ending here
     };
     struct Walk {
         Value exact = 0;    // the whole word is an exact call
@@ -160,9 +162,10 @@ private:
     // holds), or the trie is full.
     bool add(std::string_view key, bool exact, Value value);
     Location located(Value value) const;
-    std::optional<Location> at_home(std::string_view home, Date date) const;
+    std::optional<Location> at_home(std::string_view home, const Walk& w, Date date) const;
     // The entity of `place` (the part of the call that decided) on `date`.
     Location dated(Location at, std::string_view place, Date date) const;
+    void compact();
     void finish();
 
     std::vector<Entity> entities_;
@@ -174,6 +177,8 @@ private:
     // The entity (by entity()'s numbering) each dated change of
     // dxcc/entity_dates.h gives; SIZE_MAX for none.
     std::vector<std::size_t> dated_;
+    std::vector<char> changed_;  // by entity: whether a dated change's prefix falls in it
+    Date latest_change_ = 0;
     friend class Reader;
 };
 

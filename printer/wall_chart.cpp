@@ -41,9 +41,9 @@ double text_width(cairo_t* cr, double size, const std::string& s) {
 // each with its count over it (turned upright where the bar is narrow);
 // a bar of one QSO still shows. Every label is shown when there is room
 // for it, else every so many (the years of a long log).
-void bar_chart(cairo_t* cr, double x, double y, double w, double h, const char* title,
-               const std::vector<WallChart::Bar>& bars) {
-    constexpr double kCount = 5, kLabel = 5.5, kThinnest = 0.8;
+void bar_chart(cairo_t* cr, ChartBox box, const char* title, const std::vector<WallChart::Bar>& bars) {
+    constexpr double kCount = 5, kLabel = 5.5;
+    const auto [x, y, w, h] = box;
     cairo_set_source_rgb(cr, 0, 0, 0);
     text(cr, x, y - 4, 8, title, true);
     cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
@@ -66,7 +66,7 @@ void bar_chart(cairo_t* cr, double x, double y, double w, double h, const char* 
     const double room = upright ? widest_count + 2 : kCount + 2;
     for (std::size_t i = 0; i < bars.size(); ++i) {
         const double share = static_cast<double>(bars[i].value) / static_cast<double>(top);
-        const double bh = bars[i].value == 0 ? 0 : std::max(kThinnest, (h - room) * share);
+        const double bh = bars[i].value == 0 ? 0 : std::max(kThinnestBar, (h - room) * share);
         const double left = x + static_cast<double>(i) * slot;
         cairo_rectangle(cr, left + slot * 0.15, y + h - bh, slot * 0.7, bh);
         cairo_set_source_rgb(cr, 0.20, 0.40, 0.70);
@@ -93,15 +93,14 @@ void draw_page(cairo_t* cr, const WallChart& chart) {
     text(cr, 30, 32, 18, chart.title, true);
     text(cr, 30, 47, 8.5, chart.subtitle);
     draw_maps(cr, chart);
-    const double x = kEurope.x, w = kEurope.w;
-    const double modes_x = kCaribbean.x + kCaribbean.w + 16;
-    bar_chart(cr, modes_x, kCaribbean.y + 12, x + w - modes_x, kCaribbean.h - 12, "QSOs per mode", chart.modes);
-    bar_chart(cr, x, 368, w, 48, "QSOs per band", chart.bands);
-    bar_chart(cr, x, 448, w, 48, "QSOs per year", chart.years);
+    bar_chart(cr, kModeChart, "QSOs per mode", chart.modes);
+    bar_chart(cr, kBandChart, "QSOs per band", chart.bands);
+    bar_chart(cr, kYearChart, "QSOs per year", chart.years);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    double y = 524;
+    constexpr double kTotals = 524;
+    double y = kTotals;
     for (const std::string& line : chart.totals) {
-        text(cr, x, y, 8.5, line, y == 524);
+        text(cr, kYearChart.x, y, 8.5, line, y == kTotals);
         y += 11;
     }
 }

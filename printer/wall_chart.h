@@ -67,6 +67,16 @@ inline constexpr Inset kCaribbean{"Caribbean", 18, -71, 16, 500, 244, 200, 100};
 inline constexpr std::array<Inset, 2> kInsets{kEurope, kCaribbean};
 inline constexpr double kEarthKm = 6371.0;  // the sphere the maps are drawn on
 
+// The bar charts' boxes: the bars stand on the box's bottom, side by side
+// in slots of equal width, a bar of any QSO at least kThinnestBar high.
+struct ChartBox {
+    double x, y, w, h;
+};
+inline constexpr ChartBox kModeChart{716, 256, 110, 88};
+inline constexpr ChartBox kBandChart{500, 368, 326, 48};
+inline constexpr ChartBox kYearChart{500, 448, 326, 48};
+inline constexpr double kThinnestBar = 1.2;
+
 // The dot colours: [n - 1] for an entity worked on n bands (the last one
 // for n and more).
 struct Rgb {

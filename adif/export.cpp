@@ -41,7 +41,10 @@ void name_field(std::string& out, std::vector<std::string>& problems, const QsoW
     const std::string_view nome = qso.rec.nome;
     if (const std::optional<std::string> call = call_sign(nome, qso.countries)) {
         append_field(out, "CALL", *call);
-        if (qso.countries) append_dxcc_fields(*qso.countries, *call, out);
+        if (qso.countries) {
+            const std::optional<std::string> date = adif_date(qso.rec.a_code);
+            append_dxcc_fields(*qso.countries, *call, date ? dxcc::date_of(*date) : 0, out);
+        }
         return;
     }
     const bool named = has_value(qso, kNome, nome);

@@ -77,6 +77,7 @@ SYSTEM_HEADERS = {
     "X11/": ["platform/sdl"],
     "cairo": ["printer"],
     "fontconfig": ["printer"],
+    "netcdf": ["printer"],
     "chafa": ["platform/terminal"],
     "term.h": ["platform/terminal"],
     "hamlib/": ["rig"],

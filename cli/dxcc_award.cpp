@@ -148,8 +148,7 @@ Tally count(const dxcc::PrefixTable& countries, core::WordReader& log) {
     std::vector<Worked> by_entity(entities.size());
     Remembered remembered;
     records::qso_record rec;
-    records::qso_time time;
-    records::for_each_qso(log, rec, time, [&](const records::qso_record& r) {
+    records::for_each_qso(log, rec, [&](const records::qso_record& r) {
         const std::size_t number = ++tally.records;
         const std::string_view call = dxcc::strip_call(r.nome);
         if (!adif::is_call_sign(call)) {

@@ -63,17 +63,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     core::WordReader in;
     if (!in.open(path)) std::abort();
     records::qso_record r;
-    records::qso_time time;
     std::size_t n = 0;
     while (!in.eof()) {
-        const records::ReadResult result = records::read_qso(in, r, time);
+        const records::ReadResult result = records::read_qso(in, r);
         if (result == records::ReadResult::None) continue;
         const std::size_t first = 8 * n;
         if (first >= words.size()) fail(n, "a record where the file has no word");
         auto word = [&](std::size_t k) { return first + k < words.size() ? words[first + k] : missing; };
-        const char* fields[8] = {r.nome, r.a_code, time, nullptr, r.modo, r.num, r.aa, r.bb};
-        const std::size_t caps[8] = {sizeof r.nome, sizeof r.a_code, sizeof time, 0,
-                                     sizeof r.modo, sizeof r.num,    sizeof r.aa, sizeof r.bb};
+        const char* fields[8] = {r.nome, r.a_code, r.ora, nullptr, r.modo, r.num, r.aa, r.bb};
+        const std::size_t caps[8] = {sizeof r.nome, sizeof r.a_code, sizeof r.ora, 0,
+                                     sizeof r.modo, sizeof r.num,    sizeof r.aa,  sizeof r.bb};
         for (std::size_t k = 0; k < 8; ++k)
             if (fields[k] && !fuzz::holds_word(fields[k], caps[k], word(k))) {
                 std::fprintf(stderr, "field %zu: \"%s\" read, \"%.*s\" expected\n", k + 1, fields[k],
@@ -112,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t found = 0;
     auto wanted = [&](const records::qso_record& rec) { return key.begins(key_word ? rec.a_code : rec.nome); };
     records::for_each_qso(
-        search, r, time, key_word, {key.bytes, key.fold}, wanted, [&](const records::qso_record& rec) {
+        search, r, key_word, {key.bytes, key.fold}, wanted, [&](const records::qso_record& rec) {
             if (found >= expected.size()) fail(found, "the search found a record too many");
             const std::size_t first = 8 * expected[found];
             auto word = [&](std::size_t k) { return first + k < words.size() ? words[first + k] : missing; };

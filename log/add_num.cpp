@@ -41,7 +41,7 @@ void read_answers(records::qso_record& rec) {
     ask(" Data QSO: ");
     pc::scan_word(rec.a_code, sizeof rec.a_code, fill_tag(QsoPrompt::Date));
     ask(" Ora  QSO: ");
-    pc::scan_word(hor, sizeof hor, fill_tag(QsoPrompt::Time));
+    pc::scan_word(rec.ora, sizeof rec.ora, fill_tag(QsoPrompt::Time));
     ask(" Frequenza: ");
     // Not a number: 0 is stored and the word answers the mode. A number out
     // of the float's range is stored as 0 too, so the file always reads back.
@@ -65,7 +65,7 @@ void show_stored(const records::qso_record& rec, const std::string& wavelength) 
     pc::printf(
         " Nome Stazione: %s   Data Qso: ( %s ) Ora: %s \n Frequenza: %f  in metri %s Modo: %s "
         "Rapporto R/S: %s\n Country/Città: %s - Note: %s ",
-        rec.nome, rec.a_code, hor, static_cast<double>(rec.freq), wavelength.c_str(), rec.modo, rec.num, rec.aa,
+        rec.nome, rec.a_code, rec.ora, static_cast<double>(rec.freq), wavelength.c_str(), rec.modo, rec.num, rec.aa,
         rec.bb);
     kit::draw_frame();
 }
@@ -85,7 +85,7 @@ void add_num() {
         log.close();
         return;
     }
-    if (!records::write_qso(log, rec, hor)) {
+    if (!records::write_qso(log, rec)) {
         log.close();
         pc::print(kit::kWriteFailed);
         kit::draw_frame();

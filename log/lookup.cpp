@@ -46,7 +46,7 @@ void search(const Search& how) {
     records::qso_record rec;
     auto wanted = [&](const records::qso_record& read) { return how.matches(read, key); };
     // Both rules accept only words that begin with the key.
-    records::for_each_qso(log, rec, hor, how.key_word, {key, how.fold_letters}, wanted,
+    records::for_each_qso(log, rec, how.key_word, {key, how.fold_letters}, wanted,
                           [&](const records::qso_record& found) {
                               show_qso(found, how.label);
                               pc::getche();

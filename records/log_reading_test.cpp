@@ -191,14 +191,13 @@ std::vector<Found> search_each_way(const std::string& path, std::size_t key_word
         core::WordReader log;
         EXPECT_TRUE(log.open(path.c_str()));
         qso_record rec;
-        qso_time time;
         auto show = [&](const qso_record& r) {
-            found[way].records.push_back({r.nome, r.a_code, time, r.modo, r.num, r.aa, r.bb, r.has_freq, r.freq});
+            found[way].records.push_back({r.nome, r.a_code, r.ora, r.modo, r.num, r.aa, r.bb, r.has_freq, r.freq});
         };
         if (way > 0)
-            for_each_qso(log, rec, time, key_word, prefix, wanted, show);
+            for_each_qso(log, rec, key_word, prefix, wanted, show);
         else
-            for_each_qso(log, rec, time, wanted, show);
+            for_each_qso(log, rec, wanted, show);
         found[way].eof = log.eof();
         found[way].failed = log.failed();
     }

@@ -12,16 +12,14 @@
 
 namespace records {
 
-std::string qso_line(const qso_record& rec, const char* time) {
+std::string qso_line(const qso_record& rec) {
     // An empty line, then the eight fields between single blanks, with a
     // blank before and after; DOS line ends, the frequency with six decimals.
-    return core::format_cp437("\r\n %s %s %s %f %s %s %s %s \r\n", rec.nome, rec.a_code, time,
+    return core::format_cp437("\r\n %s %s %s %f %s %s %s %s \r\n", rec.nome, rec.a_code, rec.ora,
                               static_cast<double>(rec.freq), rec.modo, rec.num, rec.aa, rec.bb);
 }
 
-bool write_qso(core::AppendFile& log, const qso_record& rec, const char* time) {
-    return log.append(qso_line(rec, time));
-}
+bool write_qso(core::AppendFile& log, const qso_record& rec) { return log.append(qso_line(rec)); }
 
 namespace {
 
@@ -87,16 +85,16 @@ namespace {
 
 struct QsoSlots {
     core::WordReader::WordSlot words[kQsoWords];
-    QsoSlots(qso_record& rec, qso_time& time, char (&freq_word)[kFreqWordSize])
-        : words{{rec.nome, sizeof rec.nome}, {rec.a_code, sizeof rec.a_code}, {time, sizeof time},
+    QsoSlots(qso_record& rec, char (&freq_word)[kFreqWordSize])
+        : words{{rec.nome, sizeof rec.nome}, {rec.a_code, sizeof rec.a_code}, {rec.ora, sizeof rec.ora},
                 {freq_word, kFreqWordSize},  {rec.modo, sizeof rec.modo},     {rec.num, sizeof rec.num},
                 {rec.aa, sizeof rec.aa},     {rec.bb, sizeof rec.bb}} {}
 };
 
 }  // namespace
 
-std::size_t read_qso_words(core::WordReader& log, qso_record& rec, qso_time& time, char (&freq_word)[kFreqWordSize]) {
-    const QsoSlots slots(rec, time, freq_word);
+std::size_t read_qso_words(core::WordReader& log, qso_record& rec, char (&freq_word)[kFreqWordSize]) {
+    const QsoSlots slots(rec, freq_word);
     const std::size_t read = log.read_words(slots.words);
     // A read error while the words were read may have cut the last one:
     // what was read is no record.
@@ -107,10 +105,10 @@ std::size_t read_qso_words(core::WordReader& log, qso_record& rec, qso_time& tim
     return read;
 }
 
-bool skip_unwanted_qsos(core::WordReader& log, qso_record& rec, qso_time& time, std::size_t key_word,
+bool skip_unwanted_qsos(core::WordReader& log, qso_record& rec, std::size_t key_word,
                         core::WordReader::KeyPrefix prefix, bool (*keep)(void*), void* context) {
     char freq_word[kFreqWordSize];
-    const QsoSlots slots(rec, time, freq_word);
+    const QsoSlots slots(rec, freq_word);
     return log.skip_records(kQsoWords, key_word, slots.words[key_word], prefix, keep, context);
 }
 
@@ -122,9 +120,9 @@ ReadResult decode_qso(qso_record& rec, std::size_t words_read, const char* freq_
     return words_read == kQsoWords && rec.has_freq ? ReadResult::Whole : ReadResult::Damaged;
 }
 
-ReadResult read_qso(core::WordReader& log, qso_record& rec, qso_time& time) {
+ReadResult read_qso(core::WordReader& log, qso_record& rec) {
     char freq_word[kFreqWordSize];
-    return decode_qso(rec, read_qso_words(log, rec, time, freq_word), freq_word);
+    return decode_qso(rec, read_qso_words(log, rec, freq_word), freq_word);
 }
 
 std::optional<float> qso_wavelength(float freq_mhz) {

@@ -1,13 +1,16 @@
 #pragma once
 // The QSO record and its file, log3: one record per QSO, written as a line
-// of eight words and read back word by word, whatever the line layout.
+// of eight words and read back word by word, whatever the line layout; and
+// the loops that read the log, all of it or what a search's key matches.
 
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/append_file.h"
 #include "core/word_reader.h"
+#include "records/key_rule.h"
 
 namespace records {
 
@@ -66,13 +69,10 @@ inline constexpr const char* kMissingWord = "?";
 // were read: the last one may be cut); then the frequency and the result.
 std::size_t read_qso_words(core::WordReader& log, qso_record& rec, char (&freq_word)[kFreqWordSize]);
 ReadResult decode_qso(qso_record& rec, std::size_t words_read, const char* freq_word);
-// Passes over the records whose key word (the key_word-th, from 0), stored
-// in its field of `rec`, `keep(context)` turns down, as
-// core::WordReader::skip_records() does (keep() accepts only key words that
-// begin with `prefix`); the other fields are left as they were. True when
-// the reader stands before a record it kept.
-bool skip_unwanted_qsos(core::WordReader& log, qso_record& rec, std::size_t key_word,
-                        core::WordReader::KeyPrefix prefix, bool (*keep)(void*), void* context);
+// The i-th word (from 0) as read_qso_words() stored it, the fourth in
+// `freq_word`; "" for none of the eight. And the size of its field.
+const char* qso_word(const qso_record& rec, const char* freq_word, std::size_t i);
+std::size_t qso_word_cap(std::size_t i);
 
 // A whole word as a frequency: a decimal number (sign, digits, point,
 // exponent) within the float's range, converted to the nearest float.
@@ -89,41 +89,33 @@ std::string frequency_text(const qso_record& rec);
 std::string wavelength_text(const qso_record& rec);
 
 // The reading loop of every reader: until the end-of-file indicator is set,
-// read a record and hand over each one read (whole or damaged) that
-// `wanted` accepts on its text fields.
-template <class Wanted, class OnRecord>
-void for_each_qso(core::WordReader& log, qso_record& rec, Wanted&& wanted, OnRecord&& on_record) {
-    char freq_word[kFreqWordSize];
-    while (!log.eof()) {
-        const std::size_t words = read_qso_words(log, rec, freq_word);
-        if (words == 0 || !wanted(rec)) continue;
-        decode_qso(rec, words, freq_word);
-        on_record(rec);
-    }
-}
-// The same for a `wanted` that looks at the key_word-th word of a record
-// only, and accepts only words that begin with `prefix`: a record it turns
-// down on that word is passed over without its other words being copied,
-// and `rec` keeps them as they were (so after the loop it need not hold one
-// record whole).
-template <class Wanted, class OnRecord>
-void for_each_qso(core::WordReader& log, qso_record& rec, std::size_t key_word, core::WordReader::KeyPrefix prefix,
-                  Wanted&& wanted, OnRecord&& on_record) {
-    char freq_word[kFreqWordSize];
-    auto keep = [&] { return wanted(static_cast<const qso_record&>(rec)); };
-    auto call = [](void* k) { return (*static_cast<decltype(keep)*>(k))(); };
-    while (!log.eof()) {
-        skip_unwanted_qsos(log, rec, key_word, prefix, call, &keep);
-        const std::size_t words = read_qso_words(log, rec, freq_word);
-        if (words == 0 || !wanted(rec)) continue;
-        decode_qso(rec, words, freq_word);
-        on_record(rec);
-    }
-}
+// read a record and hand over each one read, whole or damaged.
 template <class OnRecord>
 void for_each_qso(core::WordReader& log, qso_record& rec, OnRecord&& on_record) {
-    for_each_qso(
-        log, rec, [](const qso_record&) { return true; }, on_record);
+    char freq_word[kFreqWordSize];
+    while (!log.eof()) {
+        const std::size_t words = read_qso_words(log, rec, freq_word);
+        if (words == 0) continue;
+        decode_qso(rec, words, freq_word);
+        on_record(static_cast<const qso_record&>(rec));
+    }
+}
+// The searches' loop: the same for just the records whose key word `rule`
+// matches `key` (records/key_rule.h); the file core passes over the others
+// without reading their words. `rec` is the loop's buffer: afterwards it
+// holds whatever was read last.
+template <class OnRecord>
+void for_each_qso(core::WordReader& log, qso_record& rec, const KeyRule& rule, std::string_view key,
+                  OnRecord&& on_record) {
+    const core::RecordKey scan = rule.scan_key(key, qso_word_cap(rule.word));
+    char freq_word[kFreqWordSize];
+    while (!log.eof()) {
+        log.skip_records(kQsoWords, scan);
+        const std::size_t words = read_qso_words(log, rec, freq_word);
+        if (words == 0 || !rule.matches(key, qso_word(rec, freq_word, rule.word))) continue;
+        decode_qso(rec, words, freq_word);
+        on_record(static_cast<const qso_record&>(rec));
+    }
 }
 
 }  // namespace records

@@ -175,8 +175,7 @@ Tally count(const dxcc::PrefixTable& countries, core::WordReader& log) {
     std::vector<Worked> by_entity(countries.entity_count());
     Remembered remembered;
     records::qso_record rec;
-    records::qso_time time;
-    records::for_each_qso(log, rec, time, [&](const records::qso_record& r) {
+    records::for_each_qso(log, rec, [&](const records::qso_record& r) {
         const std::size_t number = ++tally.records;
         const std::optional<std::string> date = adif::adif_date(r.a_code);
         const adif::StationPlace word = adif::station_place(r.nome, &countries, date ? dxcc::date_of(*date) : 0);

@@ -14,4 +14,8 @@ std::optional<int> run_subcommand(int argc, char** argv);
 // The subcommands, a line each, for karven --help.
 const char* subcommands_help();
 
+// --version, of the program and of every subcommand: "karven 1.0.0" on
+// standard output; the exit status.
+int print_version();
+
 }  // namespace cli

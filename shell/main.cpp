@@ -3,9 +3,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "cli/subcommands.h"
 #include "records/qso_record.h"
+#include "shell/data_folder.h"
 #include "shell/digital_log.h"
 #include "core/module.h"
 #include "platform/sdl/window_module.h"
@@ -72,6 +75,21 @@ int main(int argc, char** argv) {
         std::fputs(shell::usage_text(), stdout);
         std::fputs(cli::subcommands_help(), stdout);
         return 0;
+    }
+    if (options.version) return cli::print_version();
+    if (options.data_folder) {
+        const std::string folder = shell::data_folder_path(*options.data_folder);
+        if (folder.empty()) {
+            std::fputs("karven: --data: there is no home folder (HOME is not set); give --data=DIR\n", stderr);
+            return 2;
+        }
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(folder, ec).lexically_normal();
+        if (const std::string why = shell::enter_data_folder(folder); !why.empty()) {
+            std::fprintf(stderr, "karven: cannot keep the data in %s: %s\n", folder.c_str(), why.c_str());
+            return 2;
+        }
+        options.data_folder = ec ? folder : absolute.string();
     }
     // A printer whose reader has gone is a failed print job (EPIPE), not
     // the end of the program. Commands the program starts get the default

@@ -288,15 +288,30 @@ const char* subcommands_help() {
            "  print-pdf [INPUT]   turn a printer stream (prn) into PDF pages\n";
 }
 
+namespace {
+
+struct Subcommand {
+    std::string_view name;
+    int (*run)(Args args);
+};
+constexpr Subcommand kSubcommands[] = {
+    {"adif-export", export_command}, {"adif-import", import_command},  {"check", check_command},
+    {"dxcc", dxcc_command},          {"wsjtx-log", wsjtx_log_command}, {"print-pdf", print_pdf_command},
+};
+
+const Subcommand* find_subcommand(std::string_view name) {
+    for (const Subcommand& s : kSubcommands)
+        if (s.name == name) return &s;
+    return nullptr;
+}
+
+}  // namespace
+
+bool is_subcommand(std::string_view name) { return find_subcommand(name) != nullptr; }
+
 std::optional<int> run_subcommand(int argc, char** argv) {
     if (argc < 2) return std::nullopt;
-    const std::string_view name = argv[1];
-    if (name == "adif-export") return export_command(Args(argc, argv));
-    if (name == "adif-import") return import_command(Args(argc, argv));
-    if (name == "check") return check_command(Args(argc, argv));
-    if (name == "dxcc") return dxcc_command(Args(argc, argv));
-    if (name == "wsjtx-log") return wsjtx_log_command(Args(argc, argv));
-    if (name == "print-pdf") return print_pdf_command(Args(argc, argv));
+    if (const Subcommand* s = find_subcommand(argv[1])) return s->run(Args(argc, argv));
     return std::nullopt;
 }
 

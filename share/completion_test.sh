@@ -17,10 +17,19 @@ source "$completion"
 complete -p karven >/dev/null || { echo "$completion defines no completion for karven"; exit 1; }
 
 folder=$(mktemp -d)
-trap 'rm -rf "$folder"' EXIT
+sock="karven-completion-$$"
+server_pid=
+cleanup() {
+    if [[ -n $server_pid ]]; then
+        tmux -L "$sock" -f /dev/null kill-server 2>/dev/null
+        kill "$server_pid" 2>/dev/null
+    fi
+    rm -rf "$folder"
+}
+trap cleanup EXIT
 cd "$folder" || exit 1
 mkdir qsl
-touch a.adi b.ADIF notes.txt cty.csv
+touch a.adi b.ADIF notes.txt cty.csv qsl/old.adi
 
 # The words of a command line as readline gives them to a completion: split
 # at blanks, a run of COMP_WORDBREAKS characters (= and :) a word of its
@@ -94,7 +103,8 @@ expect "check --log=n" "notes.txt"
 expect "print-pdf " "a.adi b.ADIF cty.csv notes.txt qsl"
 expect "--screens " "qsl"
 expect "--data=" "qsl"
-expect "--printer pdf:" "pdf:qsl/"
+expect "--printer pdf:" "qsl/"  # readline puts it in after the colon
+expect "--printer pdf:q" "qsl/"
 expect "--printer p" "pdf:"
 expect "--terminal=" "auto kitty sixel text"
 expect "--terminal=s" "sixel"
@@ -104,6 +114,44 @@ expect "print-pdf --paper l" "letter"
 expect "--scale " ""
 expect "dxcc --locator " ""
 expect "--headless " ""
+# A subcommand after --data[=DIR].
+expect "--data ch" "check"
+expect "--data=qsl adif-import " "old.adi"  # the folder the program takes it from
+expect "--data=qsl check --log " "old.adi"
+expect "--data dxcc --b" "--by"
+
+# The same in bash itself, through readline, in tmux: what Tab makes of
+# the line (a word completed is followed by a blank, a folder by /; a #
+# typed after Tab shows where the cursor stands).
+mkdir "$folder/bin" && ln -s "$karven" "$folder/bin/karven"
+cat >"$folder/bashrc" <<RC
+PS1='$ '
+source /usr/share/bash-completion/bash_completion
+source "$completion"
+PATH="$folder/bin:\$PATH"
+cd "$folder"
+RC
+tmux -L "$sock" -f /dev/null new-session -d -x 200 -y 10 "bash --noprofile --rcfile '$folder/bashrc' -i"
+server_pid=$(tmux -L "$sock" -f /dev/null display-message -p '#{pid}')
+typed() {  # LINE EXPECTED: type LINE, Tab and #, wait for EXPECTED on the prompt line
+    local shown=""
+    tmux -L "$sock" -f /dev/null send-keys C-u "$1" Tab '#'
+    for _ in $(seq 50); do
+        shown=$(tmux -L "$sock" -f /dev/null capture-pane -p | grep '^\$ ' | tail -n 1)
+        [[ $shown == "\$ $2" ]] && return
+        sleep 0.1
+    done
+    echo "FAIL: in bash, $1<Tab> gives \"${shown#\$ }\", not \"$2\""
+    failures=$((failures + 1))
+}
+for _ in $(seq 50); do
+    tmux -L "$sock" -f /dev/null capture-pane -p | grep -q '^\$ ' && break
+    sleep 0.1
+done
+typed "karven adif-i" "karven adif-import #"
+typed "karven --printer pdf:q" "karven --printer pdf:qsl/#"
+typed "karven --data=qsl adif-import o" "karven --data=qsl adif-import old.adi #"
+typed "karven --terminal=k" "karven --terminal=kitty #"
 
 if ((failures)); then
     echo "$failures completions differ from what the program's --help says"

@@ -73,6 +73,20 @@ TEST(DataFolder, TheDataFilesGoToTheFolderMadeWhenMissing) {
     }
 }
 
+TEST(DataFolder, BeforeASubcommandItIsTheSubcommandsFolder) {
+    Sandbox sb;
+    ASSERT_EQ(run_in(sb, {"--data=radio"}).status, 3);
+    const std::vector<std::string> env = {"HOME=" + sb.path("home")};
+    EXPECT_EQ(karven_test::run_karven(sb.dir(), {"--data=radio", "adif-export", "--output", "log.adi"}, env).status, 0)
+        << sb.read_file(".stderr");
+    EXPECT_NE(sb.read_file("radio/log.adi").find("ALFA"), std::string::npos);
+    EXPECT_FALSE(sb.exists("log.adi"));
+    // --data alone, and the subcommand's own arguments after it.
+    sb.write_file("home/karven/log3", log_test::kAlfaLine + "\r\n ALFA 21/12/91 \r\n");
+    EXPECT_EQ(karven_test::run_karven(sb.dir(), {"--data", "check", "--log", "log3"}, env).status, 1);
+    EXPECT_NE(sb.read_file(".stdout").find("log3"), std::string::npos) << sb.read_file(".stdout");
+}
+
 TEST(DataFolder, AFolderThatCannotBeHadEndsTheRunBeforeAnythingIsWritten) {
     struct Case {
         std::vector<std::string> args;

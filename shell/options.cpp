@@ -52,7 +52,8 @@ const char* usage_text() {
            "  --terminal[=MODE]   in this terminal (also over SSH); MODE: auto (default),\n"
            "                      sixel, kitty (the screen as an image) or text\n"
            "  --data[=DIR]        keep the data in DIR (made when missing; --data alone:\n"
-           "                      ~/karven): the program works there, as if started there\n"
+           "                      ~/karven): the program works there, as if started there;\n"
+           "                      also before a subcommand (karven --data check)\n"
            "  --help              this text\n"
            "  --version           the program's version\n";
 }

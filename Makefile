@@ -135,10 +135,11 @@ deb: bootstrap-deb
 	@echo "Built $$(ls $(DEB_BUILD)/karven_*.deb); install it with: sudo apt install ./$$(ls $(DEB_BUILD)/karven_*.deb)"
 
 # lintian on the package, then the program run from it unpacked into a
-# temporary folder (never installed on this machine).
+# temporary folder (never installed on this machine); nothing it starts may
+# outlive it.
 test-deb: bootstrap
 	@$(MAKE) --no-print-directory deb
-	debian/unpacked_test.sh $(DEB_BUILD)/karven_*.deb
+	python3 tests/support/nothing_left.py bash debian/unpacked_test.sh $(DEB_BUILD)/karven_*.deb
 
 clean:
 	rm -rf $(BUILD) $(RUN_BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)

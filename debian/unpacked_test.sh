@@ -20,26 +20,15 @@ if [ $# -ne 1 ] || [ ! -f "$1" ]; then
 fi
 deb=$(realpath "$1")
 tree=$(cd "$(dirname "$0")/.." && pwd)
-# shellcheck source=../tests/support/xvfb.sh
+# step, fail, needs and the processes stopped at the end, as in every test
+# script (test_script there takes a program; here the package is given).
+source "$tree/tests/support/test_script.sh"
 source "$tree/tests/support/xvfb.sh"
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/karven-deb.XXXXXX")
-xvfb_pid=
-app_pid=
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+test_what=package
+work=$(mktemp -d "${TMPDIR:-/tmp}/karven-deb.XXXXXX") || exit 1
+trap test_script_end EXIT
 trap 'exit 1' INT TERM HUP
-
-step() { echo "-- $*"; }
-fail() {
-    echo "package test FAILED: $*" >&2
-    exit 1
-}
+needs lintian dpkg-deb dpkg-architecture man python3 pdftotext Xvfb xdotool desktop-file-validate rsvg-convert compare
 
 # --- lintian: no error and no warning (a warning that is to stay goes in
 # debian/karven.lintian-overrides with its reason); the rest is shown.
@@ -114,15 +103,13 @@ exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 read -r -a command <<<"$exec_line"
 [ "${command[0]}" = karven ] || fail "the entry runs ${command[0]}, not karven"
 command[0]=$karven
-(cd / && exec env HOME="$home" SDL_AUDIODRIVER=dummy timeout 60 "${command[@]}" >"$work/app.out" 2>"$work/app.err") &
-app_pid=$!
+background app_pid env -C / HOME="$home" SDL_AUDIODRIVER=dummy "${command[@]}" >"$work/app.out" 2>"$work/app.err"
 wid=$(timeout 20 xdotool search --sync --onlyvisible --class '^karven$' 2>/dev/null | head -n 1)
 [ -n "$wid" ] || fail "no window of class karven within 20 s ($(cat "$work/app.err"))"
 title=$(LC_ALL=C.UTF-8 xdotool getwindowname "$wid")
 [ "$title" = "KAR-VEN — data in ~/karven" ] || fail "the window's title is \"$title\""
 [ -d "$home/karven" ] || fail "the entry's command made no ~/karven"
-kill "$app_pid" 2>/dev/null
-wait "$app_pid" 2>/dev/null
-app_pid=
+stop_process "$app_pid"
 
-echo "package test: $(basename "$deb") passes lintian and works unpacked"
+echo "$(basename "$deb") passes lintian and works unpacked"
+passed

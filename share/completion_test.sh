@@ -16,17 +16,13 @@ source /usr/share/bash-completion/bash_completion || { echo "bash-completion is 
 source "$completion"
 complete -p karven >/dev/null || { echo "$completion defines no completion for karven"; exit 1; }
 
+# The tmux server below is stopped at the end by its process id, as every
+# test script stops what it starts.
+source "$(dirname "${BASH_SOURCE[0]}")/../tests/support/processes.sh"
 folder=$(mktemp -d)
 sock="karven-completion-$$"
-server_pid=
-cleanup() {
-    if [[ -n $server_pid ]]; then
-        tmux -L "$sock" -f /dev/null kill-server 2>/dev/null
-        kill "$server_pid" 2>/dev/null
-    fi
-    rm -rf "$folder"
-}
-trap cleanup EXIT
+trap 'stop_processes; rm -rf "$folder"' EXIT
+trap 'exit 1' INT TERM HUP
 cd "$folder" || exit 1
 mkdir qsl
 touch a.adi b.ADIF notes.txt cty.csv qsl/old.adi
@@ -132,7 +128,7 @@ PATH="$folder/bin:\$PATH"
 cd "$folder"
 RC
 tmux -L "$sock" -f /dev/null new-session -d -x 200 -y 10 "bash --noprofile --rcfile '$folder/bashrc' -i"
-server_pid=$(tmux -L "$sock" -f /dev/null display-message -p '#{pid}')
+adopt "$(tmux -L "$sock" -f /dev/null display-message -p '#{pid}')"
 typed() {  # LINE EXPECTED: type LINE, Tab and #, wait for EXPECTED on the prompt line
     local shown=""
     tmux -L "$sock" -f /dev/null send-keys C-u "$1" Tab '#'

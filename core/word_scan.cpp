@@ -74,24 +74,25 @@ void next_part() {
     if (void (*const watcher)() = g_part_watcher.load(std::memory_order_relaxed)) watcher();
 }
 
-char* new_buffer() { return new char[kChunk + kOverlap + 64]; }
-
 // The part of the file from `begin`, and the key words that cross its end,
-// read into `part`; blanks after what was read, so that the windows may run
-// over the end of the file.
+// read into `part` (from `begin` rounded down to kReadAlign, so that the
+// read runs at full speed); blanks after what was read, so that the
+// windows may run over the end of the file.
 void read_part(int fd, std::uint64_t begin, Part& part) {
-    if (!part.bytes) part.bytes.reset(new_buffer());
+    if (!part.bytes) part.bytes = aligned_bytes(kReadAlign + kChunk + kOverlap + 64);
     // Asked before the read: a change during it shows at the next pass.
     struct stat st {};
     const bool known = ::fstat(fd, &st) == 0;
     part.file_size = known ? static_cast<std::uint64_t>(st.st_size) : ~std::uint64_t{0};
     part.changed = st.st_mtim;
     const std::size_t size = part_size();
-    part.offset = begin;
-    part.size = read_at(fd, part.bytes.get(), size + kOverlap, begin);
+    const std::size_t lead = static_cast<std::size_t>(begin % kReadAlign);
+    const std::size_t got = read_aligned(fd, part.bytes.get(), size + kOverlap, begin);
+    part.offset = begin - lead;
+    part.size = got > 0 ? lead + got : 0;
     std::memset(part.bytes.get() + part.size, ' ', 64);
-    part.to_end = part.size < size + kOverlap;
-    part.windows_end = begin + (part.to_end ? part.size : size);
+    part.to_end = got < size + kOverlap;
+    part.windows_end = begin + (part.to_end ? got : size);
 }
 
 // Whether the file is still what it was when `part` was read.
@@ -133,7 +134,7 @@ public:
         part_ = part_size();
         job_ = &job;
         loops_ = loops;
-        ahead_.start((size - from + part_ - 1) / part_, kChunk + 1 + kOverlap + 64,
+        ahead_.start((size - from + part_ - 1) / part_, kReadAlign + kChunk + 1 + kOverlap + 64,
                      [this](std::uint64_t i, char* buf) { return count_part(i, buf); });
     }
     // The count of part i, when it is there; the parts are taken in order.
@@ -148,11 +149,12 @@ private:
         const std::uint64_t begin = from_ + i * part_;
         const std::uint64_t end = size_ - begin < part_ ? size_ : begin + part_;
         const std::size_t want = static_cast<std::size_t>(end - begin) + 1 + kOverlap;
-        const std::size_t got = read_at(fd_, buf, want, begin - 1);
+        const std::size_t got = read_aligned(fd_, buf, want, begin - 1);
         if (got < static_cast<std::size_t>(end - begin) + 1) return c;  // cut short: the pass reads it itself
-        std::memset(buf + got, ' ', 64);
-        c.carry = is_word_space(static_cast<unsigned char>(buf[0])) ? 1 : 0;
-        loops_.count(buf + 1, static_cast<std::size_t>((end - begin + 63) / 64), begin, buf + got, *job_, c);
+        char* const before = buf + (begin - 1) % kReadAlign;            // the byte before the part
+        std::memset(before + got, ' ', 64);
+        c.carry = is_word_space(static_cast<unsigned char>(before[0])) ? 1 : 0;
+        loops_.count(before + 1, static_cast<std::size_t>((end - begin + 63) / 64), begin, before + got, *job_, c);
         c.ok = true;
         return c;
     }
@@ -168,13 +170,7 @@ void take_count(const Count& c, State& s, const Tables& t, const Job& job) {
     const std::uint64_t first = t.to_next_record[s.phase];  // word starts before the part's first record start
     if (c.words > first) {
         const std::uint64_t last = first + (c.words - 1 - first) / job.record_words * job.record_words;
-        for (std::size_t back = 1; back <= c.recent_count; ++back) {
-            const Count::Window& w = c.recent[c.recent_count - back];
-            if (w.words_before <= last) {
-                s.before = w.base + nth_bit_plain(w.starts, last - w.words_before);
-                break;
-            }
-        }
+        s.before = c.base + c.last_starts[last % job.record_words];
         s.seen = false;
     }
     s.phase = static_cast<unsigned>((s.phase + c.words) % job.record_words);

@@ -38,6 +38,7 @@
 #include <memory>
 #include <sys/types.h>
 
+#include "core/file_io.h"
 #include "core/word_reader.h"
 
 namespace core::word_scan {
@@ -83,7 +84,7 @@ static_assert(kOverlap >= kMaxKeyCap + 64, "a key word that starts in a part is 
 // It is taken again only while the file keeps the size and the time of
 // change it had when the part was read.
 struct Part {
-    std::unique_ptr<char[]> bytes;  // kChunk + kOverlap + 64
+    AlignedBytes bytes;             // kReadAlign + kChunk + kOverlap + 64
     std::uint64_t offset = 0;       // of bytes[0] in the file
     std::size_t size = 0;           // read; blanks after them
     bool to_end = false;            // the read met the end of the file

@@ -19,8 +19,8 @@ std::string qso_line(const qso_record& rec, const char* time) {
                               static_cast<double>(rec.freq), rec.modo, rec.num, rec.aa, rec.bb);
 }
 
-bool write_qso(core::AppendFile& log, const qso_record& rec, const char* time) {
-    return log.append(qso_line(rec, time));
+DataStore::Outcome write_qso(DataStore& log, const qso_record& rec, const char* time, const core::LockWait& wait) {
+    return log.append(qso_line(rec, time), wait);
 }
 
 namespace {

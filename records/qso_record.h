@@ -8,6 +8,7 @@
 
 #include "core/append_file.h"
 #include "core/word_reader.h"
+#include "records/data_store.h"
 
 namespace records {
 
@@ -35,10 +36,11 @@ struct qso_record {
 inline constexpr std::size_t kQsoWords = 8;       // the words of one record in the file
 inline constexpr std::size_t kFreqWordSize = 64;  // longer: not a frequency
 
-// Appends the record with its time (one word) as one line, in one write,
-// flushed to the device. False when the write failed; the file is then left
-// as it was before, but for what the device itself may have kept.
-bool write_qso(core::AppendFile& log, const qso_record& rec, const char* time);
+// Appends the record with its time (one word) as one line through the
+// log's store (records/data_store.h), in one write flushed to the device.
+// Failed when the write failed; the file is then left as it was before, but
+// for what the device itself may have kept.
+DataStore::Outcome write_qso(DataStore& log, const qso_record& rec, const char* time, const core::LockWait& wait);
 // The line write_qso() appends, for a writer that appends many at once.
 std::string qso_line(const qso_record& rec, const char* time);
 // Its longest: the line ends and blanks around the words, the name and the

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/wsjtx_log.h"
 #include "tests/support/karven_run.h"
 #include "tests/support/launcher.h"
 #include "wsjtx/wsjtx_test_support.h"
@@ -52,6 +53,8 @@ struct Taken {
 Taken take_all(const karven_test::Sandbox& box, const std::vector<Datagram>& datagrams) {
     wsjtx::ListenerOptions o;
     o.log_path = box.path("log3");
+    cli::ListenerVoice voice("karven wsjtx-log", o.log_path, nullptr);  // says it on standard error
+    o.events = &voice;
     wsjtx::Listener listener(o);
     EXPECT_EQ(listener.open_log(), "");
     testing::internal::CaptureStderr();
@@ -178,6 +181,8 @@ TEST(WsjtxListener, QsosAWriteCannotTakeAreWrittenWithTheNext) {
     box.write_file("log3", old_log);
     wsjtx::ListenerOptions o;
     o.log_path = box.path("log3");
+    cli::ListenerVoice voice("karven wsjtx-log", o.log_path, nullptr);
+    o.events = &voice;
     wsjtx::Listener listener(o);
     ASSERT_EQ(listener.open_log(), "");
     auto take = [&listener](const Datagram& d) {

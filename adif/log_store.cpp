@@ -2,9 +2,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_set>
 
 #include "adif/qso_fields.h"
+#include "core/file_io.h"
 
 namespace adif {
 
@@ -34,12 +38,21 @@ LogStore::Opened LogStore::open() {
     return Opened::Failed;
 }
 
+std::string LogStore::bytes_before_known(int fd) const {
+    constexpr std::uint64_t kEnding = 64;
+    const std::uint64_t from = known_ > kEnding ? known_ - kEnding : 0;
+    std::string bytes(static_cast<std::size_t>(known_ - from), '\0');
+    bytes.resize(core::read_at(fd, bytes.data(), bytes.size(), from));
+    return bytes;
+}
+
 bool LogStore::catch_up(const records::DataStore::Locked& file) {
     if (!file.regular) {
         errno = EINVAL;  // replaced by a FIFO or a device meanwhile
         return false;
     }
-    const bool whole = !loaded_ || file.device != device_ || file.inode != inode_ || file.size < known_ || !in_step_;
+    const bool whole = !loaded_ || file.device != device_ || file.inode != inode_ || file.size < known_ || !in_step_ ||
+                       bytes_before_known(file.fd) != ended_with_;
     if (!whole && file.size == known_) return true;
     if (whole) keys_ = std::make_unique<DuplicateKeys>();
     const KeysLoaded loaded = load_duplicate_keys(file.fd, whole ? 0 : known_, *keys_);
@@ -53,6 +66,7 @@ bool LogStore::catch_up(const records::DataStore::Locked& file) {
     inode_ = file.inode;
     known_ = loaded.end;
     in_step_ = loaded.ends_in_step;
+    ended_with_ = bytes_before_known(file.fd);
     return true;
 }
 
@@ -61,6 +75,22 @@ LogStore::Outcome LogStore::load(const core::LockWait& wait) {
     // A dry run's log that is not there yet holds no QSOs.
     if (o == Outcome::Failed && errno == ENOENT) return Outcome::Stored;
     return o;
+}
+
+bool LogStore::load_now() {
+    const int fd = core::open_file(path().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok) {
+        const records::DataStore::Locked file{fd, st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0,
+                                              st.st_dev, st.st_ino, S_ISREG(st.st_mode)};
+        ok = catch_up(file);
+    }
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return ok;
 }
 
 LogStore::Appended LogStore::append(std::span<const QsoToStore> qsos, const core::LockWait& wait) {
@@ -83,13 +113,17 @@ LogStore::Appended LogStore::append(std::span<const QsoToStore> qsos, const core
         }
         return true;
     };
-    result.outcome = qsos.empty() ? Outcome::Stored : store_.append_records(compose, wait);
+    // What was appended is known: the file goes on in step from its end.
+    const auto after = [this](const records::DataStore::Locked& file) {
+        if (!loaded_) return;
+        known_ = file.size;
+        ended_with_ = bytes_before_known(file.fd);
+    };
+    result.outcome = qsos.empty() ? Outcome::Stored : store_.append_records(compose, wait, after);
     if (result.outcome == Outcome::Failed) result.error = errno;
     if (result.outcome != Outcome::Stored) return result;
     for (std::size_t i = 0; i < qsos.size(); ++i)
         if (is_new[i]) keys_->insert(qsos[i].key);
-    // What was appended is known: the file goes on in step from its end.
-    if (loaded_) known_ = store_.size_after();
     return result;
 }
 

@@ -10,8 +10,9 @@
 // writers (the entry screen, another import, another listener) appended
 // since the store last looked: only the part past the size it knew is
 // read; a log that shrank, was replaced by another file of the same name,
-// or ended out of step with its records (a record cut short, a last word
-// with no blank after it) is read again whole. Then each QSO is checked
+// no longer holds the bytes it ended with where they were (written anew
+// meanwhile), or ended out of step with its records (a record cut short,
+// a last word with no blank after it) is read again whole. Then each QSO is checked
 // again, against the log and against those before it in the batch, and
 // the new ones are appended in one write laid out in pages, synced. So a
 // QSO is in the log once, whoever stored it first.
@@ -68,6 +69,10 @@ public:
     // `wait` says). Failed with errno when the log cannot be read to its
     // end: its keys are then not all known.
     Outcome load(const core::LockWait& wait);
+    // The same without the lock, for a writer that starts while another
+    // holds it (a listener): what it reads of a batch being written is put
+    // right under the lock, before its first append. False with errno.
+    bool load_now();
 
     // The lock kept from now until release(), for an import whose input
     // never makes it wait (records/data_store.h).
@@ -92,6 +97,9 @@ public:
 private:
     // The keys brought up to date with the locked file; false with errno.
     bool catch_up(const records::DataStore::Locked& file);
+    // The bytes the file holds just before `known_`, to tell it the same
+    // file still where a look left it.
+    std::string bytes_before_known(int fd) const;
 
     records::DataStore store_;
     std::unique_ptr<DuplicateKeys> keys_;
@@ -102,6 +110,7 @@ private:
     ino_t inode_ = 0;
     std::uint64_t known_ = 0;
     bool in_step_ = true;
+    std::string ended_with_;  // bytes_before_known() when it last looked
 };
 
 }  // namespace adif

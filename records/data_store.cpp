@@ -116,17 +116,18 @@ DataStore::Outcome DataStore::append(std::string_view bytes, const core::LockWai
 DataStore::Outcome DataStore::look(const std::function<bool(const Locked&)>& look, const core::LockWait& wait) {
     if (const Outcome o = lock(wait); o != Outcome::Stored) return o;
     const OnExit unlock{[this] { unlock_unless_held(); }};
-    return locked([&look](const Locked& file, std::string&, std::vector<std::size_t>&) { return look(file); });
+    return locked([&look](const Locked& file, std::string&, std::vector<std::size_t>&) { return look(file); }, {});
 }
 
-DataStore::Outcome DataStore::append_records(const Compose& compose, const core::LockWait& wait) {
+DataStore::Outcome DataStore::append_records(const Compose& compose, const core::LockWait& wait,
+                                             const std::function<void(const Locked&)>& after) {
     if (!open()) return Outcome::Failed;
     if (const Outcome o = lock(wait); o != Outcome::Stored) return o;
     const OnExit unlock{[this] { unlock_unless_held(); }};
-    return locked(compose);
+    return locked(compose, after);
 }
 
-DataStore::Outcome DataStore::locked(const Compose& compose) {
+DataStore::Outcome DataStore::locked(const Compose& compose, const std::function<void(const Locked&)>& after) {
     // A descriptor for reading the locked file itself, whatever its names
     // do meanwhile.
     if (reader_ < 0 || !same_inode(reader_, locked_fd_)) {
@@ -136,17 +137,19 @@ DataStore::Outcome DataStore::locked(const Compose& compose) {
         if (reader_ < 0) reader_ = core::open_file(path_.c_str(), kReadFlags);
         if (reader_ < 0) return Outcome::Failed;
     }
-    struct stat st {};
-    if (::fstat(reader_, &st) != 0) return Outcome::Failed;
-    const Locked view{reader_, st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0, st.st_dev, st.st_ino,
+    Locked view{};
+    const auto see = [this, &view] {
+        struct stat st {};
+        if (::fstat(reader_, &st) != 0) return false;
+        view = Locked{reader_, st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0, st.st_dev, st.st_ino,
                       S_ISREG(st.st_mode)};
+        return true;
+    };
     std::string records;
     std::vector<std::size_t> ends;
-    if (!compose(view, records, ends)) return Outcome::Failed;
-    size_after_ = view.size;
-    if (records.empty()) return Outcome::Stored;
-    if (!file_.append_records(records, ends)) return Outcome::Failed;
-    if (::fstat(file_.descriptor(), &st) == 0 && st.st_size > 0) size_after_ = static_cast<std::uint64_t>(st.st_size);
+    if (!see() || !compose(view, records, ends)) return Outcome::Failed;
+    if (!records.empty() && !file_.append_records(records, ends)) return Outcome::Failed;
+    if (after && see()) after(view);
     return Outcome::Stored;
 }
 

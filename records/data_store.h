@@ -88,13 +88,13 @@ public:
     // where each one ends in it, in order) with what to append, laid out
     // in pages (core::lay_out_in_pages); false from it: Failed, with the
     // errno it left. Nothing to append is Stored.
+    // Then, still under the lock and only when it was Stored, `after` sees
+    // the file as the write left it.
     using Compose = std::function<bool(const Locked& file, std::string& records, std::vector<std::size_t>& ends)>;
-    Outcome append_records(const Compose& compose, const core::LockWait& wait);
+    Outcome append_records(const Compose& compose, const core::LockWait& wait,
+                           const std::function<void(const Locked& file)>& after = {});
     // Only a look under the lock; false from `look` is Failed.
     Outcome look(const std::function<bool(const Locked& file)>& look, const core::LockWait& wait);
-
-    // After an append that was Stored: the file's size just after it.
-    std::uint64_t size_after() const { return size_after_; }
 
 private:
     // The lock on the file the name leads to, unless it is taken already:
@@ -103,7 +103,7 @@ private:
     Outcome lock(const core::LockWait& wait);
     bool reader_follows_name();
     void unlock_unless_held();
-    Outcome locked(const Compose& compose);
+    Outcome locked(const Compose& compose, const std::function<void(const Locked&)>& after);
 
     std::string path_;
     bool create_;
@@ -111,7 +111,6 @@ private:
     int reader_ = -1;     // the file for reading, to lock and look at
     int locked_fd_ = -1;  // the descriptor that holds the lock, or -1
     bool held_ = false;
-    std::uint64_t size_after_ = 0;
 };
 
 }  // namespace records

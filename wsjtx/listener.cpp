@@ -108,12 +108,9 @@ std::string Listener::open_log() {
         case adif::LogStore::Opened::NotRegular: return options_.log_path + " is not a regular file";
         case adif::LogStore::Opened::Failed: return "cannot read " + options_.log_path + ": " + std::strerror(errno);
     }
-    const adif::LogStore::Outcome o =
-        log_.load([this](const std::optional<core::LockHolder>& holder) { return wait_for_lock(holder); });
-    if (o == adif::LogStore::Outcome::Failed) return "cannot read " + options_.log_path + ": " + std::strerror(errno);
-    if (o == adif::LogStore::Outcome::Stopped)
-        return options_.log_path + " is held by " + core::holder_text(holder_) + ", and the listener was stopped";
-    waiting_told_ = false;
+    // Read as it is, so that a log another program holds now costs the
+    // listener nothing until it has QSOs to store.
+    if (!log_.load_now()) return "cannot read " + options_.log_path + ": " + std::strerror(errno);
     return {};
 }
 

@@ -133,9 +133,10 @@ public:
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
 
-    // Loads the log's duplicate keys: "" when done, else the message (the
-    // log cannot be read to its end: its keys are not all known, and
-    // storing would append duplicates).
+    // Loads the log's duplicate keys (without waiting for its lock): "" when
+    // done, else the message (the log is not a regular file, or cannot be
+    // read to its end: its keys are not all known, and storing would
+    // append duplicates).
     std::string open_log();
     // Binds the socket: "" when listening, else the message. The socket's
     // buffer holds what comes before run() takes it.

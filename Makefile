@@ -22,11 +22,12 @@ SAN_REPORTS   = $(abspath $(SAN_BUILD))/sanitizer-reports
 # benchmarks, fuzz targets and CI's format check add.
 PROGRAM_PACKAGES := cmake make g++ pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev \
             hershey-fonts-data console-data libhamlib-dev tzdata \
-            libcairo2-dev libfontconfig-dev fonts-dejavu-core libchafa-dev libncurses-dev hamradio-files
+            libcairo2-dev libfontconfig-dev fonts-dejavu-core libchafa-dev libncurses-dev hamradio-files \
+            libnetcdf-dev gmt-gshhg-low
 TEST_PACKAGES := libgtest-dev libbenchmark-dev xvfb xdotool openbox python3 time \
             clang libclang-rt-14-dev libhamlib-utils poppler-utils tmux xterm kitty imagemagick \
             nodejs npm clang-format git wsjtx ncurses-term locales mlterm screen \
-            openssh-server openssh-client
+            openssh-server openssh-client iproute2
 PACKAGES := $(PROGRAM_PACKAGES) $(TEST_PACKAGES)
 
 .PHONY: run test test-sanitized build build-program bootstrap bootstrap-program configure configure-program \

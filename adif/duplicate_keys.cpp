@@ -25,12 +25,29 @@ namespace adif {
 
 namespace {
 
-// The station name as the export writes it and an import stores it back:
-// ASCII, '_' for a blank, upper case, at most the name's width.
-std::string folded(std::string_view cp437, Blanks blanks, std::size_t width) {
+// A word as an import of the export stores it back, upper-cased: the
+// export's ASCII (with FromUnderscore, '_' written as a blank), without the
+// blanks at its ends (which readers trim), those between as '_', cut to the
+// log's width.
+std::string imported(std::string_view cp437, Blanks blanks, std::size_t width) {
     std::string text = upper_ascii(to_ascii(cp437, blanks).text);
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    text.erase(text.find_last_not_of(' ') + 1).erase(0, first);
+    std::replace(text.begin(), text.end(), ' ', '_');
     if (text.size() > width) text.resize(width);
     return text;
+}
+
+// The station name as the key holds it: imported, and without the '_' and
+// '-' at its ends, which the export drops from a call when it has the
+// country file (and writes the name as it stands without one).
+std::string name_part(std::string_view nome) {
+    std::string name = imported(nome, Blanks::FromUnderscore, records::kNameSize - 1);
+    const std::size_t first = name.find_first_not_of("_-");
+    if (first == std::string::npos) return {};
+    name.erase(name.find_last_not_of("_-") + 1).erase(0, first);
+    return name;
 }
 
 }  // namespace
@@ -39,7 +56,7 @@ std::string duplicate_key(const records::qso_record& rec, std::string_view time)
     // Each part in the form the export writes and an import reads back, so
     // that the log's own export finds all of its QSOs: what the export
     // leaves out (a date or time of no known form) is no part at all.
-    std::string key = folded(rec.nome, Blanks::FromUnderscore, records::kNameSize - 1);
+    std::string key = name_part(rec.nome);
     key += '\t';
     key += adif_date(rec.a_code).value_or("");
     key += '\t';
@@ -54,8 +71,9 @@ std::string duplicate_key(const records::qso_record& rec, std::string_view time)
     key += '\t';
     // No mode: the no-value word, or a word the file lacked (which the
     // export leaves out and an import writes back as the no-value word).
-    const std::optional<AdifMode> mode = adif_mode(rec.modo);
-    const std::string modo = mode ? std::string(mode->mode) : folded(rec.modo, Blanks::Keep, records::kFieldSize - 1);
+    const std::string word = imported(rec.modo, Blanks::Keep, records::kFieldSize - 1);
+    const std::optional<AdifMode> mode = adif_mode(word);
+    const std::string modo = mode ? std::string(mode->mode) : word;
     if (modo != kNoValue && modo != records::kMissingWord) key += modo;
     return key;
 }
@@ -155,25 +173,19 @@ void DuplicateKeys::reserve(std::size_t keys) { set_->keys.reserve(keys); }
 
 namespace {
 
-struct Read {
-    records::qso_record rec;
-    records::qso_time time;
-};
-
 // The records of the log as read_qso() gives them, each handed to
 // `on_record`; how many words its last record had (0: none read).
 template <class OnRecord>
 std::size_t read_records(core::WordReader& log, OnRecord&& on_record) {
     records::qso_record rec;
-    records::qso_time time;
     char freq_word[records::kFreqWordSize];
     std::size_t last_words = 0;
     while (!log.eof()) {
-        const std::size_t words = records::read_qso_words(log, rec, time, freq_word);
+        const std::size_t words = records::read_qso_words(log, rec, freq_word);
         if (words == 0) continue;
         records::decode_qso(rec, words, freq_word);
         last_words = words;
-        on_record(rec, time);
+        on_record(rec);
     }
     return last_words;
 }
@@ -190,13 +202,13 @@ std::size_t load_on_threads(core::WordReader& log, DuplicateKeys& keys) {
     const unsigned makers = std::clamp(std::thread::hardware_concurrency(), 2u, 5u) - 1;
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<std::vector<Read>> records;
+    std::deque<std::vector<records::qso_record>> records;
     std::deque<std::vector<std::string>> made;
     bool read_all = false;
     unsigned making = makers;
     std::size_t last_words = 0;
     std::thread reader([&] {
-        std::vector<Read> lot;
+        std::vector<records::qso_record> lot;
         auto hand_on = [&] {
             std::unique_lock lock(mutex);
             changed.wait(lock, [&] { return records.size() < kLotsWaiting; });
@@ -204,9 +216,8 @@ std::size_t load_on_threads(core::WordReader& log, DuplicateKeys& keys) {
             changed.notify_all();
             lot.clear();
         };
-        last_words = read_records(log, [&](const records::qso_record& r, const records::qso_time& time) {
-            lot.push_back(Read{r, {}});
-            std::memcpy(lot.back().time, time, sizeof time);
+        last_words = read_records(log, [&](const records::qso_record& r) {
+            lot.push_back(r);
             if (lot.size() == kLot) hand_on();
         });
         if (!lot.empty()) hand_on();
@@ -221,13 +232,13 @@ std::size_t load_on_threads(core::WordReader& log, DuplicateKeys& keys) {
             for (;;) {
                 changed.wait(lock, [&] { return !records.empty() || read_all; });
                 if (records.empty()) break;
-                const std::vector<Read> lot = std::move(records.front());
+                const std::vector<records::qso_record> lot = std::move(records.front());
                 records.pop_front();
                 changed.notify_all();
                 lock.unlock();
                 std::vector<std::string> lot_keys;
                 lot_keys.reserve(lot.size());
-                for (const Read& r : lot) lot_keys.push_back(duplicate_key(r.rec, r.time));
+                for (const records::qso_record& r : lot) lot_keys.push_back(duplicate_key(r, r.ora));
                 lock.lock();
                 changed.wait(lock, [&] { return made.size() < kLotsWaiting; });
                 made.push_back(std::move(lot_keys));
@@ -277,8 +288,7 @@ KeysLoaded load_duplicate_keys(int fd, std::uint64_t from, DuplicateKeys& keys) 
     keys.reserve((size - from) / 50);
     const std::size_t last_words =
         size - from <= kFewBytes
-            ? read_records(log, [&](const records::qso_record& r,
-                                    const records::qso_time& time) { keys.insert(duplicate_key(r, time)); })
+            ? read_records(log, [&](const records::qso_record& r) { keys.insert(duplicate_key(r, r.ora)); })
             : load_on_threads(log, keys);
     if (log.failed()) {
         loaded.error = log.error();

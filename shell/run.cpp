@@ -104,10 +104,9 @@ int run_program(pc::FrontEnd& front_end, const Options& options, pc::PrintDelive
         }
     }
     StationAnswers answers(machine, rig.get(), options.fill_time, options.wsjtx_status);
-    if (rig || options.fill_time || options.wsjtx_status) machine.set_answer_filler(&answers);
     int status;
     try {
-        status = shell::main();
+        status = shell::main(answers);
     } catch (const pc::ProgramExit& e) {
         status = e.status;
     }

@@ -20,8 +20,8 @@ namespace wsjtx {
 namespace {
 
 // The kinds of fault beyond the datagram's own (FaultKind).
-constexpr std::size_t kNotAdif = kFaultKinds;     // message 12 with no readable record
-constexpr std::size_t kNotQso = kFaultKinds + 1;  // a record that is no whole QSO
+constexpr std::size_t kNotAdif = kFaultKinds;      // message 12 with no readable record
+constexpr std::size_t kNotQso = kFaultKinds + 1;   // a record that is no whole QSO
 constexpr std::size_t kBadDial = kFaultKinds + 2;  // a Status with a dial frequency no rig has
 constexpr std::size_t kAllFaults = kFaultKinds + 3;
 

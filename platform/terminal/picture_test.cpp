@@ -76,7 +76,6 @@ TEST(Picture, OnlyTheChangedRectangleIsSent) {
     }
     EXPECT_GT(chunks, 1u);
 
-
     // Sixel: an image of the cells the change touches, at the first of
     // them, clipped at the image's edge; the whole image when the cell is
     // not known.

@@ -36,12 +36,14 @@ void count_unknown(const Record& record, ImportResult& result) {
 }
 
 // The QSOs read since the last append, and their keys for the check of
-// those that follow.
+// those that follow (views of the QSOs' own, which never move: room for
+// the most a batch holds is made once).
 struct Batch {
     static constexpr std::size_t kMaxBytes = 1 << 20;
     static constexpr std::size_t kMaxRecords = 10000;
+    Batch() { qsos.reserve(kMaxRecords); }
     std::vector<QsoToStore> qsos;
-    std::unordered_set<std::string> keys;
+    std::unordered_set<std::string_view> keys;
     std::size_t bytes = 0;
     std::size_t first_number = 0;
 
@@ -51,8 +53,8 @@ struct Batch {
     void add(QsoToStore q, std::size_t number) {
         if (qsos.empty()) first_number = number;
         bytes += q.line.size();
-        keys.insert(q.key);
         qsos.push_back(std::move(q));
+        keys.insert(qsos.back().key);
     }
     void clear() {
         qsos.clear();

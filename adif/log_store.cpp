@@ -28,8 +28,8 @@ std::variant<QsoToStore, std::string> prepare_live_qso(const Record& record) {
 LogStore::LogStore(std::string path, bool create)
     : store_(std::move(path), create), keys_(std::make_unique<DuplicateKeys>()) {}
 
-LogStore::Opened LogStore::open() {
-    switch (store_.examine()) {
+LogStore::Opened LogStore::open(bool create_now) {
+    switch (store_.examine(create_now)) {
         case records::DataStore::Kind::Regular: return Opened::Yes;
         case records::DataStore::Kind::Absent: return Opened::Absent;
         case records::DataStore::Kind::Other: return Opened::NotRegular;

@@ -63,8 +63,9 @@ public:
     const std::string& path() const { return store_.path(); }
 
     enum class Opened { Yes, Absent, NotRegular, Failed };
-    // What the name leads to, opened without waiting on it.
-    Opened open();
+    // What the name leads to, opened without waiting on it; a missing log
+    // is made now when `create_now` is set (else at the first append).
+    Opened open(bool create_now = true);
     // Brings the keys up to date with the log under its lock (waiting as
     // `wait` says). Failed with errno when the log cannot be read to its
     // end: its keys are then not all known.

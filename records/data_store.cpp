@@ -12,6 +12,7 @@ namespace records {
 namespace {
 
 constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+constexpr int kMostRenames = 1000;
 
 bool same_inode(int a, int b) {
     struct stat sa {};
@@ -47,9 +48,9 @@ void DataStore::close() {
     close_fd(reader_);
 }
 
-DataStore::Kind DataStore::examine() {
+DataStore::Kind DataStore::examine(bool now) {
     close_fd(reader_);
-    reader_ = core::open_file(path_.c_str(), kReadFlags | (create_ ? O_CREAT : 0), 0666);
+    reader_ = core::open_file(path_.c_str(), kReadFlags | (create_ && now ? O_CREAT : 0), 0666);
     if (reader_ < 0) return errno == ENOENT ? Kind::Absent : Kind::Failed;
     struct stat st {};
     if (::fstat(reader_, &st) != 0) return Kind::Failed;
@@ -67,7 +68,9 @@ bool DataStore::reader_follows_name() {
 
 DataStore::Outcome DataStore::lock(const core::LockWait& wait) {
     if (locked_fd_ >= 0) return Outcome::Stored;
-    for (;;) {
+    // A name given to another file each time it is locked gives up at
+    // last, as a write that failed.
+    for (int renamed = 0;;) {
         const bool appending = file_.is_open();
         if (appending ? !file_.follow_name() : !reader_follows_name()) return Outcome::Failed;
         const int fd = appending ? file_.descriptor() : reader_;
@@ -77,6 +80,10 @@ DataStore::Outcome DataStore::lock(const core::LockWait& wait) {
                 // the one to lock.
                 if (!core::same_file(fd, path_.c_str())) {
                     core::unlock(fd);
+                    if (++renamed == kMostRenames) {
+                        errno = ESTALE;
+                        return Outcome::Failed;
+                    }
                     continue;
                 }
                 locked_fd_ = fd;

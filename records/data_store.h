@@ -56,9 +56,10 @@ public:
     const std::string& path() const { return path_; }
 
     // What the name leads to, opened for reading without waiting on it (a
-    // FIFO, a device): created first when missing and `create` was set.
+    // FIFO, a device): created first when missing, if `create` was set
+    // and `now` asks for it.
     enum class Kind { Regular, Absent, Other, Failed };
-    Kind examine();
+    Kind examine(bool now = true);
 
     enum class Outcome {
         Stored,   // written and synced (or nothing to write)

@@ -102,7 +102,8 @@ Listener::~Listener() {
 }
 
 std::string Listener::open_log() {
-    switch (log_.open()) {
+    // A missing log is made by the first QSO stored.
+    switch (log_.open(false)) {
         case adif::LogStore::Opened::Yes:
         case adif::LogStore::Opened::Absent: break;
         case adif::LogStore::Opened::NotRegular: return options_.log_path + " is not a regular file";

@@ -16,7 +16,7 @@ std::string Notices::title() const {
 }
 
 std::string Notices::title_locked() const {
-    std::string title = "KAR-VEN";
+    std::string title = base_;
     for (const std::string& text : texts_)
         if (!text.empty()) title += " — " + text;
     return title;

@@ -3,7 +3,8 @@
 // a notice of each kind, given and withdrawn by the program (an empty
 // text withdraws it). A front end with room for them (the window's title
 // bar, the terminal's title) shows the notices given, in the title
-// "KAR-VEN — notice — notice", the kinds in the order below.
+// "KAR-VEN — notice — notice" (the window's base may be longer), the kinds
+// in the order below.
 
 #include <array>
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace pc {
 
@@ -20,16 +22,19 @@ enum class Notice {
 };
 inline constexpr std::size_t kNoticeKinds = 2;
 
-// The notices given so far and the title that shows them. Safe from any
-// thread (the printer's notices come from its own).
+// The notices given so far and the title that shows them, after `base`
+// (the window's may name the data folder). Safe from any thread (the
+// printer's notices come from its own).
 class Notices {
 public:
+    explicit Notices(std::string base = "KAR-VEN") : base_(std::move(base)) {}
     // The title after the change, or nothing when the notice was given already.
     std::optional<std::string> set(Notice kind, std::string_view text);
     std::string title() const;
 
 private:
     std::string title_locked() const;
+    std::string base_;
     mutable std::mutex mutex_;
     std::array<std::string, kNoticeKinds> texts_;
 };

@@ -24,7 +24,7 @@ bool is_enter(SDL_Keycode sym) { return sym == SDLK_RETURN || sym == SDLK_KP_ENT
 // placed on the audio timeline by the program's clock.
 class WindowFrontEnd final : public RealTimeFrontEnd {
 public:
-    explicit WindowFrontEnd(const WindowOptions& options) : options_(options) {}
+    explicit WindowFrontEnd(const WindowOptions& options) : options_(options), notices_(options.title) {}
     ~WindowFrontEnd() override { shut_down(); }
     WindowFrontEnd(const WindowFrontEnd&) = delete;
     WindowFrontEnd& operator=(const WindowFrontEnd&) = delete;

@@ -10,6 +10,7 @@
 
 #include "core/ascii.h"
 #include "core/cp437.h"
+#include "core/six_decimals.h"
 
 namespace records {
 
@@ -150,9 +151,8 @@ std::optional<float> qso_wavelength(float freq_mhz) {
 namespace {
 
 std::string six_decimals(float value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
-    return text;
+    char text[core::kSixDecimalsSize];
+    return std::string(core::six_decimals(value, text));
 }
 
 }  // namespace

@@ -77,26 +77,59 @@ void next_part() {
 // The part of the file from `begin`, and the key words that cross its end,
 // read into `part` (from `begin` rounded down to kReadAlign, so that the
 // read runs at full speed); blanks after what was read, so that the
-// windows may run over the end of the file.
+// windows may run over the end of the file. The part read ahead when it
+// holds `begin` in its first window (a pass's windows may end up to 63
+// bytes past a part's end); then the one after it is read ahead.
 void read_part(int fd, std::uint64_t begin, Part& part) {
-    if (!part.bytes) part.bytes = aligned_bytes(kReadAlign + kChunk + kOverlap + 64);
-    // Asked before the read: a change during it shows at the next pass.
+    constexpr std::size_t kBytes = kReadAlign + kChunk + kOverlap + 64;
+    if (!part.bytes) part.bytes = aligned_bytes(kBytes);
+    const std::size_t size = part_size();
+    bool known;
     struct stat st {};
-    const bool known = ::fstat(fd, &st) == 0;
+    std::chrono::steady_clock::time_point asked;
+    std::size_t got;
+    if (part.reading_next) ReadAhead::wait(part.next);
+    const ReadAhead::Read& next = part.next;
+    if (part.reading_next && next.want == size + kOverlap && begin >= next.offset && begin - next.offset < 64 &&
+        next.got > begin - next.offset) {
+        std::swap(part.bytes, part.next_bytes);
+        begin = next.offset;
+        known = next.known;
+        st = next.st;
+        asked = next.asked;
+        got = next.got;
+    } else {
+        // Asked before the read: a change during it shows at the next pass.
+        asked = std::chrono::steady_clock::now();
+        known = ::fstat(fd, &st) == 0;
+        got = read_aligned(fd, part.bytes.get(), size + kOverlap, begin);
+    }
+    part.reading_next = false;
     part.file_size = known ? static_cast<std::uint64_t>(st.st_size) : ~std::uint64_t{0};
     part.changed = st.st_mtim;
-    const std::size_t size = part_size();
+    part.asked = asked;
     const std::size_t lead = static_cast<std::size_t>(begin % kReadAlign);
-    const std::size_t got = read_aligned(fd, part.bytes.get(), size + kOverlap, begin);
     part.offset = begin - lead;
     part.size = got > 0 ? lead + got : 0;
     std::memset(part.bytes.get() + part.size, ' ', 64);
     part.to_end = got < size + kOverlap;
     part.windows_end = begin + (part.to_end ? got : size);
+    if (part.to_end) return;
+    if (!part.next_bytes) part.next_bytes = aligned_bytes(kBytes);
+    part.next.fd = fd;
+    part.next.buf = part.next_bytes.get();
+    part.next.want = size + kOverlap;
+    part.next.offset = part.windows_end;
+    ReadAhead::begin(part.next);
+    part.reading_next = true;
 }
 
-// Whether the file is still what it was when `part` was read.
-bool unchanged(int fd, const Part& part) {
+// Whether the file is still what it was when `part` was read, as far as
+// it was asked last (see kAskAgain).
+bool unchanged(int fd, Part& part) {
+    const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+    if (now - part.asked <= kAskAgain) return true;
+    part.asked = now;
     struct stat st {};
     return ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) == part.file_size &&
            st.st_mtim.tv_sec == part.changed.tv_sec && st.st_mtim.tv_nsec == part.changed.tv_nsec;
@@ -252,12 +285,12 @@ Result scan(int fd, std::uint64_t from, const Job& job, Part& part, Isa isa, boo
     if (part.holds(pos) && !unchanged(fd, part)) part.release();
     for (;;) {
         if (!part.holds(pos)) {
-            if (helped && parts >= kPartsAlone) {
-                struct stat st {};
-                if (::fstat(fd, &st) == 0 && st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) > pos &&
-                    static_cast<std::uint64_t>(st.st_size) - pos >= kPartsForHelpers * part_size())
-                    return pass_in_parts(fd, job, part, loops, pos, static_cast<std::uint64_t>(st.st_size), s, tables);
-            }
+            // The size the file had when the last part was read (a file
+            // that could not be asked about has none).
+            const std::uint64_t size = part.file_size;
+            if (helped && parts >= kPartsAlone && size != ~std::uint64_t{0} && size > pos &&
+                size - pos >= kPartsForHelpers * part_size())
+                return pass_in_parts(fd, job, part, loops, pos, size, s, tables);
             next_part();
             read_part(fd, pos, part);
             if (part.size == 0) break;  // nothing more

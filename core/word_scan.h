@@ -32,6 +32,7 @@
 // buffer for the pass, kept between passes, and one per helper, kept with
 // the helpers (core/parts_ahead.h).
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -39,6 +40,7 @@
 #include <sys/types.h>
 
 #include "core/file_io.h"
+#include "core/read_ahead.h"
 #include "core/word_reader.h"
 
 namespace core::word_scan {
@@ -82,8 +84,18 @@ static_assert(kOverlap >= kMaxKeyCap + 64, "a key word that starts in a part is 
 // The part of the file the pass read last: kept between passes, so a search
 // that finds a record every few kilobytes reads each part of the file once.
 // It is taken again only while the file keeps the size and the time of
-// change it had when the part was read.
+// change it had when the part was read, asked again by a pass that begins
+// more than kAskAgain after the file was last asked: a search that a person
+// reads asks at every record, one that shows records as fast as a script
+// types them once in kAskAgain (a syscall for each of thousands of records
+// found would cost as much as finding them). And the part after it, read
+// ahead (core/read_ahead.h) while the passes look at this one.
+inline constexpr std::chrono::milliseconds kAskAgain{1};
 struct Part {
+    Part() = default;
+    Part(const Part&) = delete;
+    Part& operator=(const Part&) = delete;
+    ~Part() { release(); }
     AlignedBytes bytes;             // kReadAlign + kChunk + kOverlap + 64
     std::uint64_t offset = 0;       // of bytes[0] in the file
     std::size_t size = 0;           // read; blanks after them
@@ -91,9 +103,18 @@ struct Part {
     std::uint64_t windows_end = 0;  // the pass starts windows before this offset
     std::uint64_t file_size = 0;
     struct timespec changed {};
+    std::chrono::steady_clock::time_point asked;  // the file, for its size and time of change
+    AlignedBytes next_bytes;                      // the same size, for the read ahead
+    ReadAhead::Read next;                         // of the part from windows_end
+    bool reading_next = false;
     // It holds the window starting at this file offset.
     bool holds(std::uint64_t pos) const { return bytes && size > 0 && pos >= offset && pos < windows_end; }
-    void release() { size = 0; }
+    // Holds nothing, and reads nothing ahead: before the file is closed.
+    void release() {
+        size = 0;
+        if (reading_next) ReadAhead::wait(next);
+        reading_next = false;
+    }
 };
 
 enum class Outcome { Kept, End };

@@ -42,9 +42,7 @@ void PartHelpers::begin(std::size_t buffer_size, const Task* task) {
             busy_.fetch_sub(1, std::memory_order_acq_rel);  // that one will not come
         }
     }
-    if (made == 0)
-        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
-                                "no helper thread could be started");  // the next round tries again
+    if (made == 0) return;  // none: the taker works alone, and the next round tries again
     count_ = made;
     made_ = true;
 }

@@ -22,7 +22,8 @@
 //
 // The helpers are the process's own (PartHelpers): started on the first
 // long file and kept, waiting, to the end of the process, so that a pass
-// pays neither their start nor their end. One PartsAhead has them at a
+// pays neither their start nor their end; when none can be made, the
+// taker works alone (and the next pass tries again). One PartsAhead has them at a
 // time; another one started meanwhile, on any thread, waits for them.
 // Memory: one buffer per helper and one for the taker (the largest asked
 // for so far), kept with them, and kSlots results.

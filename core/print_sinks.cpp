@@ -14,6 +14,7 @@
 
 #include "core/append_file.h"
 #include "core/file_io.h"
+#include "core/output_file.h"
 
 extern char** environ;
 
@@ -61,16 +62,21 @@ std::string said(int fd) {
 }  // namespace
 
 bool PathJobSink::deliver(std::string_view job, std::string& reason) {
-    const int fd = open_file(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        reason = errno == ENXIO ? "nothing is reading it" : std::strerror(errno);
+    // Through the output gate: never a data file, whatever name leads to it.
+    OutputFile out;
+    OutputFile::Options append;
+    append.kind = OutputFile::Kind::Append;
+    append.nonblocking = true;
+    if (std::string why; !out.open(path_, why, append)) {
+        reason = out.cause();  // the message names the target
         return false;
     }
+    const int fd = out.descriptor();
     std::size_t written = 0;
     bool ok = write_job(fd, job, Clock::now() + timeout_, timeout_, reason, written);
     if (!ok && written > 0) take_back_append(fd, static_cast<off_t>(written));
-    if (::close(fd) != 0 && ok && errno != EINTR) {
-        reason = std::strerror(errno);
+    if (std::string why; !out.commit(why) && ok && errno != EINTR) {
+        reason = out.cause();
         ok = false;
     }
     return ok;

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <string>
 #include <string_view>
 
 namespace pc {
@@ -57,9 +58,19 @@ bool write_rgba_png(const std::string& path, int width, int height, const std::v
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGBA;
-    const bool ok = png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
+    // Made in memory (its size asked first), then through the output gate.
+    png_alloc_size_t size = 0;
+    std::string bytes;
+    bool ok = png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr) != 0;
+    if (ok) {
+        bytes.resize(size);
+        ok = png_image_write_to_memory(&image, bytes.data(), &size, 0, rgba.data(), 0, nullptr) != 0;
+        bytes.resize(size);
+    }
     png_image_free(&image);
-    return ok;
+    core::OutputFile out;
+    std::string reason;
+    return ok && out.open(path, reason) && out.write(bytes) && out.commit(reason);
 }
 
 std::optional<RgbImage> read_png(const std::string& path) {

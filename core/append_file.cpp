@@ -37,6 +37,10 @@ int open_for_append(const char* path) {
 }
 }  // namespace
 
+int open_data_file(const char* path, bool create) {
+    return open_file(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+}
+
 bool AppendFile::open(const char* path) {
     close();
     fd_ = open_for_append(path);

@@ -11,7 +11,6 @@ namespace records {
 
 namespace {
 
-constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 constexpr int kMostRenames = 1000;
 
 bool same_inode(int a, int b) {
@@ -50,7 +49,7 @@ void DataStore::close() {
 
 DataStore::Kind DataStore::examine(bool now) {
     close_fd(reader_);
-    reader_ = core::open_file(path_.c_str(), kReadFlags | (create_ && now ? O_CREAT : 0), 0666);
+    reader_ = core::open_data_file(path_.c_str(), create_ && now);
     if (reader_ < 0) return errno == ENOENT ? Kind::Absent : Kind::Failed;
     struct stat st {};
     if (::fstat(reader_, &st) != 0) return Kind::Failed;
@@ -59,7 +58,7 @@ DataStore::Kind DataStore::examine(bool now) {
 
 bool DataStore::reader_follows_name() {
     if (reader_ >= 0 && core::same_file(reader_, path_.c_str())) return true;
-    const int fd = core::open_file(path_.c_str(), kReadFlags | (create_ ? O_CREAT : 0), 0666);
+    const int fd = core::open_data_file(path_.c_str(), create_);
     if (fd < 0) return false;
     close_fd(reader_);
     reader_ = fd;
@@ -140,8 +139,8 @@ DataStore::Outcome DataStore::locked(const Compose& compose, const std::function
     if (reader_ < 0 || !same_inode(reader_, locked_fd_)) {
         close_fd(reader_);
         const std::string self = "/proc/self/fd/" + std::to_string(locked_fd_);
-        reader_ = core::open_file(self.c_str(), kReadFlags);
-        if (reader_ < 0) reader_ = core::open_file(path_.c_str(), kReadFlags);
+        reader_ = core::open_data_file(self.c_str(), false);
+        if (reader_ < 0) reader_ = core::open_data_file(path_.c_str(), false);
         if (reader_ < 0) return Outcome::Failed;
     }
     Locked view{};

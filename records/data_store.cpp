@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "core/file_io.h"
 
 namespace records {
@@ -12,6 +15,9 @@ namespace records {
 namespace {
 
 constexpr int kMostRenames = 1000;
+// How often a held lock whose holder /proc does not name is tried again at
+// once, a millisecond apart, before the wait is told of an unknown holder.
+constexpr int kUnnamedRetries = 20;
 
 bool same_inode(int a, int b) {
     struct stat sa {};
@@ -69,7 +75,7 @@ DataStore::Outcome DataStore::lock(const core::LockWait& wait) {
     if (locked_fd_ >= 0) return Outcome::Stored;
     // A name given to another file each time it is locked gives up at
     // last, as a write that failed.
-    for (int renamed = 0;;) {
+    for (int renamed = 0, unnamed = 0;;) {
         const bool appending = file_.is_open();
         if (appending ? !file_.follow_name() : !reader_follows_name()) return Outcome::Failed;
         const int fd = appending ? file_.descriptor() : reader_;
@@ -87,9 +93,20 @@ DataStore::Outcome DataStore::lock(const core::LockWait& wait) {
                 }
                 locked_fd_ = fd;
                 return Outcome::Stored;
-            case core::Lock::Held:
-                if (!wait || !wait(core::lock_holder(fd))) return Outcome::Stopped;
+            case core::Lock::Held: {
+                // A holder that is ending lets go of the lock a moment
+                // after /proc stops naming it: before saying "another
+                // program", try again a few times at once.
+                const std::optional<core::LockHolder> holder = core::lock_holder(fd);
+                if (!holder && unnamed < kUnnamedRetries) {
+                    ++unnamed;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    continue;
+                }
+                unnamed = 0;
+                if (!wait || !wait(holder)) return Outcome::Stopped;
                 continue;
+            }
             case core::Lock::Failed: return Outcome::Failed;
         }
     }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <vector>
 
 #include "core/ascii.h"
 
@@ -536,8 +537,29 @@ std::optional<std::int64_t> frequency_hz(float freq_mhz) {
         return std::nullopt;
     // The decimal the operator typed, in hertz: 29.7 is the 10 m band's top
     // edge, though the float nearest to it lies just above.
-    const std::string text = freq_text(freq_mhz);
-    const std::int64_t hz = std::llround(std::strtod(text.c_str(), nullptr) * 1e6);
+    char text[128];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text - 1, freq_mhz, std::chars_format::fixed);
+    if (ec != std::errc()) return std::nullopt;
+    *end = '\0';
+    // The double strtod() reads from it: its digits and a power of ten,
+    // both exact doubles, give it in one correctly rounded division.
+    static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::uint64_t digits = 0;
+    std::size_t decimals = 0;
+    bool point = false, exact = true;
+    for (const char* p = text; p < end; ++p) {
+        if (*p == '.') {
+            point = true;
+            continue;
+        }
+        exact = exact && digits <= ((std::uint64_t{1} << 53) - 9) / 10;
+        digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+        decimals += point;
+    }
+    const double mhz = exact && decimals < std::size(kTens) ? static_cast<double>(digits) / kTens[decimals]
+                                                            : std::strtod(text, nullptr);
+    const std::int64_t hz = std::llround(mhz * 1e6);
     if (hz <= 0) return std::nullopt;
     return hz;
 }
@@ -551,10 +573,15 @@ std::string freq_text(float freq_mhz) {
     return std::string(text, end);
 }
 
+int band_number(std::int64_t freq_hz) {
+    for (std::size_t i = 0; i < kBands.size(); ++i)
+        if (freq_hz >= kBands[i].lower_hz && freq_hz <= kBands[i].upper_hz) return static_cast<int>(i) + 1;
+    return 0;
+}
+
 const char* band_for(std::int64_t freq_hz) {
-    for (const Band& b : kBands)
-        if (freq_hz >= b.lower_hz && freq_hz <= b.upper_hz) return b.name;
-    return nullptr;
+    const int n = band_number(freq_hz);
+    return n > 0 ? kBands[static_cast<std::size_t>(n - 1)].name : nullptr;
 }
 
 const char* band_name(std::string_view band) {
@@ -567,6 +594,20 @@ std::optional<AdifMode> adif_mode(std::string_view typed) {
     if (!m) m = find_mode(kTypedModes, typed);
     if (!m) return std::nullopt;
     return m->adif;
+}
+
+int mode_number(std::string_view mode) {
+    // The mode names of the two tables adif_mode() looks in, each once.
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> all;
+        for (const ModeName& m : kAdifModes) all.push_back(m.adif.mode);
+        for (const ModeName& m : kTypedModes) all.push_back(m.adif.mode);
+        std::sort(all.begin(), all.end());
+        all.erase(std::unique(all.begin(), all.end()), all.end());
+        return all;
+    }();
+    const auto at = std::lower_bound(names.begin(), names.end(), mode);
+    return at != names.end() && *at == mode ? static_cast<int>(at - names.begin()) + 1 : 0;
 }
 
 std::optional<AdifMode> rig_mode(std::string_view word) {

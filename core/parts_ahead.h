@@ -71,10 +71,12 @@ private:
     std::atomic<std::size_t> busy_{0};     // helpers still on the round's task
 };
 
-template <class Result>
+// kSlots: how many parts ahead of the taker the helpers may go (results
+// that hold much of their part take fewer).
+template <class Result, std::size_t kSlots = 256>
 class PartsAhead {
 public:
-    static constexpr std::size_t kSlots = 256;
+    static_assert(kSlots >= 16 && kSlots % 8 == 0);
     static constexpr std::size_t kWakeEvery = kSlots / 8;
     using Work = std::function<Result(std::uint64_t part, char* buffer)>;
 

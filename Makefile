@@ -20,7 +20,7 @@ SAN_REPORTS   = $(abspath $(SAN_BUILD))/sanitizer-reports
 
 # What the program needs to build and run, and what only the tests,
 # benchmarks, fuzz targets and CI's format check add.
-PROGRAM_PACKAGES := cmake make g++ pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev \
+PROGRAM_PACKAGES := cmake make g++ pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev nlohmann-json3-dev \
             hershey-fonts-data console-data libhamlib-dev tzdata \
             libcairo2-dev libfontconfig-dev fonts-dejavu-core libchafa-dev libncurses-dev hamradio-files
 TEST_PACKAGES := libgtest-dev libbenchmark-dev xvfb xdotool openbox python3 time \

@@ -25,7 +25,7 @@ PROGRAM_PACKAGES := cmake make g++ pkg-config libsdl2-dev libx11-dev libpng-dev 
             libcairo2-dev libfontconfig-dev fonts-dejavu-core libchafa-dev libncurses-dev hamradio-files
 TEST_PACKAGES := libgtest-dev libbenchmark-dev xvfb xdotool openbox python3 time \
             clang libclang-rt-14-dev libhamlib-utils poppler-utils tmux xterm kitty imagemagick \
-            nodejs npm clang-format git wsjtx ncurses-term locales mlterm screen \
+            nodejs npm clang-format git wsjtx jtdx js8call ncurses-term locales mlterm screen \
             openssh-server openssh-client iproute2
 PACKAGES := $(PROGRAM_PACKAGES) $(TEST_PACKAGES)
 

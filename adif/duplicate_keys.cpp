@@ -167,20 +167,16 @@ int load_duplicate_keys(const char* log_path, DuplicateKeys& keys, bool& opened)
     // The keys are what costs: one thread reads the records, a few make
     // their keys, this one keeps them; a few thousand at a time handed on,
     // and at most a few such lots waiting at each step.
-    struct Read {
-        records::qso_record rec;
-        records::qso_time time;
-    };
     constexpr std::size_t kLot = 4096, kLotsWaiting = 4;
     const unsigned makers = std::clamp(std::thread::hardware_concurrency(), 2u, 5u) - 1;
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<std::vector<Read>> records;
+    std::deque<std::vector<records::qso_record>> records;
     std::deque<std::vector<std::string>> made;
     bool read_all = false;
     unsigned making = makers;
     std::thread reader([&] {
-        std::vector<Read> lot;
+        std::vector<records::qso_record> lot;
         auto hand_on = [&] {
             std::unique_lock lock(mutex);
             changed.wait(lock, [&] { return records.size() < kLotsWaiting; });
@@ -189,10 +185,8 @@ int load_duplicate_keys(const char* log_path, DuplicateKeys& keys, bool& opened)
             lot.clear();
         };
         records::qso_record rec;
-        records::qso_time time;
-        records::for_each_qso(log, rec, time, [&](const records::qso_record& r) {
-            lot.push_back(Read{r, {}});
-            std::memcpy(lot.back().time, time, sizeof time);
+        records::for_each_qso(log, rec, [&](const records::qso_record& r) {
+            lot.push_back(r);
             if (lot.size() == kLot) hand_on();
         });
         if (!lot.empty()) hand_on();
@@ -207,13 +201,13 @@ int load_duplicate_keys(const char* log_path, DuplicateKeys& keys, bool& opened)
             for (;;) {
                 changed.wait(lock, [&] { return !records.empty() || read_all; });
                 if (records.empty()) break;
-                const std::vector<Read> lot = std::move(records.front());
+                const std::vector<records::qso_record> lot = std::move(records.front());
                 records.pop_front();
                 changed.notify_all();
                 lock.unlock();
                 std::vector<std::string> lot_keys;
                 lot_keys.reserve(lot.size());
-                for (const Read& r : lot) lot_keys.push_back(duplicate_key(r.rec, r.time));
+                for (const records::qso_record& r : lot) lot_keys.push_back(duplicate_key(r, r.ora));
                 lock.lock();
                 changed.wait(lock, [&] { return made.size() < kLotsWaiting; });
                 made.push_back(std::move(lot_keys));

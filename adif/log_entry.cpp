@@ -252,9 +252,9 @@ std::variant<LogEntry, EntryError> to_log_entry(const Record& record, bool count
 }
 
 std::string log_line(const LogEntry& entry) {
-    records::qso_time time;
-    std::snprintf(time, sizeof time, "%s", entry.time.c_str());
-    std::string line = records::qso_line(entry.rec, time);
+    records::qso_record rec = entry.rec;
+    std::snprintf(rec.ora, sizeof rec.ora, "%s", entry.time.c_str());
+    std::string line = records::qso_line(rec);
     if (!entry.band_edge.empty()) put_frequency_word(line, entry.band_edge);
     return line;
 }

@@ -60,6 +60,9 @@ LAYERS = {
     "cli": [CORE, "records", "dxcc", "adif", "printer", "wsjtx"],
     # The program: anything but the tests.
     "shell": [PLATFORM, CORE, *FRONT_ENDS, "records", "kit", *SCREENS, "dxcc", "adif", "printer", "rig", "wsjtx", "cli"],
+    # What is installed beside the program; its icon is drawn with the
+    # screen kit and written as PNG files.
+    "share": [PLATFORM, CORE, "platform/headless", "kit"],
     # Tests, benchmarks, fuzz targets: anything.
     "tests": ANYTHING,
     "bench": ANYTHING,
@@ -77,6 +80,7 @@ SYSTEM_HEADERS = {
     "X11/": ["platform/sdl"],
     "cairo": ["printer"],
     "fontconfig": ["printer"],
+    "netcdf": ["printer"],
     "chafa": ["platform/terminal"],
     "term.h": ["platform/terminal"],
     "hamlib/": ["rig"],

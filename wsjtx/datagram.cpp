@@ -62,9 +62,11 @@ Decoded records_of(AdifRecords adif, Source source, const char* text_of) {
     return Qsos{source, std::move(adif.records), std::move(adif.faults)};
 }
 
-Decoded dial(std::uint64_t hz, std::string mode, const char* what) {
-    if (hz > kHighestDialHz)
-        return Broken{BrokenKind::BadDial, std::string(what) + " whose dial frequency is past 300 GHz"};
+// The dial frequency `dial_hz` plus an offset, `hz` in all.
+Decoded dial(std::uint64_t dial_hz, std::uint64_t hz, std::string mode, const char* what) {
+    if (dial_hz > kHighestDialHz || hz > kHighestDialHz)
+        return Broken{BrokenKind::BadDial,
+                      std::string(what) + " whose dial frequency (" + std::to_string(dial_hz) + " Hz) is past 300 GHz"};
     return Dial{hz, std::move(mode)};
 }
 
@@ -83,9 +85,9 @@ Decoded wsjtx_datagram(std::span<const std::uint8_t> bytes) {
     if (const LoggedAdif* a = std::get_if<LoggedAdif>(&m))
         return records_of(read_adif(a->adif), Source::LoggedAdif, "the ADIF text of a WSJT-X Logged ADIF message");
     if (const Status* s = std::get_if<Status>(&m)) {
-        // Dial 0: the rig's frequency is not known yet.
-        if (s->dial_hz == 0) return Passed{};
-        return dial(s->dial_hz + s->tx_df, s->mode, "a WSJT-X Status");
+        // Dial 0: the rig's frequency is not known (yet).
+        if (s->dial_hz == 0) return Dial{0, s->mode};
+        return dial(s->dial_hz, s->dial_hz + s->tx_df, s->mode, "a Status");
     }
     return Passed{};
 }
@@ -98,7 +100,8 @@ Decoded js8call_datagram(std::span<const std::uint8_t> bytes) {
     }
     if (js8call::LoggedQso* q = std::get_if<js8call::LoggedQso>(&m))
         return records_of(std::move(q->adif), Source::LogQso, "the ADIF text of a JS8Call LOG.QSO");
-    if (const js8call::Dial* d = std::get_if<js8call::Dial>(&m)) return dial(d->hz, js8call::kMode, "a JS8Call status");
+    if (const js8call::Dial* d = std::get_if<js8call::Dial>(&m))
+        return dial(d->hz, d->hz, js8call::kMode, "a JS8Call status");
     return Passed{};
 }
 

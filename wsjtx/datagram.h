@@ -21,8 +21,9 @@
 // N1MM Logger+ broadcasts it, other text, the bytes of another protocol);
 // a datagram of a kind that cannot be read is Broken with what is wrong
 // and where, never a part of a message. A Status or a JS8Call status
-// without the rig's frequency (dial 0, sent at the start) is Passed; one
-// past kHighestDialHz, which no rig tunes to, is Broken.
+// without the rig's frequency (dial 0, sent at the start) is a Dial of 0
+// Hz: none known; one past kHighestDialHz, which no rig tunes to, is
+// Broken.
 
 #include <cstddef>
 #include <cstdint>
@@ -47,7 +48,7 @@ struct Qsos {
     std::vector<std::string> unreadable;  // of the records beside them that could not be read
 };
 struct Dial {
-    std::uint64_t hz = 0;  // the dial frequency plus the offset
+    std::uint64_t hz = 0;  // the dial frequency plus the offset; 0: the program knows no dial frequency
     std::string mode;      // the log's word: FT8, FT4, JS8, ...
 };
 // A message the logger does not need: a heartbeat, a decode, a PING.

@@ -94,21 +94,21 @@ TEST(DigitalDatagrams, EachProgramsEveryWayGivesTheRecordOfItsOwnLog) {
 TEST(DigitalDatagrams, StatusesGiveTheDialPlusOffsetAndTheMode) {
     struct Case {
         const char* file;
-        std::uint64_t hz;  // 0: passed over
-        const char* mode;
+        std::uint64_t hz;  // 0: no dial frequency known
+        const char* mode;  // nullptr: passed over
     };
     const Case cases[] = {
         {"js8call_station_status.json", 14079500, "JS8"},
         {"js8call_rig_freq.json", 14079500, "JS8"},
-        {"js8call_station_status_no_dial.json", 0, ""},  // sent before the rig is read
-        {"js8call_ping.json", 0, ""},
+        {"js8call_station_status_no_dial.json", 0, "JS8"},  // sent before the rig is read
+        {"js8call_ping.json", 0, nullptr},
         {"jtdx_status.bin", 14074000 + 1500, "FT8"},
-        {"jtdx_status_no_dial.bin", 0, ""},
+        {"jtdx_status_no_dial.bin", 0, "FT8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const wsjtx::Decoded d = wsjtx::decode(captured(c.file));
-        if (c.hz == 0) {
+        if (!c.mode) {
             EXPECT_TRUE(std::holds_alternative<wsjtx::Passed>(d));
             continue;
         }

@@ -150,7 +150,7 @@ Message dial(const std::string& type, const json* params) {
     }
     const auto& [freq, dial_hz, offset] = at;
     // DIAL 0: the rig's frequency is not known yet.
-    if (dial_hz && *dial_hz == 0) return Ignored{type};
+    if (dial_hz && *dial_hz == 0) return Dial{0};
     if (freq) return Dial{*freq};
     if (dial_hz && offset && *dial_hz + *offset <= kHighestHz) return Dial{*dial_hz + *offset};
     return Ignored{type};

@@ -17,9 +17,9 @@
 //   character past U+00FF as '?', which is what the plain ADIF record of
 //   JS8Call's "N1MM Logger" option holds for the same QSO.
 // - STATION.STATUS and RIG.FREQ: the dial frequency plus the offset
-//   (params FREQ, in Hz; else DIAL + OFFSET), the mode JS8. One without a
-//   frequency (the answer to STATION.GET_STATUS), or with DIAL 0 (sent
-//   before the rig's frequency is known), is Ignored.
+//   (params FREQ, in Hz; else DIAL + OFFSET), the mode JS8; with DIAL 0
+//   (sent before the rig's frequency is known) a Dial of 0 Hz: none known.
+//   One without a frequency (the answer to STATION.GET_STATUS) is Ignored.
 // - every other type (PING, RX.ACTIVITY, RX.SPOT, ...) is Ignored.
 //
 // Whatever cannot be taken is a Fault, never a part of a message: text
@@ -48,7 +48,7 @@ struct LoggedQso {
     AdifRecords adif;  // the value's records, each field as params gave it where the value lost a letter
 };
 struct Dial {
-    std::uint64_t hz = 0;  // dial frequency plus offset
+    std::uint64_t hz = 0;  // dial frequency plus offset; 0: not known
 };
 struct Ignored {
     std::string type;

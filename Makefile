@@ -32,7 +32,7 @@ PROGRAM_PACKAGES := cmake make g++ pkg-config libsdl2-dev libx11-dev libpng-dev 
             libnetcdf-dev gmt-gshhg-low
 TEST_PACKAGES := libgtest-dev libbenchmark-dev xvfb xdotool openbox python3 time \
             clang libclang-rt-14-dev libhamlib-utils poppler-utils tmux xterm kitty imagemagick \
-            nodejs npm clang-format git wsjtx jtdx js8call ncurses-term locales mlterm screen \
+            nodejs npm clang-format git wsjtx jtdx js8call x11-utils ncurses-term locales mlterm screen \
             openssh-server openssh-client iproute2 lintian desktop-file-utils bash-completion man-db librsvg2-bin
 DEB_PACKAGES := debhelper dpkg-dev
 PACKAGES := $(PROGRAM_PACKAGES) $(TEST_PACKAGES) $(DEB_PACKAGES)

@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal_front_end.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -60,9 +61,11 @@ public:
     }
     void finish(const FrameView& frame, int status) override;
     // As the window's title bar: a failed print until one goes through, a
-    // data file waited for.
+    // data file waited for, a QSO stored for a few seconds. They come from
+    // any thread (the printer's, the digital-mode listener's): the title
+    // is written at the next input taken, on the program's.
     void notice(Notice kind, std::string_view text) override {
-        if (const std::optional<std::string> title = notices_.set(kind, text)) set_title(*title);
+        if (notices_.set(kind, text)) title_changed_ = true;
     }
 
 private:
@@ -97,6 +100,7 @@ private:
 
     TerminalOptions options_;
     Notices notices_;
+    std::atomic<bool> title_changed_{false};
 
     bool open_ = false;
     TerminalMode mode_ = TerminalMode::Text;
@@ -390,6 +394,8 @@ void TerminalFrontEndImpl::set_title(const std::string& text) {
 }
 
 void TerminalFrontEndImpl::input(KeyQueue& keys, int timeout_ms) {
+    const bool expired = notices_.expire().has_value();
+    if (title_changed_.exchange(false) || expired) set_title(notices_.title());
     read_keys(keys, timeout_ms);
     // The note on a small terminal stays until the first key.
     if (!keys.empty() && !small_note_.empty()) {

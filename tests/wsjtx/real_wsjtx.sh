@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The digital-mode listener against the real WSJT-X (Debian's wsjtx) on a
 # virtual X server: a fresh HOME whose settings file points WSJT-X's UDP
-# server at 127.0.0.1 and a free port, a DX call and grid typed into its
-# main window with xdotool, Log QSO pressed and the dialog confirmed with
-# OK. `karven wsjtx-log` must store exactly that QSO, then `karven
+# server at 127.0.0.1 and a free port, and its secondary UDP server
+# ("Enable logged contact ADIF broadcast") at the same port, a DX call and
+# grid typed into its main window with xdotool, Log QSO pressed and the
+# dialog confirmed with OK. `karven wsjtx-log` must store exactly that QSO
+# once, from its messages 5 and 12 and its ADIF record, then `karven
 # --headless --wsjtx` (its key script a FIFO written only once the QSO is
 # in) a second one. All of it runs in a network namespace that holds only
 # the loopback (tests/support/loopback_only.sh): skipped where none can be
@@ -32,6 +34,9 @@ dir=$(fresh_home wsjtx)
 mkdir -p "$work/headless"
 settings "$port" >"$dir/home/.config/WSJT-X.ini"
 cat >>"$dir/home/.config/WSJT-X.ini" <<INI
+BroadcastToN1MM=true
+N1MMServer=127.0.0.1
+N1MMServerPort=$port
 
 [MultiSettings]
 Splash_v1.7=false
@@ -79,12 +84,12 @@ check_log() {
 step "a QSO logged in WSJT-X: stored by wsjtx-log"
 log_qso K1ABC FN42
 wait_until 100 grep -q "stored in" "$work/service/listener.out" || fail "wsjtx-log stored no QSO"
-sleep 1  # the QSO's second message
+sleep 1  # the QSO's other ways
 stop_listener "$listener_pid"
 check_log "$work/service/log3" K1ABC FN42
-grep -q "1 QSOs stored, 0 already in the log, 1 repeated by their other message, 0 broken" \
+grep -q "1 QSOs stored, 0 already in the log, 2 repeated by their other message, 0 broken" \
     "$work/service/listener.out" ||
-    fail "wsjtx-log did not take messages 5 and 12 as one QSO: $(tail -n 1 "$work/service/listener.out")"
+    fail "wsjtx-log did not take messages 5 and 12 and the ADIF record as one QSO: $(tail -n 1 "$work/service/listener.out")"
 grep -qE "[1-9][0-9]* other messages" "$work/service/listener.out" || fail "WSJT-X sent no heartbeat or status"
 
 step "a QSO logged in WSJT-X: stored by karven --headless --wsjtx while its key script waits"

@@ -17,10 +17,10 @@
 #include "adif/import.h"
 #include "adif/text_fold.h"
 #include "core/module.h"
+#include "core/output_file.h"
 #include "core/version.h"
 #include "printer/pdf_module.h"
 #include "printer/print_pdf.h"
-#include "records/data_files.h"
 
 namespace cli {
 
@@ -140,6 +140,8 @@ int export_command(Args args) {
             !args.option_value("--cty", cty))
             return usage_error(kExportUsage, "adif-export: unknown argument " + std::string(args.peek()));
     }
+    core::protect_data_file(options.log_path);
+    core::remove_temporary_files_on_signals();
     // Without the country file the export is what it always was, and says so once.
     const std::string path = dxcc::country_file_path(cty);
     std::vector<std::string> problems;
@@ -185,6 +187,8 @@ int dxcc_command(Args args) {
     }
     if (options.lat.has_value() != options.lon.has_value())
         return usage_error(kDxccUsage, "dxcc: --lat and --lon go together");
+    core::protect_data_file(options.log_path);
+    core::remove_temporary_files_on_signals();
     return award::run_dxcc(options);
 }
 
@@ -205,6 +209,7 @@ int import_command(Args args) {
         }
     }
     if (!have_file) return usage_error(kImportUsage, "adif-import: which ADIF file?");
+    core::protect_data_file(options.log_path);
     return run_adif_import(options);
 }
 
@@ -224,6 +229,7 @@ int wsjtx_log_command(Args args) {
             return usage_error(kWsjtxLogUsage, "wsjtx-log: unknown argument " + std::string(args.peek()));
         }
     }
+    core::protect_data_file(options.log_path);
     return run_wsjtx_log(options);
 }
 
@@ -235,6 +241,7 @@ int check_command(Args args) {
         std::string value;
         if (args.option_value("--fix-utf8", value)) {
             if (!args.done()) return usage_error(kCheckUsage, "check: --fix-utf8 takes one file and nothing else");
+            core::remove_temporary_files_on_signals();
             return run_fix_utf8(value);
         }
         if (args.option_value("--log", value))
@@ -269,12 +276,7 @@ int print_pdf_command(Args args) {
         }
     }
     if (options.input.empty()) return usage_error(kPrintPdfUsage, "print-pdf: the input file has no name");
-    const std::string output = printer::output_name(options);
-    if (const char* data_file = output == "-" ? nullptr : records::data_file_at(output.c_str())) {
-        std::fprintf(stderr, "karven: print-pdf: %s is the data file %s; it is never written over\n", output.c_str(),
-                     data_file);
-        return 1;
-    }
+    core::remove_temporary_files_on_signals();
     std::string error;
     const auto* pdf = core::load_module<printer::PdfModule>(error);
     if (!pdf) {

@@ -1,6 +1,7 @@
 #include "core/append_file.h"
 
 #include "core/file_io.h"
+#include "core/input_file.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -22,13 +23,23 @@ AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
 
 namespace {
 // Opened without blocking, so that a FIFO with no reader fails at once
-// instead of holding the program; then written as any file is.
+// instead of holding the program; then written as any file is. Such a
+// FIFO is said for what it is (core::kNotRegularFile), not as ENXIO's "No
+// such device or address".
 int open_for_append(const char* path) {
     const int fd = open_file(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    if (fd >= 0) ::fcntl(fd, F_SETFL, O_APPEND);
+    if (fd >= 0) {
+        ::fcntl(fd, F_SETFL, O_APPEND);
+    } else if (struct stat st{}; errno == ENXIO && ::stat(path, &st) == 0 && S_ISFIFO(st.st_mode)) {
+        errno = kNotRegularFile;
+    }
     return fd;
 }
 }  // namespace
+
+int open_data_file(const char* path, bool create) {
+    return open_file(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+}
 
 bool AppendFile::open(const char* path) {
     close();

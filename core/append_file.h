@@ -64,6 +64,11 @@ private:
     int fd_ = -1;
 };
 
+// A data file open for reading and for its lock, never waited on (a FIFO
+// with no writer opens at once): created empty when missing and `create`
+// is set. The descriptor, or -1 with errno.
+int open_data_file(const char* path, bool create);
+
 // Takes the `written` bytes that the last write on the append descriptor
 // `fd` added back off the end of its file, unless more was appended since.
 void take_back_append(int fd, off_t written);

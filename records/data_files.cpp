@@ -1,15 +1,14 @@
 #include "records/data_files.h"
 
-#include "core/file_io.h"
+#include "core/output_file.h"
 #include "records/card_record.h"
 #include "records/qso_record.h"
 
 namespace records {
 
-const char* data_file_at(const char* path) {
+void protect_data_files() {
     for (const char* data_file : {records::kLogFile, records::kPhoneBookFile, records::kSwlLogFile})
-        if (core::same_file(path, data_file)) return data_file;
-    return nullptr;
+        core::protect_data_file(data_file);
 }
 
 }  // namespace records

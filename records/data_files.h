@@ -1,13 +1,12 @@
 #pragma once
-// The program's data files (log3, telefon2, freq2 in the current folder) as
-// one list, for the outputs that must never take the place of one: the
-// printer and its fallback, print-pdf's output.
+// The program's data files (log3, telefon2, freq2 in the current folder)
+// as the file core's output gate knows them (core/output_file.h): no
+// output may take the place of one.
 
 namespace records {
 
-// The data file that `path` leads to (by its name, a symbolic link or a
-// hard link, whether the data file exists yet or not: core::same_file), or
-// nullptr.
-const char* data_file_at(const char* path);
+// Names the three to the gate; the program does so at its start, before
+// any output is opened.
+void protect_data_files();
 
 }  // namespace records

@@ -5,14 +5,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "core/file_io.h"
 
 namespace records {
 
 namespace {
 
-constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 constexpr int kMostRenames = 1000;
+// How often a held lock whose holder /proc does not name is tried again at
+// once, a millisecond apart, before the wait is told of an unknown holder.
+constexpr int kUnnamedRetries = 20;
 
 bool same_inode(int a, int b) {
     struct stat sa {};
@@ -50,7 +55,7 @@ void DataStore::close() {
 
 DataStore::Kind DataStore::examine(bool now) {
     close_fd(reader_);
-    reader_ = core::open_file(path_.c_str(), kReadFlags | (create_ && now ? O_CREAT : 0), 0666);
+    reader_ = core::open_data_file(path_.c_str(), create_ && now);
     if (reader_ < 0) return errno == ENOENT ? Kind::Absent : Kind::Failed;
     struct stat st {};
     if (::fstat(reader_, &st) != 0) return Kind::Failed;
@@ -59,7 +64,7 @@ DataStore::Kind DataStore::examine(bool now) {
 
 bool DataStore::reader_follows_name() {
     if (reader_ >= 0 && core::same_file(reader_, path_.c_str())) return true;
-    const int fd = core::open_file(path_.c_str(), kReadFlags | (create_ ? O_CREAT : 0), 0666);
+    const int fd = core::open_data_file(path_.c_str(), create_);
     if (fd < 0) return false;
     close_fd(reader_);
     reader_ = fd;
@@ -70,7 +75,7 @@ DataStore::Outcome DataStore::lock(const core::LockWait& wait) {
     if (locked_fd_ >= 0) return Outcome::Stored;
     // A name given to another file each time it is locked gives up at
     // last, as a write that failed.
-    for (int renamed = 0;;) {
+    for (int renamed = 0, unnamed = 0;;) {
         const bool appending = file_.is_open();
         if (appending ? !file_.follow_name() : !reader_follows_name()) return Outcome::Failed;
         const int fd = appending ? file_.descriptor() : reader_;
@@ -88,9 +93,20 @@ DataStore::Outcome DataStore::lock(const core::LockWait& wait) {
                 }
                 locked_fd_ = fd;
                 return Outcome::Stored;
-            case core::Lock::Held:
-                if (!wait || !wait(core::lock_holder(fd))) return Outcome::Stopped;
+            case core::Lock::Held: {
+                // A holder that is ending lets go of the lock a moment
+                // after /proc stops naming it: before saying "another
+                // program", try again a few times at once.
+                const std::optional<core::LockHolder> holder = core::lock_holder(fd);
+                if (!holder && unnamed < kUnnamedRetries) {
+                    ++unnamed;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    continue;
+                }
+                unnamed = 0;
+                if (!wait || !wait(holder)) return Outcome::Stopped;
                 continue;
+            }
             case core::Lock::Failed: return Outcome::Failed;
         }
     }
@@ -140,8 +156,8 @@ DataStore::Outcome DataStore::locked(const Compose& compose, const std::function
     if (reader_ < 0 || !same_inode(reader_, locked_fd_)) {
         close_fd(reader_);
         const std::string self = "/proc/self/fd/" + std::to_string(locked_fd_);
-        reader_ = core::open_file(self.c_str(), kReadFlags);
-        if (reader_ < 0) reader_ = core::open_file(path_.c_str(), kReadFlags);
+        reader_ = core::open_data_file(self.c_str(), false);
+        if (reader_ < 0) reader_ = core::open_data_file(path_.c_str(), false);
         if (reader_ < 0) return Outcome::Failed;
     }
     Locked view{};

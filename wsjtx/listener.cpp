@@ -15,6 +15,8 @@
 #include <array>
 #include <memory>
 
+#include "core/input_file.h"
+
 namespace wsjtx {
 
 namespace {
@@ -108,11 +110,11 @@ std::string Listener::open_log() {
         case adif::LogStore::Opened::Yes:
         case adif::LogStore::Opened::Absent: break;
         case adif::LogStore::Opened::NotRegular: return options_.log_path + " is not a regular file";
-        case adif::LogStore::Opened::Failed: return "cannot read " + options_.log_path + ": " + std::strerror(errno);
+        case adif::LogStore::Opened::Failed: return "cannot read " + options_.log_path + ": " + core::error_text(errno);
     }
     // Read as it is, so that a log another program holds now costs the
     // listener nothing until it has QSOs to store.
-    if (!log_.load_now()) return "cannot read " + options_.log_path + ": " + std::strerror(errno);
+    if (!log_.load_now()) return "cannot read " + options_.log_path + ": " + core::error_text(errno);
     return {};
 }
 

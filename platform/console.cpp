@@ -95,22 +95,24 @@ const std::array<bool, 256>& blank_glyphs() {
 
 void Console::reset() {
     // The grid is about to forget what held-back rows hold.
-    if (held_scrolls_ > 0) g_.write_held_back();
+    settle();
     for (auto& row : grid_) row.fill(' ');
     col_ = 0;
     row_ = 0;
 }
 
 void Console::clear_grid() {
-    if (held_scrolls_ > 0) g_.write_held_back();
+    settle();
     for (auto& row : grid_) row.fill(' ');
 }
 
 void Console::draw_cell(int row, int col, std::uint8_t ch) {
     grid_row(row)[static_cast<std::size_t>(col)] = ch;
     if (DrawingListener* heard = g_.listener()) heard->cells_written(row, col, 1);
-    // A row that scrolled in since the frame last moved is drawn when it moves.
+    // A row that scrolled in since the frame last moved is drawn when it
+    // moves; any other, on the frame as it is after the scrolls.
     if (row >= kConsoleRows - held_scrolls_) return note_printed(row, col, 1);
+    settle();
     draw_glyphs(g_.frame(), row, col, &ch, 1);
 }
 
@@ -120,7 +122,8 @@ void Console::note_printed(int row, int col, int n) {
     std::fill_n(places.begin() + col, n, outlines_kept_);
 }
 
-bool Console::draw_after(const Outline& outline) {
+bool Console::keep(const Outline& outline) {
+    if (held_scrolls_ == 0) return false;  // nothing to draw it after
     // One that has moved up by a screenful since it was drawn has left it.
     std::erase_if(kept_, [this](const KeptOutline& k) { return scrolls_ - k.scrolls >= kConsoleRows; });
     if (kept_.size() >= kMaxKeptOutlines) return false;
@@ -154,10 +157,12 @@ void Console::put_glyphs(std::string_view cp437) {
         std::uint8_t* cells = grid_row(row_).data() + col_;
         std::memcpy(cells, cp437.data(), static_cast<std::size_t>(n));
         if (DrawingListener* heard = g_.listener()) heard->cells_written(row_, col_, n);
-        if (row_ < kConsoleRows - held_scrolls_)
+        if (row_ < kConsoleRows - held_scrolls_) {
+            settle();
             draw_glyphs(g_.frame(), row_, col_, cells, n);
-        else
+        } else {
             note_printed(row_, col_, n);
+        }
         col_ += n;
         cp437.remove_prefix(n);
         if (col_ >= kConsoleColumns) newline();
@@ -174,13 +179,11 @@ void Console::scroll_up() {
     // still move by every row.
     if (held_scrolls_ < kMaxHeldScrolls) ++held_scrolls_;
     ++scrolls_;
-    g_.hold_back(*this);
 }
 
-void Console::write_now() {
+void Console::write_held() {
     const int scrolls = held_scrolls_;
     held_scrolls_ = 0;
-    if (scrolls == 0) return;
     const int n = std::min(scrolls, kConsoleRows);
     Frame& f = g_.frame();
     // One row at a time, each drawn on the bottom row just after it comes in

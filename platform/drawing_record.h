@@ -4,7 +4,7 @@
 // tells a DrawingListener of every row or column drawn as a line, every
 // stroked text, every clear and every move of the whole frame; it has no
 // listener unless a front end asked for the records (FrontEnd::
-// wants_drawing_records), and then draws exactly as without one.
+// FrameNeeds), and then draws exactly as without one.
 //
 // The console tells it too of the cells it writes and of its scrolls.
 //
@@ -42,8 +42,9 @@ struct DrawnLine {  // a row or a column, x1 <= x2, y1 <= y2
     bool operator==(const DrawnLine&) const = default;
 };
 
-// Told of each drawing call, after its held-back writes (Graphics::
-// hold_back) are made, so coordinates are those of the frame as it is.
+// Told of each drawing call, on the frame as it is: writes held back before
+// it (the console's scrolls) are made first, so coordinates are those of
+// the frame it lands on.
 class DrawingListener {
 public:
     virtual void line_drawn(const DrawnLine& line) = 0;

@@ -1,24 +1,21 @@
 #pragma once
 // The one picture of the frame that every front end is given (FrontEnd's
-// waits, its finish, and a KeyReadObserver): read-only, made by the machine
-// for each call and valid for that call only. It holds three things, each
-// asked for on its own:
+// waits, its finish, and a KeyReadObserver): made by the machine for each
+// call and valid for that call only, read-only, and plain: reading it
+// changes nothing. The machine settles the frame before it makes the view
+// (the console's held-back scrolls and kept outlines, platform/console.h),
+// for a front end that reads pixels; one that reads none (the headless
+// one, FrameNeeds) is handed the console alone and the held-back writes
+// wait. It holds:
 //
 //   screen()   the pixels and the background colour, as the display shows
-//              them. Asking is what settles the console's held-back scrolls
-//              (platform/console.h): they are made then, once, and a front
-//              end that never asks (the headless one) never makes them. The
-//              drawing verbs settle them too, as any use of the pixels does,
-//              but for outlines (rectangle(), and line() along a row or a
-//              column), which the console keeps to draw after them, where
-//              they would have landed; nothing else does.
+//              them. Null when the front end reads no pixels.
 //   console()  the console's 80x30 grid of code-page-437 cells and its
-//              cursor. Always current; reading it settles nothing.
+//              cursor.
 //   drawing()  the texts and lines the drawing verbs recorded
-//              (platform/drawing_record.h), in the frame's coordinates
-//              (asking settles the held-back scrolls, as the records move
-//              with them). Null unless the front end asked for records
-//              (FrontEnd::wants_drawing_records): only then is there a
+//              (platform/drawing_record.h), in the frame's coordinates.
+//              Null unless the front end asked for records
+//              (FrameNeeds::drawing_records): only then is there a
 //              recorder, and only then do the verbs do the work of telling
 //              it. Each record has its place in the drawing order and the
 //              recorder the place of each console cell's last write, so
@@ -29,24 +26,20 @@
 #include "platform/console.h"
 #include "platform/drawing_record.h"
 #include "platform/frame.h"
-#include "platform/graphics.h"
 
 namespace pc {
 
 class FrameView {
 public:
-    FrameView(const Graphics& graphics, const Console& console, const DrawingRecorder* drawing = nullptr)
-        : graphics_(graphics), console_(console), drawing_(drawing) {}
+    FrameView(const Screen* screen, const Console& console, const DrawingRecorder* drawing)
+        : screen_(screen), console_(console), drawing_(drawing) {}
 
-    const Screen& screen() const { return graphics_.screen(); }
+    const Screen* screen() const { return screen_; }
     const Console& console() const { return console_; }
-    const DrawingRecorder* drawing() const {
-        if (drawing_) graphics_.write_held_back();
-        return drawing_;
-    }
+    const DrawingRecorder* drawing() const { return drawing_; }
 
 private:
-    const Graphics& graphics_;
+    const Screen* screen_;
     const Console& console_;
     const DrawingRecorder* drawing_;
 };

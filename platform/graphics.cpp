@@ -12,14 +12,8 @@
 
 namespace pc {
 
-void Graphics::hold_back(HeldBackWrites& writes) {
-    if (held_back_ != &writes) write_held_back();
-    held_back_ = &writes;
-}
-
 void Graphics::reset() {
-    drop_held_back();
-    pixels().fill(0);
+    screen_.frame.fill(0);
     if (listener_) listener_->cleared();
     screen_.bkcolor = 0;
     colour_ = 15;
@@ -37,17 +31,15 @@ void Graphics::settextstyle(int font, int direction, int size) {
 
 void Graphics::put_pixel(int x, int y, int colour, DrawMode mode) {
     if (!Frame::contains(x, y)) return;
-    std::uint8_t& p = pixels().at(x, y);
+    std::uint8_t& p = screen_.frame.at(x, y);
     const auto c = static_cast<std::uint8_t>(colour & 15);
     p = mode == DrawMode::Xor ? static_cast<std::uint8_t>(p ^ c) : c;
 }
 
-int Graphics::getpixel(int x, int y) const { return Frame::contains(x, y) ? pixels().at(x, y) : 0; }
+int Graphics::getpixel(int x, int y) const { return Frame::contains(x, y) ? screen_.frame.at(x, y) : 0; }
 
 void Graphics::note_line(int x1, int y1, int x2, int y2) {
     if (!listener_ || drawing_text_ || (x1 != x2 && y1 != y2)) return;
-    // Told where it lands in the frame as it is after the held writes.
-    write_held_back();
     listener_->line_drawn({std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), colour_, 0});
 }
 
@@ -91,7 +83,7 @@ void draw_outline(Frame& f, const Outline& o, int up) {
 
 void Graphics::line(int x1, int y1, int x2, int y2) {
     note_line(x1, y1, x2, y2);
-    if (y1 == y2 || x1 == x2) return put_outline({x1, y1, x2, y2, static_cast<std::uint8_t>(colour_)});
+    if (y1 == y2 || x1 == x2) return draw_outline(screen_.frame, {x1, y1, x2, y2, static_cast<std::uint8_t>(colour_)});
     for_each_line_point(x1, y1, x2, y2, [this](int x, int y) { put_pixel(x, y, colour_); });
 }
 
@@ -101,7 +93,7 @@ void Graphics::rectangle(int l, int t, int r, int b) {
     note_line(r, t, r, b);
     note_line(r, b, l, b);
     note_line(l, b, l, t);
-    put_outline({l, t, r, b, static_cast<std::uint8_t>(colour_)});
+    draw_outline(screen_.frame, {l, t, r, b, static_cast<std::uint8_t>(colour_)});
 }
 
 void Graphics::circle(int cx, int cy, int radius) {
@@ -189,7 +181,7 @@ void Graphics::floodfill(int x, int y, int border) {
     if (!Frame::contains(x, y)) return;
     const auto b = static_cast<std::uint8_t>(border & 15);
     const auto f = static_cast<std::uint8_t>(fill_colour_);
-    Frame& fr = pixels();
+    Frame& fr = screen_.frame;
     auto row = [&](int ry) { return FillRow{fr.row(ry), b, f}; };
     if (!row(y).open(x)) return;
     // Scan-line fill. Each seed is a pixel, the row it was seeded from and
@@ -236,10 +228,6 @@ void Graphics::floodfill(int x, int y, int border) {
 }
 
 void Graphics::outtextxy(int x, int y, std::string_view cp437_text) {
-    // Held writes first, so the listener is not told of a place a scroll
-    // made before it would move (a text of blanks sets no pixel that would
-    // make them).
-    if (listener_) write_held_back();
     drawing_text_ = true;
     stroke_text(*this, x, y, text_size_, cp437_text);
     drawing_text_ = false;
@@ -272,7 +260,7 @@ void Graphics::putimage(int x, int y, const void* buffer, DrawMode op) {
     const int w = (in[0] | (in[1] << 8)) + 1;
     const int h = (in[2] | (in[3] << 8)) + 1;
     const std::uint8_t* image = in + 4;
-    Frame& f = pixels();
+    Frame& f = screen_.frame;
     // Clipped once to the screen; the same writes put_pixel() would make.
     const int x0 = std::max(x, 0), x1 = std::min(x + w, kScreenWidth);
     const int y0 = std::max(y, 0), y1 = std::min(y + h, kScreenHeight);

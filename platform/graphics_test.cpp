@@ -162,50 +162,6 @@ TEST(Graphics, BackgroundColourChangesWhatIndexZeroShows) {
     EXPECT_EQ(g.getpixel(0, 0), 0);  // storage unchanged
 }
 
-// Writes held back are made before the frame is next used, except when it
-// is cleared whole: then they are dropped, never made.
-TEST(Graphics, HeldBackWritesAreMadeBeforeUseAndDroppedByAClear) {
-    struct Writes : HeldBackWrites {
-        Graphics* g = nullptr;
-        int made = 0, dropped = 0;
-        void write_now() override {
-            ++made;
-            g->put_pixel(3, 3, 9);  // the Graphics is free to use here
-        }
-        void drop() override { ++dropped; }
-    };
-    const struct {
-        const char* what;
-        void (*use)(Graphics&);
-        int made, dropped, pixel;  // pixel: (3, 3) afterwards
-    } cases[] = {
-        {"getpixel", [](Graphics& g) { (void)g.getpixel(0, 0); }, 1, 0, 9},
-        {"line", [](Graphics& g) { g.line(0, 0, 9, 0); }, 1, 0, 9},
-        {"a text with a listener",
-         [](Graphics& g) {
-             static DrawingRecorder heard;
-             g.listen(&heard);
-             g.outtextxy(0, 100, " ");  // sets no pixel
-             g.listen(nullptr);
-         },
-         1, 0, 9},
-        {"cleardevice", [](Graphics& g) { g.cleardevice(); }, 0, 1, 0},
-        {"reset", [](Graphics& g) { g.reset(); }, 0, 1, 0},
-    };
-    for (const auto& c : cases) {
-        Graphics g;
-        g.reset();
-        Writes w;
-        w.g = &g;
-        g.hold_back(w);
-        c.use(g);
-        g.write_held_back();  // nothing left to make
-        EXPECT_EQ(w.made, c.made) << c.what;
-        EXPECT_EQ(w.dropped, c.dropped) << c.what;
-        EXPECT_EQ(g.getpixel(3, 3), c.pixel) << c.what;
-    }
-}
-
 }  // namespace
 }  // namespace pc
 

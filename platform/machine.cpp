@@ -55,10 +55,12 @@ void Machine::initgraph() {
             display_failed_ = true;
             return;
         }
-        if (front_end_.wants_drawing_records()) record_drawing();
+        needs_ = front_end_.frame_needs();
+        if (needs_.drawing_records) record_drawing();
     }
     if (display_failed_) return;
     graphics_open_ = true;
+    console_.forget_held();
     graphics_.reset();
     console_.reset();
 }
@@ -69,7 +71,7 @@ void Machine::closegraph() {
     front_end_.close_display();
 }
 
-Graphics& Machine::check_display() {
+void Machine::check_display() {
     if (display_failed_) {
         std::fputs("\r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n", stdout);
         std::fflush(stdout);
@@ -78,7 +80,39 @@ Graphics& Machine::check_display() {
         display_failed_ = false;  // report once
         exit_program(255);
     }
-    return graphics_;
+}
+
+// Every verb that records a line tells the listener where it lands in the
+// frame as it is: only an outline nobody records may wait for the scrolls.
+bool Machine::keeps_outline(int l, int t, int r, int b) {
+    check_display();
+    return !graphics_.listener() && console_.keep({l, t, r, b, static_cast<std::uint8_t>(graphics_.getcolor())});
+}
+
+void Machine::rectangle(int l, int t, int r, int b) {
+    if (!keeps_outline(l, t, r, b)) painter().rectangle(l, t, r, b);
+}
+
+void Machine::line(int x1, int y1, int x2, int y2) {
+    if ((x1 == x2 || y1 == y2) && keeps_outline(x1, y1, x2, y2)) return;
+    painter().line(x1, y1, x2, y2);
+}
+
+void Machine::cleardevice() {
+    check_display();
+    console_.forget_held();
+    graphics_.cleardevice();
+    console_.clear_grid();
+}
+
+FrameView Machine::frame_view() {
+    console_.settle();
+    return FrameView(&graphics_.screen(), console_, drawing_.get());
+}
+
+FrameView Machine::hand_over() {
+    if (needs_.pixels || needs_.drawing_records) return frame_view();
+    return FrameView(nullptr, console_, nullptr);
 }
 
 void Machine::notify_key_read() {
@@ -87,7 +121,7 @@ void Machine::notify_key_read() {
 
 int Machine::getch() {
     notify_key_read();
-    if (keys_.empty()) front_end_.wait_for_key(frame_view(), keys_);
+    if (keys_.empty()) front_end_.wait_for_key(hand_over(), keys_);
     return *keys_.take_code();
 }
 
@@ -99,7 +133,7 @@ int Machine::getche() {
 }
 
 bool Machine::kbhit() {
-    if (keys_.empty()) front_end_.poll(frame_view(), keys_, FrontEnd::Polling::InLoop);
+    if (keys_.empty()) front_end_.poll(hand_over(), keys_, FrontEnd::Polling::InLoop);
     return !keys_.empty();
 }
 
@@ -107,7 +141,7 @@ std::string Machine::type_line() {
     notify_key_read();
     std::string line;
     for (;;) {
-        if (keys_.empty()) front_end_.wait_for_key(frame_view(), keys_);
+        if (keys_.empty()) front_end_.wait_for_key(hand_over(), keys_);
         const KeyPress k = *keys_.take_press();
         if (k.ch == 0) continue;  // keys without a character do nothing here
         if (k.ch == key::Enter) {
@@ -172,7 +206,7 @@ void Machine::nosound() {
     front_end_.set_tone(0);
 }
 
-void Machine::delay(unsigned delay_ms) { front_end_.wait(frame_view(), delay_ms, keys_); }
+void Machine::delay(unsigned delay_ms) { front_end_.wait(hand_over(), delay_ms, keys_); }
 
 std::string Machine::clock_text() const { return core::asctime_text(local_time()); }
 
@@ -192,7 +226,7 @@ void Machine::finish(int status) {
     }
     printer_.finish();
     notify_key_read();
-    front_end_.finish(frame_view(), status);
+    front_end_.finish(hand_over(), status);
 }
 
 }  // namespace pc

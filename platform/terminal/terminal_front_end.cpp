@@ -54,7 +54,7 @@ public:
     // Images may give way to text mid-screen (a slow link in auto, a window
     // made too small), and the text view then needs the records of what the
     // screen drew before: asked once, so always.
-    bool wants_drawing_records() const override { return true; }
+    FrameNeeds frame_needs() const override { return {.pixels = true, .drawing_records = true}; }
     void set_tone(std::uint32_t freq_hz) override {
         if (options_.speaker) options_.speaker->set_tone(now_ms(), freq_hz);
     }
@@ -329,7 +329,7 @@ void TerminalFrontEndImpl::on_resize() {
 
 bool TerminalFrontEndImpl::stale(const FrameView& frame) {
     if (needs_redraw_) return true;
-    if (picture_) return frame.screen().bkcolor != shown_bkcolor_ || frame.screen().frame != shown_frame_;
+    if (picture_) return frame.screen()->bkcolor != shown_bkcolor_ || frame.screen()->frame != shown_frame_;
     compose_cells(frame);
     return composed_ != shown_cells_ || view_ != shown_view_;
 }
@@ -340,7 +340,7 @@ void TerminalFrontEndImpl::present(const FrameView& frame) {
     if (picture_) {
         // Only what changed, onto the image the terminal shows; a new image
         // after a clear, in another background colour or in a new picture.
-        const Screen& screen = frame.screen();
+        const Screen& screen = *frame.screen();
         const bool part = !needs_redraw_ && screen.bkcolor == shown_bkcolor_ && shown_picture_ == picture_.get() &&
                           (mode_ == TerminalMode::Sixel || edits_kitty_images());
         // Kitty keeps every image it was sent: the last one goes first.

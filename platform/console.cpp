@@ -75,6 +75,11 @@ void draw_glyphs(Frame& f, int row, int col, const std::uint8_t* chars, int n) {
 }
 #endif
 
+// The pixels of the cells [col, col + n) of console row `row`.
+PixelRect cell_pixels(int row, int col, int n) {
+    return {col * kCellWidth, row * kCellHeight, (col + n) * kCellWidth - 1, (row + 1) * kCellHeight - 1};
+}
+
 // The bytes put() acts on instead of drawing their glyphs.
 constexpr bool is_control(char c) { return c == '\n' || c == '\r' || c == '\b' || c == '\a' || c == '\t'; }
 
@@ -96,6 +101,7 @@ const std::array<bool, 256>& blank_glyphs() {
 void Console::reset() {
     // The grid is about to forget what held-back rows hold.
     settle();
+    ++changes_;
     for (auto& row : grid_) row.fill(' ');
     col_ = 0;
     row_ = 0;
@@ -103,6 +109,7 @@ void Console::reset() {
 
 void Console::clear_grid() {
     settle();
+    ++changes_;
     for (auto& row : grid_) row.fill(' ');
 }
 
@@ -114,6 +121,7 @@ void Console::draw_cell(int row, int col, std::uint8_t ch) {
     if (row >= kConsoleRows - held_scrolls_) return note_printed(row, col, 1);
     settle();
     draw_glyphs(g_.frame(), row, col, &ch, 1);
+    g_.written(cell_pixels(row, col, 1));
 }
 
 void Console::note_printed(int row, int col, int n) {
@@ -135,7 +143,7 @@ void Console::draw_kept(Frame& f, int fresh) {
     for (const KeptOutline& k : kept_) {
         const std::uint64_t moved = scrolls_ - k.scrolls;
         if (moved >= kConsoleRows) continue;
-        draw_outline(f, k.outline, static_cast<int>(moved) * kCellHeight);
+        g_.draw_outline(k.outline, static_cast<int>(moved) * kCellHeight);
         // The cells printed after it: only rows that came in since the
         // frame last moved can have been printed on since.
         for (int row = kConsoleRows - fresh; row < kConsoleRows; ++row) {
@@ -160,6 +168,7 @@ void Console::put_glyphs(std::string_view cp437) {
         if (row_ < kConsoleRows - held_scrolls_) {
             settle();
             draw_glyphs(g_.frame(), row_, col_, cells, n);
+            g_.written(cell_pixels(row_, col_, n));
         } else {
             note_printed(row_, col_, n);
         }
@@ -198,8 +207,9 @@ void Console::write_held() {
         while (end > 0 && blank[cells[static_cast<std::size_t>(end - 1)]]) --end;
         draw_glyphs(f, kConsoleRows - 1, 0, cells.data(), end);
     }
-    // The drawn texts and lines move with the pixels, in the same step.
-    g_.drawing_scrolled_up(scrolls * kCellHeight);
+    // The drawn texts and lines move with the pixels, in the same step,
+    // which wrote them all (the kept outlines and their cells too).
+    g_.scrolled_up(scrolls * kCellHeight);
     draw_kept(f, n);
 }
 
@@ -212,6 +222,7 @@ void Console::newline() {
 }
 
 void Console::put(std::uint8_t ch) {
+    ++changes_;
     switch (ch) {
         case '\n': newline(); return;
         case '\r': col_ = 0; return;
@@ -231,6 +242,7 @@ void Console::put(std::uint8_t ch) {
 }
 
 void Console::write(std::string_view cp437) {
+    ++changes_;
     // Runs of glyphs go together; the bytes put() acts on, one by one.
     while (!cp437.empty()) {
         std::size_t run = 0;
@@ -243,6 +255,7 @@ void Console::write(std::string_view cp437) {
 }
 
 void Console::rub_out() {
+    ++changes_;
     if (col_ > 0) {
         --col_;
     } else if (row_ > 0) {

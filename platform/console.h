@@ -68,6 +68,9 @@ public:
     std::uint8_t cell(int row, int col) const { return grid_row(row)[static_cast<std::size_t>(col)]; }
     // The grid as UTF-8, one line per row, trailing blanks cut.
     std::string text_utf8() const;
+    // Counts the calls that may have changed the grid or the cursor: the
+    // same count, the same console.
+    std::uint64_t changes() const { return changes_; }
 
     // The held-back writes made: the frame moves up by the rows held, the
     // rows that came in are drawn from the grid, then the kept outlines.
@@ -120,6 +123,7 @@ private:
     static constexpr int kMaxHeldScrolls = (1 << 30) / kCellHeight;
     int held_scrolls_ = 0;
     std::uint64_t scrolls_ = 0;  // every scroll since the start, held or made
+    std::uint64_t changes_ = 0;
 
     struct KeptOutline {
         Outline outline;

@@ -95,7 +95,7 @@ private:
         }
         grid_.erase(grid_.begin());
         grid_.emplace_back(kConsoleColumns, ' ');
-        g_.drawing_scrolled_up(kCellHeight);
+        g_.scrolled_up(kCellHeight);
     }
 
     Graphics& g_;
@@ -280,10 +280,37 @@ struct Pair {
         }
     }
 
+    // The frames handed over so far, the newest last, by number.
+    std::vector<std::pair<std::uint64_t, pc::Frame>> handed;
+
+    // What the view says changed since the frame handed over before is the
+    // pixels that differ from it, and holds every pixel that differs from
+    // earlier ones (the newest, and one further back); a frame of the same
+    // number is the same frame.
+    void same_changes(const FrameView& view) {
+        const pc::Frame& now = view.screen()->frame;
+        if (!handed.empty() && handed.back().first == view.generation()) {
+            ASSERT_TRUE(handed.back().second == now) << "frame " << view.generation() << " changed unsaid";
+            return;
+        }
+        if (!handed.empty()) {
+            ASSERT_EQ(view.changed_since(handed.back().first), pc::pixels_between(handed.back().second, now))
+                << "since frame " << handed.back().first;
+        }
+        for (std::size_t i = 0; i < handed.size(); ++i) {
+            if (i + 3 < handed.size() && i != handed.size() / 2) continue;
+            const auto& [generation, frame] = handed[i];
+            ASSERT_TRUE(pc::changes_within(frame, now, view.changed_since(generation)))
+                << "since frame " << generation << " of " << view.generation();
+        }
+        handed.emplace_back(view.generation(), now);
+    }
+
     void same_screen() {
         // The frame as a front end is handed it.
         const FrameView held_view = held_m.m.frame_view();
         ASSERT_TRUE(held_view.screen()->frame == plain_g.screen().frame);
+        same_changes(held_view);
         ASSERT_EQ(held_view.drawing() != nullptr, listening);
         if (listening) {
             ASSERT_TRUE(*held_view.drawing() == plain_drawing);
@@ -389,6 +416,67 @@ TEST(Console, EachWayToThePixelsSeesTheScrollsBeforeIt) {
         h.console.write(std::string(kConsoleRows - 1, '\n'));
         EXPECT_EQ(c.use(h.m), c.expected) << c.what;
     }
+}
+
+// The frame handed over says which pixels changed since the one before:
+// exactly those that differ, so nothing for what was written again over
+// itself or drawn and undone between two frames.
+TEST(Console, TheFrameHandedOverSaysWhichPixelsChanged) {
+    pc::TestMachine t;
+    pc::Console& console = t.m.console();
+    pc::Frame before = t.m.frame_view().screen()->frame;
+    std::uint64_t generation = t.m.frame_view().generation();
+    // What changed since the last step, as the view says and as the pixels do.
+    struct Said {
+        pc::PixelRect told, differ;
+    };
+    auto step = [&](auto&& draw) {
+        draw();
+        const FrameView view = t.m.frame_view();
+        const Said said{view.changed_since(generation), pc::pixels_between(before, view.screen()->frame)};
+        before = view.screen()->frame;
+        generation = view.generation();
+        return said;
+    };
+    const Said letter = step([&] { console.write("\n\n   A"); });
+    EXPECT_FALSE(letter.told.empty());
+    EXPECT_EQ(letter.told, letter.differ);
+    EXPECT_TRUE(step([&] { console.write("\r   A"); }).told.empty());  // the same cells again
+    EXPECT_TRUE(step([&] { console.write("      "); }).told.empty());  // blanks over blanks
+    const Said frame = step([&] {
+        t.m.pen().setcolor(14);
+        t.m.rectangle(4, 4, 635, 475);
+    });
+    EXPECT_EQ(frame.told, pc::PixelRect({4, 4, 635, 475}));
+    EXPECT_TRUE(step([&] { t.m.rectangle(4, 4, 635, 475); }).told.empty());
+    const Said rubbed = step([&] { console.rub_out(); });
+    EXPECT_TRUE(rubbed.told.empty());  // a blank
+    // A screen cleared and drawn again as it was (a menu after a wrong key),
+    // and a text shown and wiped again with XOR between two frames.
+    const auto draw_menu = [&] {
+        t.m.cleardevice();
+        t.m.pen().setcolor(14);
+        t.m.rectangle(4, 4, 635, 475);
+        t.m.painter().outtextxy(150, 70, "(I)ntrodurre: ");
+    };
+    EXPECT_FALSE(step(draw_menu).told.empty());
+    EXPECT_TRUE(step(draw_menu).told.empty());
+    EXPECT_TRUE(step([&] {
+                    std::vector<std::uint8_t> img(pc::Graphics::imagesize(100, 60, 300, 100));
+                    t.m.painter().getimage(100, 60, 300, 100, img.data());
+                    t.m.painter().putimage(20, 200, img.data(), pc::DrawMode::Xor);
+                    t.m.painter().putimage(20, 200, img.data(), pc::DrawMode::Xor);
+                }).told.empty());
+    const Said scrolled = step([&] { console.write(std::string(kConsoleRows, '\n')); });
+    EXPECT_FALSE(scrolled.told.empty());
+    EXPECT_EQ(scrolled.told, scrolled.differ);
+    // Nothing at all: the same frame, under the same number.
+    const std::uint64_t last = generation;
+    EXPECT_TRUE(step([] {}).told.empty());
+    EXPECT_EQ(generation, last);
+    // The cursor moved, no pixel: a new frame that changed no pixel.
+    EXPECT_TRUE(step([&] { console.write("\r"); }).told.empty());
+    EXPECT_GT(generation, last);
 }
 
 }  // namespace

@@ -68,6 +68,8 @@ public:
 
     const std::vector<DrawnText>& texts() const { return texts_; }
     const std::vector<DrawnLine>& lines() const { return lines_; }
+    // Counts what it was told: the same count, the same records.
+    std::uint64_t changes() const { return changes_; }
     bool operator==(const DrawingRecorder& o) const { return texts_ == o.texts_ && lines_ == o.lines_; }
 
     void line_drawn(const DrawnLine& line) override;
@@ -92,6 +94,7 @@ private:
     std::vector<DrawnText> texts_;
     std::vector<DrawnLine> lines_;
     std::uint64_t drawn_ = 0;  // records made since the start
+    std::uint64_t changes_ = 0;
     std::array<std::array<std::uint64_t, kColumns>, kRows> cells_{};
 };
 

@@ -15,6 +15,12 @@
 // orders the two. Whoever wants to know what was drawn (platform/
 // drawing_record.h) listens; with no listener the verbs do no work beyond
 // their pixels.
+//
+// It keeps the rectangle of the pixels written since it was last asked
+// (take_changes()): every pixel whose index changed lies in it, and the
+// machine compares no more than that with the frame it last settled to say
+// what changed (platform/frame_view.h). A verb's rectangle is the one
+// it drew in, clipped; a clear and a scroll wrote the whole screen.
 
 #include <cstddef>
 #include <cstdint>
@@ -61,11 +67,6 @@ struct Outline {
     std::uint8_t colour;
 };
 
-// Draws the outline on `f`, `up` rows (>= 0) higher than it says: the pixels
-// it sets on the screen, each moved up by `up` (those that leave the top are
-// not drawn), as if drawn first and the frame then moved up.
-void draw_outline(Frame& f, const Outline& outline, int up = 0);
-
 struct ViewPort {
     int left = 0, top = 0, right = kScreenWidth - 1, bottom = kScreenHeight - 1;
     bool clip = true;
@@ -80,13 +81,22 @@ public:
     // The screen: its pixels and background colour.
     const Screen& screen() const { return screen_; }
     // The pixels, for those who write them besides the verbs (the
-    // console's cells and scrolls, the stroked font).
+    // console's cells and scrolls, the stroked font), who tell where they
+    // wrote with written().
     Frame& frame() { return screen_.frame; }
     const Frame& frame() const { return screen_.frame; }
+    void written(const PixelRect& pixels) { changes_.add(pixels); }
+    // The pixels written since the last call (empty: none), and none from now.
+    PixelRect take_changes() {
+        const PixelRect r = changes_;
+        changes_ = {};
+        return r;
+    }
 
     // The whole frame to index 0.
     void cleardevice() {
         screen_.frame.fill(0);
+        changes_ = PixelRect::whole();
         if (listener_) listener_->cleared();
     }
     void setcolor(int c) { colour_ = c & 15; }
@@ -105,6 +115,11 @@ public:
 
     void line(int x1, int y1, int x2, int y2);
     void rectangle(int l, int t, int r, int b);
+    // The outline, `up` rows (>= 0) higher than it says: the pixels it sets
+    // on the screen, each moved up by `up` (those that leave the top are not
+    // drawn), as if drawn first and the frame then moved up. Drawn alone:
+    // the listener is not told.
+    void draw_outline(const Outline& outline, int up = 0);
     void circle(int cx, int cy, int radius);
     // Fills the 4-connected region around (x, y) bounded by pixels of
     // colour `border` (and the screen edge) with the fill colour.
@@ -124,9 +139,10 @@ public:
     // the same listener of its cells.
     void listen(DrawingListener* listener) { listener_ = listener; }
     DrawingListener* listener() const { return listener_; }
-    // The whole frame moved up by dy pixels (the console's scrolls): the
-    // listener is told.
-    void drawing_scrolled_up(int dy) {
+    // The whole frame moved up by dy pixels (the console's scrolls): all
+    // of it was written, and the listener is told.
+    void scrolled_up(int dy) {
+        changes_ = PixelRect::whole();
         if (listener_) listener_->moved_up(dy);
     }
 
@@ -139,6 +155,7 @@ private:
     void note_line(int x1, int y1, int x2, int y2);
 
     Screen screen_{};
+    PixelRect changes_ = PixelRect::whole();  // written since take_changes(); all of a fresh frame
     int colour_ = 15;
     int fill_colour_ = 15;
     int text_size_ = 1;

@@ -107,12 +107,14 @@ void Machine::cleardevice() {
 
 FrameView Machine::frame_view() {
     console_.settle();
-    return FrameView(&graphics_.screen(), console_, drawing_.get());
+    frames_.settled(graphics_.screen(), graphics_.take_changes(),
+                    console_.changes() + (drawing_ ? drawing_->changes() : 0));
+    return FrameView(&graphics_.screen(), console_, drawing_.get(), frames_);
 }
 
 FrameView Machine::hand_over() {
     if (needs_.pixels || needs_.drawing_records) return frame_view();
-    return FrameView(nullptr, console_, nullptr);
+    return FrameView(nullptr, console_, nullptr, frames_);
 }
 
 void Machine::notify_key_read() {

@@ -137,6 +137,7 @@ private:
     Console console_;
     std::unique_ptr<DrawingRecorder> drawing_;  // only for a front end that wants it
     FrontEnd::FrameNeeds needs_;
+    FrameHistory frames_;
     KeyQueue keys_;
     InputStream input_;
     core::Clock clock_;  // before the printer, whose last job may ask the time

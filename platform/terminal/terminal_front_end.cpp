@@ -106,9 +106,10 @@ private:
     std::string picture_error_;  // why the screen is text after all
     TerminalControls controls_;
 
-    // What the terminal shows.
+    // What the terminal shows: the frame of that number (platform/
+    // frame_view.h), as an image of that picture, or as those cells.
     bool needs_redraw_ = true;
-    Frame shown_frame_{};
+    std::uint64_t shown_frame_ = 0;
     int shown_bkcolor_ = -1;
     const Picture* shown_picture_ = nullptr;  // the picture that made the image shown
     // Writing a part into a kitty image (its animation frames) is kitty's
@@ -118,7 +119,10 @@ private:
         const char* term = std::getenv("TERM");
         return std::getenv("KITTY_WINDOW_ID") != nullptr || (term && std::string_view(term) == "xterm-kitty");
     }
+    // The text view composed from the frame of that number, and the cells
+    // the terminal shows, which only the cells that differ are sent over.
     CellGrid composed_{};
+    std::uint64_t composed_frame_ = 0;
     CellGrid shown_cells_{};
     View view_{}, shown_view_{};
     // A terminal smaller than the screen is said so on the first screen's
@@ -329,8 +333,8 @@ void TerminalFrontEndImpl::on_resize() {
 
 bool TerminalFrontEndImpl::stale(const FrameView& frame) {
     if (needs_redraw_) return true;
-    if (picture_) return frame.screen()->bkcolor != shown_bkcolor_ || frame.screen()->frame != shown_frame_;
-    compose_cells(frame);
+    if (picture_) return !frame.changed_since(shown_frame_).empty();
+    if (frame.generation() != composed_frame_) compose_cells(frame);
     return composed_ != shown_cells_ || view_ != shown_view_;
 }
 
@@ -343,14 +347,15 @@ void TerminalFrontEndImpl::present(const FrameView& frame) {
         const Screen& screen = *frame.screen();
         const bool part = !needs_redraw_ && screen.bkcolor == shown_bkcolor_ && shown_picture_ == picture_.get() &&
                           (mode_ == TerminalMode::Sixel || edits_kitty_images());
+        const PixelRect changed = frame.changed_since(shown_frame_);
         // Kitty keeps every image it was sent: the last one goes first.
         if (mode_ == TerminalMode::Kitty && !part) out += "\x1b_Ga=d,d=A,q=2\x1b\\";
         out += "\x1b[H";
-        out += picture_->encode(screen, part ? &shown_frame_ : nullptr, cell());
+        out += picture_->encode(screen, part ? &changed : nullptr, cell());
         shown_picture_ = picture_.get();
         out += "\x1b[c";
         frame_ack_asked_ms_ = real_ms();
-        shown_frame_ = screen.frame;
+        shown_frame_ = frame.generation();
         shown_bkcolor_ = screen.bkcolor;
     } else {
         if (needs_redraw_) compose_cells(frame);
@@ -379,6 +384,7 @@ View TerminalFrontEndImpl::text_view_place(const FrameView& frame) const {
 
 void TerminalFrontEndImpl::compose_cells(const FrameView& frame) {
     composed_ = compose_text_view(frame);
+    composed_frame_ = frame.generation();
     view_ = text_view_place(frame);
 }
 

@@ -3,6 +3,8 @@
 # line to run), configure, build, and then run the program or the tests.
 # `make run` needs only the program's own packages and builds it alone, in
 # a build folder of its own configured without the tests and benchmarks.
+# `make deb` builds the Debian package from the tree, `make test-deb` checks
+# it (lintian, and the program run from the package unpacked).
 
 BUILD ?= build
 RUN_BUILD ?= $(BUILD)-program
@@ -16,26 +18,33 @@ SAN_BUILD    ?= $(BUILD)-sanitize
 SANITIZERS   ?= address,undefined,float-cast-overflow
 FUZZ_BUILD   ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 60
+# The package: a copy of the tree in DEB_BUILD/karven, built there by
+# dpkg-buildpackage, which leaves the .deb beside it in DEB_BUILD.
+DEB_BUILD    ?= $(BUILD)-deb
 SAN_REPORTS   = $(abspath $(SAN_BUILD))/sanitizer-reports
 
-# What the program needs to build and run, and what only the tests,
-# benchmarks, fuzz targets and CI's format check add.
+# What the program needs to build and run; what only the tests, benchmarks,
+# fuzz targets, CI's format check and the package's checks add; and what
+# building the package adds.
 PROGRAM_PACKAGES := cmake make g++ pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev \
             hershey-fonts-data console-data libhamlib-dev tzdata \
-            libcairo2-dev libfontconfig-dev fonts-dejavu-core libchafa-dev libncurses-dev hamradio-files
+            libcairo2-dev libfontconfig-dev fonts-dejavu-core libchafa-dev libncurses-dev hamradio-files \
+            libnetcdf-dev gmt-gshhg-low
 TEST_PACKAGES := libgtest-dev libbenchmark-dev xvfb xdotool openbox python3 time \
             clang libclang-rt-14-dev libhamlib-utils poppler-utils tmux xterm kitty imagemagick \
             nodejs npm clang-format git wsjtx ncurses-term locales mlterm screen \
-            openssh-server openssh-client
-PACKAGES := $(PROGRAM_PACKAGES) $(TEST_PACKAGES)
+            openssh-server openssh-client iproute2 lintian desktop-file-utils bash-completion man-db librsvg2-bin
+DEB_PACKAGES := debhelper dpkg-dev
+PACKAGES := $(PROGRAM_PACKAGES) $(TEST_PACKAGES) $(DEB_PACKAGES)
 
-.PHONY: run test test-sanitized build build-program bootstrap bootstrap-program configure configure-program \
-        bench fuzz clean
+.PHONY: run test test-sanitized build build-program bootstrap bootstrap-program bootstrap-deb configure \
+        configure-program bench fuzz deb test-deb clean
 
 # A package counts as there when it is installed or another installed
 # package provides it (a nodejs that brings its own npm).
 bootstrap-program: PACKAGES := $(PROGRAM_PACKAGES)
-bootstrap bootstrap-program:
+bootstrap-deb: PACKAGES := $(PROGRAM_PACKAGES) $(DEB_PACKAGES)
+bootstrap bootstrap-program bootstrap-deb:
 	@missing=""; \
 	provided="$$(dpkg-query -W -f='$${Status} $${Provides}\n' 2>/dev/null | grep '^install ok installed' | \
 	  sed 's/^install ok installed//; s/([^)]*)//g; s/,/ /g')"; \
@@ -71,6 +80,7 @@ build-program: configure-program
 
 run: build-program
 	@mkdir -p $(DATA)
+	@echo "Starting $(abspath $(RUN_BUILD))/karven in $(DATA)/; to call it karven: alias karven=$(abspath $(RUN_BUILD))/karven"
 	cd $(DATA) && $(abspath $(RUN_BUILD))/karven $(ARGS)
 
 test: build
@@ -110,5 +120,26 @@ fuzz: bootstrap
 bench: build
 	cmake --build $(BUILD) --target bench
 
+# The package of the tree as it stands: its files (git's, committed or not,
+# and those git does not ignore; all but the build folders when the tree
+# is no git checkout) copied to a fresh folder and built there from
+# scratch, so no build folder of the tree goes into it. No network.
+deb: bootstrap-deb
+	@rm -rf $(DEB_BUILD) && mkdir -p $(DEB_BUILD)/karven
+	@if [ "$$(git rev-parse --show-toplevel 2>/dev/null)" = "$$(pwd -P)" ]; then \
+	  git ls-files -z --cached --others --exclude-standard | tar --null -T - --ignore-failed-read -cf - 2>/dev/null; \
+	else \
+	  tar --exclude='./build*' --exclude=./data --exclude=./out -cf - .; \
+	fi | tar -xf - -C $(DEB_BUILD)/karven
+	cd $(DEB_BUILD)/karven && dpkg-buildpackage -b -us -uc -j$(JOBS)
+	@echo "Built $$(ls $(DEB_BUILD)/karven_*.deb); install it with: sudo apt install ./$$(ls $(DEB_BUILD)/karven_*.deb)"
+
+# lintian on the package, then the program run from it unpacked into a
+# temporary folder (never installed on this machine); nothing it starts may
+# outlive it.
+test-deb: bootstrap
+	@$(MAKE) --no-print-directory deb
+	python3 tests/support/nothing_left.py bash debian/unpacked_test.sh $(DEB_BUILD)/karven_*.deb
+
 clean:
-	rm -rf $(BUILD) $(RUN_BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(RUN_BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,15 +72,56 @@ void Reader::drop_before(std::size_t at) {
     text_ = buf_;
 }
 
-std::size_t Reader::find(std::string_view chars, std::size_t from) {
+// "NAME:length:type" as it is scanned, a piece at a time: the name's first
+// bytes, and the length read as its digits pass (a decimal number that
+// fits, nothing else), so that a tag of any size costs the same.
+struct Reader::TagText {
+    // No field name is near this long; a longer one is no field either way.
+    static constexpr std::size_t kMaxNameBytes = 1024;
+    std::string name;
+    enum class Part { Name, Length, Type } part = Part::Name;
+    std::size_t length = 0;
+    bool digits = false, bad_length = false;
+
+    void add(std::string_view piece) {
+        if (part == Part::Name) {
+            const std::size_t colon = piece.find(':');
+            const std::string_view own = piece.substr(0, colon);
+            if (name.size() < kMaxNameBytes) name += own.substr(0, kMaxNameBytes - name.size());
+            if (colon == std::string_view::npos) return;
+            part = Part::Length;
+            piece.remove_prefix(colon + 1);
+        }
+        for (std::size_t i = 0; i < piece.size() && part == Part::Length; ++i) {
+            const char c = piece[i];
+            if (c == ':') {
+                part = Part::Type;
+            } else if (c < '0' || c > '9' || length > (std::string_view::npos - (c - '0')) / 10) {
+                bad_length = true;
+            } else if (!bad_length) {
+                length = length * 10 + static_cast<std::size_t>(c - '0');
+                digits = true;
+            }
+        }
+    }
+};
+
+std::size_t Reader::find(std::string_view chars, std::size_t from, TagText* passed) {
     if (from >= size_ || !have(from, 1)) return std::string_view::npos;
     for (std::size_t at = from;;) {
         const std::size_t hit = text_.find_first_of(chars, at - base_);
         if (hit != std::string_view::npos) {
+            if (passed) passed->add(text_.substr(at - base_, hit - (at - base_)));
             scanned_ += base_ + hit - from;
             return base_ + hit;
         }
+        if (passed) passed->add(text_.substr(at - base_));
         at = window_end();
+        if (fd_ >= 0) {  // nothing of the window is needed any more
+            buf_.clear();
+            base_ = at;
+            text_ = buf_;
+        }
         if (!read_more()) {
             scanned_ += at - from;
             return std::string_view::npos;
@@ -92,27 +132,20 @@ std::size_t Reader::find(std::string_view chars, std::size_t from) {
 Reader::TagShape Reader::read_tag(std::size_t lt, Tag& tag, std::size_t& stray_at) {
     // The first '<' or '>' after this '<': a scan that stops at the next '<'
     // whatever follows, so that a run of '<' is read in one pass.
-    const std::size_t end = find("<>", lt + 1);
+    TagText inside;
+    const std::size_t end = find("<>", lt + 1, &inside);
     if (end == std::string_view::npos) return TagShape::Unclosed;
     if (byte(end) == '<') {
         stray_at = end;
         return TagShape::StrayOpen;
     }
-    const std::string_view inside = bytes(lt + 1, end - lt - 1);
-    const std::size_t colon = inside.find(':');
     tag = Tag{};
-    // No field name is near this long; a longer one is no field either way.
-    constexpr std::size_t kMaxNameBytes = 1024;
-    tag.name = upper_ascii(inside.substr(0, std::min(colon, kMaxNameBytes)));
+    tag.name = upper_ascii(inside.name);
     tag.data_at = end + 1;
-    if (colon != std::string_view::npos) {
+    if (inside.part != TagText::Part::Name) {
         tag.has_length = true;
-        std::string_view len = inside.substr(colon + 1);
-        len = len.substr(0, len.find(':'));
-        std::size_t n = 0;
-        const auto [stop, ec] = std::from_chars(len.data(), len.data() + len.size(), n);
-        tag.length_ok = !len.empty() && ec == std::errc() && stop == len.data() + len.size();
-        tag.length = n;
+        tag.length_ok = inside.digits && !inside.bad_length;
+        tag.length = inside.length;
     }
     return TagShape::Ok;
 }

@@ -6,9 +6,11 @@
 // the fields kept of the record being read are held, so memory does not
 // grow with the file nor with a record: a value longer than kMaxValueBytes
 // is passed over as it streams (its length is known) and left out, a field
-// given twice in a record keeps its first value, and a field that is no
-// ADIF field (nor named by the header's USERDEFn) is left out and only its
-// name noted. Offsets are bytes from the file's start. Every length is
+// given twice in a record keeps its first value, a field that is no ADIF
+// field (nor named by the header's USERDEFn) is left out and only its name
+// noted, and the bytes a scan for the next tag or a tag's end passes over
+// (blanks, NUL bytes, a huge tag) are let go of as it reads on, a tag's
+// name and length taken from them as they pass. Offsets are bytes from the file's start. Every length is
 // checked against what is left of the file and every scan moves forward,
 // so the time taken grows with the file's size alone.
 //
@@ -110,8 +112,13 @@ private:
     };
     enum class TagShape { Ok, Unclosed, StrayOpen };
     TagShape read_tag(std::size_t lt, Tag& tag, std::size_t& stray_at);
-    // The first of `chars` at or after `from`, or npos; counted.
-    std::size_t find(std::string_view chars, std::size_t from);
+    // What a tag's inside gives, taken as it is scanned.
+    struct TagText;
+    // The first of `chars` at or after `from`, or npos; counted. The bytes
+    // passed over are let go of as the scan reads on (so the window holds
+    // at most a block of them), each piece of them handed to `passed` first
+    // when there is one.
+    std::size_t find(std::string_view chars, std::size_t from, TagText* passed = nullptr);
     // The header just read as a record's fields: the USERDEFn names kept.
     void take_header(const Record& header);
     // Passes over the bytes up to `at` without holding them; false when the

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "core/version.h"
+
 namespace adif {
 
 void append_field(std::string& out, std::string_view name, std::string_view value) {
@@ -26,7 +28,7 @@ std::string header(std::time_t created) {
     std::string out = "KAR-VEN station log (log3) as ADIF\n";
     append_field(out, "ADIF_VER", kAdifVersion);
     append_field(out, "PROGRAMID", kProgramId);
-    append_field(out, "PROGRAMVERSION", kProgramVersion);
+    append_field(out, "PROGRAMVERSION", core::version());
     append_field(out, "CREATED_TIMESTAMP", stamp);
     out += "<EOH>\n";
     return out;

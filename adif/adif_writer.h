@@ -9,7 +9,6 @@ namespace adif {
 
 inline constexpr const char* kAdifVersion = "3.1.7";
 inline constexpr const char* kProgramId = "karven";
-inline constexpr const char* kProgramVersion = "1.0.0";  // the project's version
 
 // Appends "<NAME:length>value " (the length in bytes).
 void append_field(std::string& out, std::string_view name, std::string_view value);

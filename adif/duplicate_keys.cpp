@@ -21,12 +21,29 @@ namespace adif {
 
 namespace {
 
-// The station name as the export writes it and an import stores it back:
-// ASCII, '_' for a blank, upper case, at most the name's width.
-std::string folded(std::string_view cp437, Blanks blanks, std::size_t width) {
+// A word as an import of the export stores it back, upper-cased: the
+// export's ASCII (with FromUnderscore, '_' written as a blank), without the
+// blanks at its ends (which readers trim), those between as '_', cut to the
+// log's width.
+std::string imported(std::string_view cp437, Blanks blanks, std::size_t width) {
     std::string text = upper_ascii(to_ascii(cp437, blanks).text);
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    text.erase(text.find_last_not_of(' ') + 1).erase(0, first);
+    std::replace(text.begin(), text.end(), ' ', '_');
     if (text.size() > width) text.resize(width);
     return text;
+}
+
+// The station name as the key holds it: imported, and without the '_' and
+// '-' at its ends, which the export drops from a call when it has the
+// country file (and writes the name as it stands without one).
+std::string name_part(std::string_view nome) {
+    std::string name = imported(nome, Blanks::FromUnderscore, records::kNameSize - 1);
+    const std::size_t first = name.find_first_not_of("_-");
+    if (first == std::string::npos) return {};
+    name.erase(name.find_last_not_of("_-") + 1).erase(0, first);
+    return name;
 }
 
 }  // namespace
@@ -35,7 +52,7 @@ std::string duplicate_key(const records::qso_record& rec, std::string_view time)
     // Each part in the form the export writes and an import reads back, so
     // that the log's own export finds all of its QSOs: what the export
     // leaves out (a date or time of no known form) is no part at all.
-    std::string key = folded(rec.nome, Blanks::FromUnderscore, records::kNameSize - 1);
+    std::string key = name_part(rec.nome);
     key += '\t';
     key += adif_date(rec.a_code).value_or("");
     key += '\t';
@@ -50,8 +67,9 @@ std::string duplicate_key(const records::qso_record& rec, std::string_view time)
     key += '\t';
     // No mode: the no-value word, or a word the file lacked (which the
     // export leaves out and an import writes back as the no-value word).
-    const std::optional<AdifMode> mode = adif_mode(rec.modo);
-    const std::string modo = mode ? std::string(mode->mode) : folded(rec.modo, Blanks::Keep, records::kFieldSize - 1);
+    const std::string word = imported(rec.modo, Blanks::Keep, records::kFieldSize - 1);
+    const std::optional<AdifMode> mode = adif_mode(word);
+    const std::string modo = mode ? std::string(mode->mode) : word;
     if (modo != kNoValue && modo != records::kMissingWord) key += modo;
     return key;
 }
@@ -149,20 +167,16 @@ int load_duplicate_keys(const char* log_path, DuplicateKeys& keys, bool& opened)
     // The keys are what costs: one thread reads the records, a few make
     // their keys, this one keeps them; a few thousand at a time handed on,
     // and at most a few such lots waiting at each step.
-    struct Read {
-        records::qso_record rec;
-        records::qso_time time;
-    };
     constexpr std::size_t kLot = 4096, kLotsWaiting = 4;
     const unsigned makers = std::clamp(std::thread::hardware_concurrency(), 2u, 5u) - 1;
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<std::vector<Read>> records;
+    std::deque<std::vector<records::qso_record>> records;
     std::deque<std::vector<std::string>> made;
     bool read_all = false;
     unsigned making = makers;
     std::thread reader([&] {
-        std::vector<Read> lot;
+        std::vector<records::qso_record> lot;
         auto hand_on = [&] {
             std::unique_lock lock(mutex);
             changed.wait(lock, [&] { return records.size() < kLotsWaiting; });
@@ -171,10 +185,8 @@ int load_duplicate_keys(const char* log_path, DuplicateKeys& keys, bool& opened)
             lot.clear();
         };
         records::qso_record rec;
-        records::qso_time time;
-        records::for_each_qso(log, rec, time, [&](const records::qso_record& r) {
-            lot.push_back(Read{r, {}});
-            std::memcpy(lot.back().time, time, sizeof time);
+        records::for_each_qso(log, rec, [&](const records::qso_record& r) {
+            lot.push_back(r);
             if (lot.size() == kLot) hand_on();
         });
         if (!lot.empty()) hand_on();
@@ -189,13 +201,13 @@ int load_duplicate_keys(const char* log_path, DuplicateKeys& keys, bool& opened)
             for (;;) {
                 changed.wait(lock, [&] { return !records.empty() || read_all; });
                 if (records.empty()) break;
-                const std::vector<Read> lot = std::move(records.front());
+                const std::vector<records::qso_record> lot = std::move(records.front());
                 records.pop_front();
                 changed.notify_all();
                 lock.unlock();
                 std::vector<std::string> lot_keys;
                 lot_keys.reserve(lot.size());
-                for (const Read& r : lot) lot_keys.push_back(duplicate_key(r.rec, r.time));
+                for (const records::qso_record& r : lot) lot_keys.push_back(duplicate_key(r, r.ora));
                 lock.lock();
                 changed.wait(lock, [&] { return made.size() < kLotsWaiting; });
                 made.push_back(std::move(lot_keys));

@@ -12,7 +12,10 @@
 namespace adif {
 
 // What makes two QSOs the same: call, date, time to the minute, band (or
-// the frequency, outside the bands) and ADIF mode.
+// the frequency, outside the bands) and ADIF mode, each as an import of the
+// export stores it back, so that the log's own export finds all of its
+// QSOs whatever the words; of the call, the '_' and '-' at its ends aside,
+// which the export drops when it has the country file.
 std::string duplicate_key(const records::qso_record& rec, std::string_view time);
 
 // The duplicate keys of QSOs, held compactly, as a large log has many.

@@ -240,6 +240,34 @@ TEST(AdifExchange, TheLogsOwnExportImportsBackAsDuplicatesOnly) {
     EXPECT_EQ(sb.read_file("log3"), log);
 }
 
+// With the country file the export drops a call's leading and trailing '_'
+// and '-'; without it such a word goes out as NAME, its '_' as blanks that
+// readers trim. Either way the log's own export imports back as duplicates.
+TEST(AdifExchange, CallWordsWithOddEndsImportBackAsDuplicatesOnly) {
+    const std::string words[] = {"_IK2ABC_",      "IK2ABC-", "-W1AW_", "-_4X1AB", "_Mario", "Mario_",
+                                 "_Mario_Rossi_", "--",      "_",      "_-_",     "_Ñoño",  "-ßßßßßßßßßßßßßßßßßßßß"};
+    for (const bool countries : {false, true}) {
+        Sandbox sb;
+        std::string log;
+        for (std::size_t i = 0; i < std::size(words); ++i)
+            log += record_line(words[i] + " 21/12/91 10:" + std::to_string(10 + i) + " 7.050000 CW 599 - -");
+        sb.write_file("log3", log);
+        const std::vector<std::string> env = countries ? std::vector<std::string>{"KARVEN_CTY="}
+                                                       : std::vector<std::string>{"KARVEN_CTY=/nonexistent/cty.csv"};
+        const adif_test::Result out = karven(sb, {"adif-export", "--output", "own.adi"}, env);
+        ASSERT_EQ(out.status, 0) << out.err;
+        if (countries) {
+            EXPECT_TRUE(has(sb.read_file("own.adi"), "<CALL:6>IK2ABC <DXCC:3>248")) << out.err;
+        }
+        const adif_test::Result in = karven(sb, {"adif-import", "own.adi"});
+        EXPECT_EQ(in.status, 0) << in.err;
+        EXPECT_TRUE(has(in.out, "0 QSOs appended to log3, " + std::to_string(std::size(words)) + " duplicates skipped"))
+            << (countries ? "with" : "without") << " the country file\n"
+            << in.out << sb.read_file("own.adi");
+        EXPECT_EQ(sb.read_file("log3"), log);
+    }
+}
+
 // A large import lays its records out so that none crosses a 4096-byte
 // boundary of the file (a killed write is cut there): runs of blanks before
 // some records, which check, the export and a second import all pass over.
@@ -457,6 +485,46 @@ TEST(AdifCheck, HandDamagedFilesAreReportedByLine) {
           std::string("log3: 4 QSOs, 6 problems"), std::string("telefon2:2: the field 3"),
           std::string("telefon2:3: a card of 3 words"), std::string("nofreq2: cannot read")})
         EXPECT_TRUE(has(r.out, says)) << says << "\n---\n" << r.out;
+}
+
+// A date or time of no form the export knows is no damage (the program
+// shows it as typed), but the export leaves it out: check names each such
+// record by the export's own rule, and the export warns of the same ones.
+TEST(AdifCheck, DatesAndTimesTheExportCannotWriteAreNoted) {
+    Sandbox sb;
+    sb.write_file("log3", record_line("ALFA 21/12/91 10:40 7.050000 SSB 59 Roma -") +        // 2
+                              record_line("BETA 2027-01-03 10:40 7.050000 SSB 59 Roma -") +  // 4
+                              record_line("GAMMA 31/02/27 10:40 7.050000 SSB 59 Roma -") +   // 6
+                              record_line("DELTA 1/2/05 25:70 7.050000 SSB 59 Roma -") +     // 8
+                              record_line("EPSILON - - 7.050000 SSB 59 Roma -") +            // 10
+                              record_line("ZETA 29/02/00 2359 7.050000 SSB 59 Roma -") +     // 12
+                              record_line("ETA 25dic91 10h40 7.050000 SSB 59 Roma -"));      // 14
+    const adif_test::Result r = karven(sb, {"check", "--log", "log3"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string dates = ": note: the date \"";
+    const std::string times = ": note: the time \"";
+    EXPECT_EQ(r.out,
+              "log3:4" + dates + "2027-01-03\" is not a date of the form dd/mm/yy; " +
+                  "adif-export leaves this QSO's QSO_DATE out\n" +  //
+                  "log3:6" + dates + "31/02/27\" is not a date of the form dd/mm/yy; " +
+                  "adif-export leaves this QSO's QSO_DATE out\n" +  //
+                  "log3:8" + times + "25:70\" is not a time of the form hh:mm; " +
+                  "adif-export leaves this QSO's TIME_ON out\n" +  //
+                  "log3:14" + dates + "25dic91\" is not a date of the form dd/mm/yy; " +
+                  "adif-export leaves this QSO's QSO_DATE out\n" +  //
+                  "log3:14" + times + "10h40\" is not a time of the form hh:mm; " +
+                  "adif-export leaves this QSO's TIME_ON out\n" + "log3: 7 QSOs, 0 problems\n" +
+                  "telefon2: not there; nothing to check\n" + "freq2: not there; nothing to check\n");
+    const adif_test::Result out = karven(sb, {"adif-export", "--output", "out.adi"});
+    ASSERT_EQ(out.status, 0) << out.err;
+    std::vector<std::string> warned;
+    std::istringstream lines(out.err);
+    for (std::string line; std::getline(lines, line);)
+        if (has(line, "QSO_DATE:") || has(line, "TIME_ON:")) warned.push_back(line.substr(0, line.find(" (")));
+    EXPECT_EQ(warned, (std::vector<std::string>{"karven adif-export: record 2", "karven adif-export: record 3",
+                                                "karven adif-export: record 4", "karven adif-export: record 7",
+                                                "karven adif-export: record 7"}))
+        << out.err;
 }
 
 // A file an editor saved as UTF-8: the byte order mark is only a note (the

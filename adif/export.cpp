@@ -41,7 +41,10 @@ void name_field(std::string& out, std::vector<std::string>& problems, const QsoW
     const std::string_view nome = qso.rec.nome;
     if (const std::optional<std::string> call = call_sign(nome, qso.countries)) {
         append_field(out, "CALL", *call);
-        if (qso.countries) append_dxcc_fields(*qso.countries, *call, out);
+        if (qso.countries) {
+            const std::optional<std::string> date = adif_date(qso.rec.a_code);
+            append_dxcc_fields(*qso.countries, *call, date ? dxcc::date_of(*date) : 0, out);
+        }
         return;
     }
     const bool named = has_value(qso, kNome, nome);
@@ -113,7 +116,7 @@ private:
 void qso_to_adif(const QsoWords& qso, std::string& out, std::vector<std::string>& problems,
                  const ExportChoices& choices) {
     const records::qso_record& rec = qso.rec;
-    const std::string_view time = qso.time;
+    const std::string_view time = rec.ora;
     if (qso.words < records::kQsoWords)
         problems.push_back("a damaged record: the file ends after its first " + std::to_string(qso.words) + " words");
     name_field(out, problems, qso);
@@ -139,7 +142,7 @@ void qso_to_adif(const QsoWords& qso, std::string& out, std::vector<std::string>
 
 std::string record_words(const QsoWords& qso) {
     const records::qso_record& rec = qso.rec;
-    const std::string_view all[] = {rec.nome, rec.a_code, qso.time, qso.freq_word, rec.modo, rec.num, rec.aa, rec.bb};
+    const std::string_view all[] = {rec.nome, rec.a_code, rec.ora, qso.freq_word, rec.modo, rec.num, rec.aa, rec.bb};
     std::string words;
     for (std::size_t i = 0; i < qso.words && i < std::size(all); ++i) {
         if (i > 0) words += ' ';
@@ -178,16 +181,15 @@ int run_export(const ExportOptions& options) {
     out.put(header(creation_time()));
 
     records::qso_record rec;
-    records::qso_time time;
     char freq_word[records::kFreqWordSize];
     std::string adif_record;
     std::vector<std::string> problems;
     std::size_t records = 0, warnings = 0;
     while (!log.eof()) {
-        const std::size_t words = records::read_qso_words(log, rec, time, freq_word);
+        const std::size_t words = records::read_qso_words(log, rec, freq_word);
         if (records::decode_qso(rec, words, freq_word) == records::ReadResult::None) continue;
         ++records;
-        const QsoWords qso{rec, time, freq_word, words, options.countries};
+        const QsoWords qso{rec, freq_word, words, options.countries};
         adif_record.clear();
         problems.clear();
         qso_to_adif(qso, adif_record, problems, options.choices);

@@ -11,12 +11,11 @@
 
 namespace adif {
 
-// One QSO as read from the log: the record, its time (kept apart, as the
-// log keeps it), the fourth word as it stands, and how many of the eight
-// words the file had (fewer when it ends inside the record).
+// One QSO as read from the log: the record, the fourth word as it stands,
+// and how many of the eight words the file had (fewer when it ends inside
+// the record).
 struct QsoWords {
     const records::qso_record& rec;
-    std::string_view time;
     std::string_view freq_word;
     std::size_t words = records::kQsoWords;
     const dxcc::PrefixTable* countries = nullptr;  // adif/dxcc_fields.h; none: left out

@@ -1,12 +1,14 @@
 #include "adif/log_entry.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "adif/qso_fields.h"
@@ -70,44 +72,67 @@ std::optional<double> decimal(std::string_view text) {
     return value;
 }
 
-// The FREQ value in MHz, as the file means it. A frequency in MHz that
-// lies in the record's BAND (in a band, when it gives none) is taken as it
-// stands; else a reading with a decimal comma, or in kHz or Hz, that puts
-// it there, with a note. Failing those a frequency in MHz is still taken
-// as the file gives it, with a note when it contradicts BAND.
+// The FREQ value in MHz, as the file means it: each reading (in MHz as it
+// stands, with a decimal comma, in kHz, in Hz) that lies in the record's
+// BAND (in a band, when it gives none), and of several the lowest, with a
+// note naming the others. Several arise without BAND alone, where 10136 or
+// 144300 in kHz also lie in a microwave band in MHz: a FREQ in kHz of an
+// HF or VHF band is far more likely than one in MHz of 3cm or 2mm. No
+// reading that fits: a frequency in MHz is still taken as the file gives
+// it, with a note when it contradicts BAND.
 struct FreqReading {
     float mhz = 0.0f;
     std::string note;  // empty: read as it stands
 };
 std::optional<FreqReading> read_freq(const std::string& text, const char* band) {
     auto usable = [](double mhz) { return frequency_hz(static_cast<float>(mhz)).has_value(); };
-    auto fits = [&](double mhz) {
+    auto band_of = [&](double mhz) -> const char* {
+        if (mhz < kLowestBandMhz / 2) return nullptr;  // spares the exact reading, which costs
         const std::optional<std::int64_t> hz = frequency_hz(static_cast<float>(mhz));
         const char* in = hz ? band_for(*hz) : nullptr;
-        return in && (!band || std::strcmp(in, band) == 0);
+        return in && (!band || std::strcmp(in, band) == 0) ? in : nullptr;
     };
     const std::optional<double> plain = decimal(text);
-    if (plain && usable(*plain) && fits(*plain)) return FreqReading{static_cast<float>(*plain), {}};
     std::string comma = text;
     std::replace(comma.begin(), comma.end(), ',', '.');
     const std::optional<double> pointed = comma != text ? decimal(comma) : std::nullopt;
     struct Try {
         std::optional<double> value;
         double scale;
-        const char* why;
+        const char* why;  // nullptr: as it stands
     };
     const Try tries[] = {
-        {pointed, 1.0, "with a decimal comma"},
-        {plain, 1e-3, "in kHz"},
-        {pointed, 1e-3, "in kHz, with a decimal comma"},
+        {plain, 1.0, nullptr},   {pointed, 1.0, "with a decimal comma"},
+        {plain, 1e-3, "in kHz"}, {pointed, 1e-3, "in kHz, with a decimal comma"},
         {plain, 1e-6, "in Hz"},
     };
-    for (const Try& t : tries) {
-        if (!t.value || !usable(*t.value * t.scale) || !fits(*t.value * t.scale)) continue;
-        const float mhz = static_cast<float>(*t.value * t.scale);
-        return FreqReading{mhz, "FREQ \"" + echoed(text) + "\" read as " + freq_text(mhz) +
-                                    " MHz, the file giving it " + t.why +
-                                    (band ? std::string(" (BAND ") + band + ")" : std::string())};
+    struct Fit {
+        const Try* reading;
+        float mhz;
+        const char* band;
+    };
+    std::array<Fit, std::size(tries)> fits{};
+    std::size_t count = 0;
+    for (const Try& t : tries)
+        if (t.value)
+            if (const char* in = band_of(*t.value * t.scale))
+                fits[count++] = Fit{&t, static_cast<float>(*t.value * t.scale), in};
+    if (count > 0) {
+        const std::span<const Fit> found(fits.data(), count);
+        const Fit taken =
+            *std::min_element(found.begin(), found.end(), [](const Fit& a, const Fit& b) { return a.mhz < b.mhz; });
+        FreqReading r{taken.mhz, {}};
+        if (!taken.reading->why && count == 1) return r;
+        r.note = "FREQ \"" + echoed(text) + "\" read as " + freq_text(taken.mhz) + " MHz";
+        if (taken.reading->why) r.note += std::string(", the file giving it ") + taken.reading->why;
+        if (band) r.note += std::string(" (BAND ") + band + ")";
+        const char* joint = ", rather than ";
+        for (const Fit& other : found) {
+            if (other.reading == taken.reading) continue;
+            r.note += joint + freq_text(other.mhz) + " MHz (" + other.band + ")";
+            joint = " or ";
+        }
+        return r;
     }
     if (plain && usable(*plain)) {
         FreqReading r{static_cast<float>(*plain), {}};
@@ -227,9 +252,9 @@ std::variant<LogEntry, EntryError> to_log_entry(const Record& record, bool count
 }
 
 std::string log_line(const LogEntry& entry) {
-    records::qso_time time;
-    std::snprintf(time, sizeof time, "%s", entry.time.c_str());
-    std::string line = records::qso_line(entry.rec, time);
+    records::qso_record rec = entry.rec;
+    std::snprintf(rec.ora, sizeof rec.ora, "%s", entry.time.c_str());
+    std::string line = records::qso_line(rec);
     if (!entry.band_edge.empty()) put_frequency_word(line, entry.band_edge);
     return line;
 }

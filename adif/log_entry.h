@@ -3,7 +3,8 @@
 // log's format that fits its buffer (cut, or '?' for characters the log
 // cannot hold, each change told in a note), the frequency read as the file
 // means it (a decimal comma, kHz or Hz put right where that puts it in its
-// band), and what the record lacks told and counted. A date, time,
+// band; of several such readings, without BAND, the lowest band's, the
+// others named in the note), and what the record lacks told and counted. A date, time,
 // frequency or band of no form the log knows is an EntryError at its
 // offset: the record is then not stored.
 

@@ -93,6 +93,30 @@ TEST(AdifOtherLoggers, EveryQsoOfAReadableFileIsStored) {
           "FREQ \"3573\" read as 3.573 MHz, the file giving it in kHz\n",
           "FREQ \"abc\" is not a frequency; 14.000 MHz, in BAND 20m, written in its place"},
          {"not imported\n"}},
+        // A kHz or Hz reading without BAND that also reads as a microwave band
+        // in MHz: the lower band is the likely one, and the guess is told.
+        {"frequencies without BAND that are a band in MHz and another in kHz or Hz",
+         hdr + qso("IK2AAA", "<FREQ:5>10136") + qso("IK2BBB", "<FREQ:6>144300") + qso("IK2CCC", "<FREQ:7>7074000") +
+             qso("IK2DDD", "<FREQ:7>3500000") + qso("IK2EEE", "<FREQ:8>144300,5") + qso("IK2FFF", "<FREQ:7>5760000") +
+             qso("IK2GGG", "<FREQ:7>10368.1") + qso("IK2HHH", "<FREQ:4>3500"),
+         {record_line("IK2AAA 01/01/21 12:00 10.136000 FT8 - - -"),
+          record_line("IK2BBB 01/01/21 12:00 144.300003 FT8 - - -"),
+          record_line("IK2CCC 01/01/21 12:00 7.074000 FT8 - - -"),
+          record_line("IK2DDD 01/01/21 12:00 3.500000 FT8 - - -"),
+          record_line("IK2EEE 01/01/21 12:00 144.300507 FT8 - - -"),
+          record_line("IK2FFF 01/01/21 12:00 5760.000000 FT8 - - -"),
+          record_line("IK2GGG 01/01/21 12:00 10368.099609 FT8 - - -"),
+          record_line("IK2HHH 01/01/21 12:00 3.500000 FT8 - - -")},
+         {"FREQ \"10136\" read as 10.136 MHz, the file giving it in kHz, rather than 10136 MHz (3cm)\n",
+          "FREQ \"144300\" read as 144.3 MHz, the file giving it in kHz, rather than 144300 MHz (2mm)\n",
+          "FREQ \"7074000\" read as 7.074 MHz, the file giving it in Hz, rather than 7074000 MHz (submm)\n",
+          "FREQ \"3500000\" read as 3.5 MHz, the file giving it in Hz, rather than 3500000 MHz (submm) or 3500 MHz "
+          "(9cm)\n",
+          "FREQ \"144300,5\" read as 144.3005 MHz, the file giving it in kHz, with a decimal comma, rather than "
+          "144300.5 MHz (2mm)\n",
+          "FREQ \"5760000\" read as 5760 MHz, the file giving it in kHz, rather than 5760000 MHz (submm)\n",
+          "FREQ \"3500\" read as 3.5 MHz, the file giving it in kHz, rather than 3500 MHz (9cm)\n"},
+         {"not imported\n", "10368"}},
         {"lengths counted in characters",
          hdr +
              "<CALL:6>SP9ABC <QSO_DATE:8>20210101 <TIME_ON:4>1200 <FREQ:5>7.074 <MODE:3>FT8 <QTH:6>Kraków "

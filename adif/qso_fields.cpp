@@ -53,21 +53,64 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
     return true;
 }
 
-// Splits "a<sep>b<sep>c" (or "a<sep>b" when parts == 2) on one separator
-// taken from `seps`; false when the shape differs.
-bool split(std::string_view s, std::string_view seps, std::size_t parts, std::array<std::string_view, 3>& out) {
-    const std::size_t at = s.find_first_of(seps);
-    if (at == std::string_view::npos) return false;
-    const char sep = s[at];
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < parts; ++i) {
-        const std::size_t end = i + 1 < parts ? s.find(sep, start) : s.size();
-        if (end == std::string_view::npos) return false;
-        out[i] = s.substr(start, end - start);
-        start = end + 1;
+// Reads a run of digits at `at` as a number, at most `max` of them: their
+// count (0 when none).
+std::size_t digits(std::string_view s, std::size_t& at, std::size_t max, int& n) {
+    const std::size_t start = at;
+    n = 0;
+    while (at < s.size() && at - start < max && is_digit(s[at])) n = n * 10 + (s[at++] - '0');
+    return at - start;
+}
+
+// The typed date forms taken apart in one pass (the check asks this of
+// every record): d or dd, a separator of "/.-", m or mm, the same
+// separator, yy or yyyy; a real date.
+struct TypedDate {
+    int year, month, day;
+};
+std::optional<TypedDate> typed_date(std::string_view typed) {
+    std::size_t at = 0;
+    int day = 0, month = 0, year = 0;
+    const std::size_t day_digits = digits(typed, at, 2, day);
+    if (day_digits == 0 || at >= typed.size()) return std::nullopt;
+    const char sep = typed[at++];
+    if (sep != '/' && sep != '.' && sep != '-') return std::nullopt;
+    if (digits(typed, at, 2, month) == 0 || at >= typed.size() || typed[at++] != sep) return std::nullopt;
+    const std::size_t year_digits = digits(typed, at, 4, year);
+    if (at != typed.size() || (year_digits != 2 && year_digits != 4)) return std::nullopt;
+    if (year_digits == 2) year += year >= kPivotFirstYear % 100 ? 1900 : 2000;
+    if (!real_date(year, month, day)) return std::nullopt;
+    return TypedDate{year, month, day};
+}
+
+// The typed time forms taken apart in one pass, a closing Z aside: hhmm or
+// hhmmss, or h or hh, a separator of ":.", mm, and perhaps the same
+// separator and ss; a real time of day.
+struct TypedTime {
+    int hour, minute, second;
+    bool seconds;
+};
+std::optional<TypedTime> typed_time(std::string_view typed) {
+    if (!typed.empty() && (typed.back() == 'z' || typed.back() == 'Z')) typed.remove_suffix(1);
+    std::size_t at = 0;
+    TypedTime t{0, 0, 0, false};
+    if (all_digits(typed) && (typed.size() == 4 || typed.size() == 6)) {
+        digits(typed, at, 2, t.hour);
+        digits(typed, at, 2, t.minute);
+        t.seconds = digits(typed, at, 2, t.second) == 2;
+    } else {
+        if (digits(typed, at, 2, t.hour) == 0 || at >= typed.size()) return std::nullopt;
+        const char sep = typed[at++];
+        if (sep != ':' && sep != '.') return std::nullopt;
+        if (digits(typed, at, 2, t.minute) != 2) return std::nullopt;
+        if (at < typed.size()) {
+            if (typed[at++] != sep || digits(typed, at, 2, t.second) != 2) return std::nullopt;
+            t.seconds = true;
+        }
+        if (at != typed.size()) return std::nullopt;
     }
-    return out[parts - 1].find(sep) == std::string_view::npos &&
-           out[parts - 1].find_first_of(seps) == std::string_view::npos;
+    if (t.hour > 23 || t.minute > 59 || t.second > 59) return std::nullopt;
+    return t;
 }
 
 struct Band {
@@ -113,6 +156,7 @@ constexpr std::array<Band, 33> kBands{{
     {"submm", 300'000'000'000, 7'500'000'000'000},
 }};
 constexpr double kHighestMhz = 7'500'000.0;
+static_assert(kBands.front().lower_hz == static_cast<std::int64_t>(kLowestBandMhz * 1e6 + 0.5));
 
 const Band* find_band(std::string_view name) {
     for (const Band& b : kBands)
@@ -436,24 +480,17 @@ const ModeName* find_mode(const ModeName (&table)[N], std::string_view typed) {
 }  // namespace
 
 std::optional<std::string> adif_date(std::string_view typed) {
-    std::array<std::string_view, 3> p;
-    if (!split(typed, "/.-", 3, p)) return std::nullopt;
-    if (!all_digits(p[0]) || !all_digits(p[1]) || !all_digits(p[2])) return std::nullopt;
-    if (p[0].size() > 2 || p[1].size() > 2) return std::nullopt;
-    int year = number(p[2]);
-    if (p[2].size() == 2)
-        year += year >= kPivotFirstYear % 100 ? 1900 : 2000;
-    else if (p[2].size() != 4)
-        return std::nullopt;
-    const int month = number(p[1]), day = number(p[0]);
-    if (!real_date(year, month, day)) return std::nullopt;
+    const std::optional<TypedDate> d = typed_date(typed);
+    if (!d) return std::nullopt;
     std::string out;
-    two(out, year / 100);
-    two(out, year);
-    two(out, month);
-    two(out, day);
+    two(out, d->year / 100);
+    two(out, d->year);
+    two(out, d->month);
+    two(out, d->day);
     return out;
 }
+
+bool is_typed_date(std::string_view typed) { return typed_date(typed).has_value(); }
 
 std::optional<std::string> log_date(std::string_view yyyymmdd) {
     if (yyyymmdd.size() != 8 || !all_digits(yyyymmdd)) return std::nullopt;
@@ -471,31 +508,16 @@ std::optional<std::string> log_date(std::string_view yyyymmdd) {
 }
 
 std::optional<std::string> adif_time(std::string_view typed) {
-    if (!typed.empty() && (typed.back() == 'z' || typed.back() == 'Z')) typed.remove_suffix(1);
-    std::string_view h, m, s;
-    std::array<std::string_view, 3> p;
-    if (all_digits(typed) && (typed.size() == 4 || typed.size() == 6)) {
-        h = typed.substr(0, 2);
-        m = typed.substr(2, 2);
-        if (typed.size() == 6) s = typed.substr(4, 2);
-    } else if (split(typed, ":.", 3, p)) {
-        h = p[0], m = p[1], s = p[2];
-        if (s.size() != 2) return std::nullopt;
-    } else if (split(typed, ":.", 2, p)) {
-        h = p[0], m = p[1];
-    } else {
-        return std::nullopt;
-    }
-    if (!all_digits(h) || h.size() > 2 || !all_digits(m) || m.size() != 2) return std::nullopt;
-    if (!s.empty() && !all_digits(s)) return std::nullopt;
-    const int hh = number(h), mm = number(m), ss = s.empty() ? 0 : number(s);
-    if (hh > 23 || mm > 59 || ss > 59) return std::nullopt;
+    const std::optional<TypedTime> t = typed_time(typed);
+    if (!t) return std::nullopt;
     std::string out;
-    two(out, hh);
-    two(out, mm);
-    if (!s.empty()) two(out, ss);
+    two(out, t->hour);
+    two(out, t->minute);
+    if (t->seconds) two(out, t->second);
     return out;
 }
+
+bool is_typed_time(std::string_view typed) { return typed_time(typed).has_value(); }
 
 std::optional<std::string> log_time(std::string_view hhmm) {
     if ((hhmm.size() != 4 && hhmm.size() != 6) || !all_digits(hhmm)) return std::nullopt;

@@ -22,6 +22,8 @@ inline constexpr int kPivotLastYear = 2068;
 // A typed date (dd/mm/yy, d/m/yy, dd/mm/yyyy, dd.mm.yy, dd-mm-yy; one
 // separator throughout) as ADIF's YYYYMMDD, when it is a real date.
 std::optional<std::string> adif_date(std::string_view typed);
+// Whether adif_date() gives the word a value, asked without making it.
+bool is_typed_date(std::string_view typed);
 // YYYYMMDD back as the log's dd/mm/yy (dd/mm/yyyy outside the pivot years);
 // nullopt when it is no valid ADIF date.
 std::optional<std::string> log_date(std::string_view yyyymmdd);
@@ -30,6 +32,8 @@ std::optional<std::string> log_date(std::string_view yyyymmdd);
 // A typed time (10:40, 9:05, 1040, 10.40, 10:40:30, 104030, with or
 // without a closing Z) as HHMM or HHMMSS.
 std::optional<std::string> adif_time(std::string_view typed);
+// Whether adif_time() gives the word a value, asked without making it.
+bool is_typed_time(std::string_view typed);
 // HHMM or HHMMSS back as the log's hh:mm (the seconds dropped, as the
 // entry screen's times have none).
 std::optional<std::string> log_time(std::string_view hhmm);
@@ -45,6 +49,8 @@ std::optional<std::int64_t> frequency_hz(float freq_mhz);
 std::string freq_text(float freq_mhz);
 // The ADIF band a frequency lies in (edges included), or nullptr.
 const char* band_for(std::int64_t freq_hz);
+// The lowest band's lower edge (2190m): no frequency below it is in a band.
+inline constexpr double kLowestBandMhz = 0.1357;
 // The name as ADIF spells it ("40m", "70cm"), or nullptr for no band.
 const char* band_name(std::string_view band);
 // The frequency word an import writes for a QSO that gave its BAND alone:

@@ -145,6 +145,7 @@ std::string exported(const char* nome, const char* date, const char* time, float
     records::qso_record rec;
     std::snprintf(rec.nome, sizeof rec.nome, "%s", nome);
     std::snprintf(rec.a_code, sizeof rec.a_code, "%s", date);
+    std::snprintf(rec.ora, sizeof rec.ora, "%s", time);
     rec.freq = freq;
     std::snprintf(rec.modo, sizeof rec.modo, "%s", modo);
     std::snprintf(rec.num, sizeof rec.num, "59");
@@ -152,7 +153,7 @@ std::string exported(const char* nome, const char* date, const char* time, float
     std::snprintf(rec.bb, sizeof rec.bb, "-");
     std::string out;
     std::vector<std::string> ignored;
-    adif::qso_to_adif({rec, time, "(freq)"}, out, problems ? *problems : ignored);
+    adif::qso_to_adif({rec, "(freq)"}, out, problems ? *problems : ignored);
     return out;
 }
 

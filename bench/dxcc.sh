@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Times `karven dxcc` on a log3 of 1,000,000 QSOs (calls of many entities,
-# bands and modes), the text table and the PNG picture, against the same
+# bands and modes), the text table and the pictures (PNG and PDF, with the
+# coastlines of gmt-gshhg-low, and the PNG without them), against the same
 # run on 10,000 QSOs. Wall time and peak resident memory from GNU time.
+# The aim for the picture of a million QSOs with its coasts: under 1 s and
+# 64 MB.
 #
 #   bash bench/dxcc.sh [path/to/karven]     (default: build/karven)
 set -euo pipefail
@@ -22,17 +25,23 @@ make_log() {
     }' > "$2"
 }
 
+# run QSOS OUTPUT [COASTS]: COASTS is the folder of the coastlines
+# (default Debian's; a missing one draws the map without them).
 run() {
-    local n=$1 output=$2
-    make_log "$n" "$work/log3-$n"
-    /usr/bin/time -f "%e %M" -o "$work/time" \
+    local n=$1 output=$2 coasts=${3:-/usr/share/gmt-gshhg}
+    [[ -f "$work/log3-$n" ]] || make_log "$n" "$work/log3-$n"
+    KARVEN_GSHHG="$coasts" /usr/bin/time -f "%e %M" -o "$work/time" \
         "$karven" dxcc --log "$work/log3-$n" --lat 45 --lon 9 ${output:+--output "$work/$output"} \
         >"$work/out" 2>"$work/err"
     read -r seconds kb < "$work/time"
-    printf '%9d QSOs, %-9s %6.2f s, peak memory %6d KB; %s\n' "$n" "${output:-table:}" "$seconds" "$kb" \
-        "$(grep -m1 'Entities' "$work/out")"
+    local coastlines=""
+    [[ -n "$output" ]] && coastlines=$(grep -q 'no coastlines' "$work/err" && echo ", no coasts" || echo ", coasts")
+    printf '%9d QSOs, %-9s %6.2f s, peak memory %6d KB; %s%s\n' "$n" "${output:-table:}" "$seconds" "$kb" \
+        "$(grep -m1 'Entities' "$work/out")" "$coastlines"
 }
 
 run 10000 ""
 run 1000000 ""
 run 1000000 wall.png
+run 1000000 wall.pdf
+run 1000000 wall.png /nonexistent

@@ -16,11 +16,11 @@ set -u
 [ $# -eq 3 ] || [ $# -eq 4 ] || { echo "usage: $0 PATH/TO/karven MODE RATE [pty|ssh]" >&2; exit 2; }
 mode=$2 rate=$3 link=${4:-pty}
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../tests/support/test_script.sh"
+test_script "slow link figures" "$1"
 source "$here/../tests/support/x_terminal.sh"
 source "$here/../tests/support/sshd.sh"
-fail() { echo "slow link figures FAILED: $*" >&2; exit 1; }
-start_x_terminal_test "$1" slow
-trap 'stop_sshd; x_terminal_cleanup' EXIT
+start_x_terminal_test xterm
 start_xvfb "$work"
 mkdir "$work/d"
 : >"$work/d/telefon2"
@@ -36,9 +36,8 @@ ssh)
     run="$(ssh_to "$rate" "$work/log") -tt \"cd '$work/d' && exec $run\"" ;;
 *) fail "LINK is pty or ssh, not $link" ;;
 esac
-xterm -ti vt340 -geometry 120x45+0+0 -bw 0 -b 0 -xrm 'XTerm*numColorRegisters: 256' \
-    -e sh -c "TERM=$term; $run; date +%s.%N >'$work/done'" &
-term_pid=$!
+background term_pid xterm -ti vt340 -geometry 120x45+0+0 -bw 0 -b 0 -xrm 'XTerm*numColorRegisters: 256' \
+    -e sh -c "TERM=$term; $run; date +%s.%N >'$work/done'"
 sent() { awk '!/^#/ {n += $2} END {print n + 0}' "$work/log"; }
 # Until nothing more has come through for 1.5 s.
 quiet() {

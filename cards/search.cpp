@@ -8,6 +8,9 @@ namespace cards {
 
 namespace {
 
+// The typed key is a prefix of field 1, in any mix of case.
+constexpr records::KeyRule kByName{0, records::KeyRule::Match::Prefix, true};
+
 // The card in a box of double lines: three writes, LF line ends, and a form
 // feed in place of the last line end.
 void print_card(const card_file& file, const records::card_record& card) {
@@ -31,10 +34,7 @@ void search_cards(const card_file& file) {
     pc::gets_fresh(key, sizeof key);
 
     records::card_record card;
-    while (!in.eof()) {
-        records::skip_cards(in, {key, true}, [&](const char* nome) { return kit::begins_with_folded(nome, key); });
-        if (!records::read_card(in, card)) break;
-        if (!kit::begins_with_folded(card.nome, key)) continue;
+    while (records::find_card(in, card, kByName, key)) {
         pc::printf(file.search_format, card.nome, card.a_code, card.num, card.aa, card.bb);
         pc::getche();
         kit::draw_frame();

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "adif/qso_fields.h"
 #include "adif/text_fold.h"
 #include "core/ascii.h"
 #include "core/cp437.h"
@@ -48,6 +49,8 @@ const FileLayout& log_layout() {
         // The frequency's word: the reader takes one of up to kFreqWordSize - 2 characters.
         {kNameSize - 1, kFieldSize - 1, kFieldSize - 1, records::kFreqWordSize - 2, kFieldSize - 1, kFieldSize - 1,
          kFieldSize - 1, kFieldSize - 1},
+        1,
+        2,
     };
     return layout;
 }
@@ -60,6 +63,8 @@ const FileLayout& card_layout() {
         {"field 1", "field 2", "field 3", "field 4", "field 5", nullptr, nullptr, nullptr},
         {records::kNomeCap - 1, records::kFieldCap - 1, records::kFieldCap - 1, records::kFieldCap - 1,
          records::kFieldCap - 1, 0, 0, 0},
+        std::nullopt,
+        std::nullopt,
     };
     return layout;
 }
@@ -105,12 +110,17 @@ void FileCheck::found(std::size_t line, std::string message) {
     report_({line, std::move(message)}, false);
 }
 
+void FileCheck::noted(std::size_t line, std::string message) {
+    ++notes_;
+    report_({line, std::move(message), true}, true);
+}
+
 std::string FileCheck::shown_word(const Word& w) const {
     return shown(std::string_view(w.bytes, w.cut() ? kKeptBytes : w.size)) + (w.cut() ? "…" : "");
 }
 
 void FileCheck::byte_order_mark() {
-    report_({1, "a UTF-8 byte order mark (left by an editor) at the start; the program skips it"}, true);
+    noted(1, "a UTF-8 byte order mark (left by an editor) at the start; the program skips it");
 }
 
 void FileCheck::start_line() {
@@ -124,7 +134,7 @@ void FileCheck::start_line() {
     slot_ = 0;
     line_records_ = 0;
     line_findings_.clear();
-    line_findings_dropped_ = 0;
+    line_findings_dropped_ = line_notes_dropped_ = 0;
 }
 
 namespace {
@@ -282,7 +292,7 @@ void FileCheck::plain_window(const char* p, unsigned n, unsigned readable, const
             if (line_findings_.size() < 1000)
                 line_findings_.push_back(std::move(f));
             else
-                ++line_findings_dropped_;
+                ++(f.note ? line_notes_dropped_ : line_findings_dropped_);
         }
     }
 }
@@ -314,7 +324,7 @@ void FileCheck::end_line() {
                 ++records_;
                 std::vector<Finding> found_here;
                 whole_record(pending_, found_here);
-                for (Finding& f : found_here) found(f.line, std::move(f.message));
+                for (Finding& f : found_here) take(f);
                 pending_count_ = 0;
             }
             return;
@@ -324,11 +334,14 @@ void FileCheck::end_line() {
     }
     if (words_ % n == 0) {
         records_ += line_records_;
-        for (Finding& f : line_findings_) found(f.line, std::move(f.message));
+        for (Finding& f : line_findings_) take(f);
         if (line_findings_dropped_ > 0)
             found(line_,
                   "and " + std::to_string(line_findings_dropped_) + " more problems of the records on this line");
         problems_ += line_findings_dropped_ > 0 ? line_findings_dropped_ - 1 : 0;
+        if (line_notes_dropped_ > 0)
+            noted(line_, "and " + std::to_string(line_notes_dropped_) + " more notes of the records on this line");
+        notes_ += line_notes_dropped_ > 0 ? line_notes_dropped_ - 1 : 0;
     } else if (words_ < n) {
         for (std::size_t i = 0; i < words_; ++i) copy_word(pending_[i], listed_[i]);
         pending_count_ = words_;
@@ -364,10 +377,25 @@ void FileCheck::whole_record(const Word* words, std::vector<Finding>& into) cons
             into.push_back({w.line, std::string("the ") + layout_.word_names[i] + " \"" + shown_word(w) +
                                         "\" is not a number; the program shows no frequency for this QSO"});
         const std::size_t max = layout_.max_bytes[i];
-        if (max != 0 && w.size > max)
+        if (max != 0 && w.size > max) {
             into.push_back({w.line, std::string("the ") + layout_.word_names[i] + " \"" + shown_word(w) + "\" has " +
                                         std::to_string(w.size) + " characters; the program keeps " +
                                         std::to_string(max)});
+            continue;
+        }
+        // What the export cannot write it leaves out: worth a note, as a
+        // date typed in a form of one's own is no damage to the program.
+        const std::string_view word(w.bytes, w.cut() ? kKeptBytes : w.size);
+        if (layout_.date_word == i && word != adif::kNoValue && !adif::is_typed_date(word))
+            into.push_back({w.line,
+                            "the date \"" + shown_word(w) + "\" is not a date of the form dd/mm/yy; " +
+                                "adif-export leaves this QSO's QSO_DATE out",
+                            true});
+        if (layout_.time_word == i && word != adif::kNoValue && !adif::is_typed_time(word))
+            into.push_back({w.line,
+                            "the time \"" + shown_word(w) + "\" is not a time of the form hh:mm; " +
+                                "adif-export leaves this QSO's TIME_ON out",
+                            true});
     }
 }
 
@@ -413,7 +441,7 @@ PartCheck check_part(int fd, std::uint64_t start, std::size_t part_size, const F
     }
     FileCheck check(layout, [](const Finding&, bool) {});
     check.feed(std::string_view(buf + begin, end - begin));
-    if (check.problems() > 0 || !check.between_records()) return {};
+    if (check.problems() > 0 || check.notes() > 0 || !check.between_records()) return {};
     return {true, start - 1 + begin, start - 1 + end, check.lines(), check.records()};
 }
 

@@ -32,6 +32,9 @@ struct FileLayout {
     std::optional<std::size_t> number_word;  // the index of the word that must be a number
     std::array<const char*, kMaxWords> word_names;
     std::array<std::size_t, kMaxWords> max_bytes;  // 0: no limit
+    // The words that must be a date and a time of a form adif-export
+    // writes (else a note: the export leaves them out).
+    std::optional<std::size_t> date_word, time_word;
 };
 const FileLayout& log_layout();
 const FileLayout& card_layout();
@@ -39,6 +42,7 @@ const FileLayout& card_layout();
 struct Finding {
     std::size_t line;
     std::string message;  // UTF-8
+    bool note = false;    // worth saying, but no problem
 };
 
 // What a word of the file is to the check: its first kKeptBytes bytes and
@@ -87,6 +91,7 @@ public:
 
     std::size_t records() const { return records_; }
     std::size_t problems() const { return problems_; }
+    std::size_t notes() const { return notes_; }
     std::size_t lines() const { return line_; }  // begun so far
     // At the start of a line, with no record pending from the lines before:
     // where a check of the lines that follow starts the same from scratch.
@@ -111,6 +116,8 @@ private:
     void whole_record(const Word* words, std::vector<Finding>& into) const;
     void short_record(const Word* words, std::size_t count, std::string_view why);
     void found(std::size_t line, std::string message);
+    void noted(std::size_t line, std::string message);
+    void take(Finding& f) { f.note ? noted(f.line, std::move(f.message)) : found(f.line, std::move(f.message)); }
     std::string shown_word(const Word& w) const;
 
     const FileLayout& layout_;
@@ -120,7 +127,7 @@ private:
     const char* window_start_ = nullptr;
     const char* window_end_ = nullptr;
     std::size_t line_ = 0;
-    std::size_t records_ = 0, problems_ = 0;
+    std::size_t records_ = 0, problems_ = 0, notes_ = 0;
     bool in_line_ = false;
     // The line so far: its length, its bytes no editor shows, its UTF-8.
     std::size_t column_ = 0, bad_ = 0, first_bad_ = 0;
@@ -142,7 +149,7 @@ private:
     Word group_[kMaxWords];
     std::size_t line_records_ = 0;
     std::vector<Finding> line_findings_;
-    std::size_t line_findings_dropped_ = 0;
+    std::size_t line_findings_dropped_ = 0, line_notes_dropped_ = 0;
     Word pending_[kMaxWords];  // a record begun on an earlier line
     std::size_t pending_count_ = 0;
 };

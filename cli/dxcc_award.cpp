@@ -17,6 +17,7 @@
 #include "core/cp437.h"
 #include "core/file_io.h"
 #include "core/module.h"
+#include "printer/coastlines.h"
 #include "printer/pdf_module.h"
 
 namespace cli::award {
@@ -25,12 +26,19 @@ namespace {
 
 // The award's groups of ADIF modes: CW; phone (voice, and the image modes
 // the award counts with it); every other mode ADIF names is data.
-int group_of(const adif::AdifMode& m) {
-    const std::string_view mode = m.mode;
+int group_of(std::string_view mode) {
     if (mode == "CW") return 0;
     for (const std::string_view phone : {"SSB", "AM", "FM", "DIGITALVOICE", "SSTV", "ATV", "FAX"})
         if (mode == phone) return 1;
     return 2;
+}
+
+// LoTW's mode groups, as its reports name a QSO's mode.
+int lotw_group(std::string_view typed) {
+    const std::string mode = adif::upper_ascii(typed);
+    if (mode == "DATA") return 2;
+    if (mode == "PHONE" || mode == "IMAGE") return 1;
+    return -1;
 }
 
 // The band of a frequency, remembered: a log holds few distinct frequencies
@@ -84,6 +92,7 @@ std::vector<std::string> totals_lines(const Tally& tally, By by) {
     std::vector<std::string> lines{"Entities: " + std::to_string(tally.worked.size())};
     if (by != By::Mode) lines.push_back("Entity-band slots: " + std::to_string(tally.band_slots()));
     if (by != By::Band) lines.push_back("Entity-mode slots: " + std::to_string(tally.mode_slots()));
+    if (!tally.deleted.empty()) lines.push_back("Deleted entities: " + std::to_string(tally.deleted.size()));
     return lines;
 }
 
@@ -93,21 +102,32 @@ std::string totals_text(const Tally& tally, By by) {
     return out;
 }
 
+}  // namespace
+
 printer::WallChart wall_chart(const Tally& tally, const dxcc::PrefixTable& countries, const Options& options,
                               std::pair<double, double> station, const std::string& locator) {
     printer::WallChart chart;
-    chart.title = "DXCC - " + adif::terminal_safe(options.log_path);  // valid UTF-8 for cairo
+    // Valid UTF-8 for cairo, whatever the log's name or the call hold.
+    chart.title =
+        "DXCC - " + adif::terminal_safe(options.station_call.empty() ? options.log_path : options.station_call);
     char where[64];
     std::snprintf(where, sizeof where, "%.2f%c %.2f%c", std::abs(station.first), station.first < 0 ? 'S' : 'N',
                   std::abs(station.second), station.second < 0 ? 'W' : 'E');
-    chart.subtitle =
-        "Great-circle map centred on " + (locator.empty() ? "" : adif::terminal_safe(locator) + " ") + where;
+    std::string subtitle;
+    if (!options.station_call.empty()) subtitle += adif::terminal_safe(options.log_path) + ", ";
+    subtitle += tally.last_date.empty() ? "no QSO with a date" : "last QSO " + shown_date(tally.last_date);
+    subtitle += " \u00b7 country file " +
+                (countries.version().empty() ? std::string("of no version") : adif::terminal_safe(countries.version()));
+    subtitle +=
+        " \u00b7 great-circle map centred on " + (locator.empty() ? "" : adif::terminal_safe(locator) + " ") + where;
+    chart.subtitle = subtitle;
     chart.centre_lat = station.first;
     chart.centre_lon = station.second;
-    for (const Worked& w : tally.worked) {
-        const dxcc::Entity& e = countries.entities()[w.entity];
-        chart.dots.push_back({e.lat, e.lon, std::popcount(w.bands), e.prefix});
-    }
+    for (const std::vector<Worked>* list : {&tally.worked, &tally.deleted})
+        for (const Worked& w : *list) {
+            const dxcc::Entity& e = countries.entity(w.entity);
+            chart.dots.push_back({e.lat, e.lon, std::popcount(w.bands), e.prefix, e.deleted});
+        }
     if (!tally.per_year.empty())
         for (int year = tally.per_year.begin()->first; year <= tally.per_year.rbegin()->first; ++year) {
             const auto it = tally.per_year.find(year);
@@ -117,17 +137,25 @@ printer::WallChart wall_chart(const Tally& tally, const dxcc::PrefixTable& count
     for (std::size_t i = 0; i < kModeGroups.size(); ++i) chart.modes.push_back({kModeGroups[i], tally.per_mode[i]});
     chart.totals = totals_lines(tally, options.by);
     std::size_t qsos = 0;
-    for (const Worked& w : tally.worked) qsos += w.qsos;
+    for (const std::vector<Worked>* list : {&tally.worked, &tally.deleted})
+        for (const Worked& w : *list) qsos += w.qsos;
     chart.totals.push_back("QSOs counted: " + std::to_string(qsos) + " of " + std::to_string(tally.records));
     chart.totals.push_back("Calls with no entity: " + std::to_string(tally.unresolved.size()));
+    chart.coast_folder = coastline_folder();
     return chart;
 }
 
-}  // namespace
+std::string coastline_folder() {
+    if (const char* env = std::getenv(printer::kGshhgVariable); env && *env) return env;
+    return printer::kGshhgFolder;
+}
 
 int mode_group(const char* typed) {
-    const std::optional<adif::AdifMode> mode = adif::adif_mode(typed);
-    return mode ? group_of(*mode) : -1;
+    if (const std::optional<adif::AdifMode> mode = adif::adif_mode(typed)) return group_of(mode->mode);
+    // The rig's words: a data mode (PKTUSB, USB-D) stands for whatever data
+    // mode the computer ran.
+    if (const std::optional<adif::AdifMode> rig = adif::rig_mode(typed)) return rig->mode ? group_of(rig->mode) : 2;
+    return lotw_group(typed);
 }
 
 std::size_t Tally::band_slots() const {
@@ -144,29 +172,28 @@ std::size_t Tally::mode_slots() const {
 
 Tally count(const dxcc::PrefixTable& countries, core::WordReader& log) {
     Tally tally;
-    const std::vector<dxcc::Entity>& entities = countries.entities();
-    std::vector<Worked> by_entity(entities.size());
+    std::vector<Worked> by_entity(countries.entity_count());
     Remembered remembered;
     records::qso_record rec;
-    records::qso_time time;
-    records::for_each_qso(log, rec, time, [&](const records::qso_record& r) {
+    records::for_each_qso(log, rec, [&](const records::qso_record& r) {
         const std::size_t number = ++tally.records;
-        const std::string_view call = dxcc::strip_call(r.nome);
-        if (!adif::is_call_sign(call)) {
+        const std::optional<std::string> date = adif::adif_date(r.a_code);
+        const adif::StationPlace word = adif::station_place(r.nome, &countries, date ? dxcc::date_of(*date) : 0);
+        if (!word.call) {
             ++tally.names;
             return;
         }
-        const std::optional<dxcc::Location> at = countries.resolve(call);
-        if (!at) {
+        if (!word.where) {
             tally.unresolved.emplace_back(number, core::cp437::to_utf8(r.nome));
             return;
         }
-        const std::size_t index = static_cast<std::size_t>(at->award - entities.data());
+        const std::size_t index = countries.index_of(word.where->award);
         Worked& w = by_entity[index];
         w.entity = index;
         ++w.qsos;
-        if (const std::optional<std::string> date = adif::adif_date(r.a_code)) {
+        if (date) {
             if (w.first_date.empty() || *date < w.first_date) w.first_date = *date;
+            if (*date > tally.last_date) tally.last_date = *date;
             ++tally.per_year[std::atoi(date->substr(0, 4).c_str())];
         }
         if (const int band = remembered.band(r); band >= 0) {
@@ -179,9 +206,12 @@ Tally count(const dxcc::PrefixTable& countries, core::WordReader& log) {
         }
     });
     for (const Worked& w : by_entity)
-        if (w.qsos > 0) tally.worked.push_back(w);
-    std::sort(tally.worked.begin(), tally.worked.end(),
-              [&](const Worked& a, const Worked& b) { return entities[a.entity].prefix < entities[b.entity].prefix; });
+        if (w.qsos > 0) (countries.entity(w.entity).deleted ? tally.deleted : tally.worked).push_back(w);
+    const auto by_prefix = [&](const Worked& a, const Worked& b) {
+        return countries.entity(a.entity).prefix < countries.entity(b.entity).prefix;
+    };
+    std::sort(tally.worked.begin(), tally.worked.end(), by_prefix);
+    std::sort(tally.deleted.begin(), tally.deleted.end(), by_prefix);
     return tally;
 }
 
@@ -192,23 +222,34 @@ std::string table_text(const Tally& tally, const dxcc::PrefixTable& countries, B
             tally.records, tally.worked.size());
     // The names as wide as the longest shown.
     int width = 6;
-    for (const Worked& w : tally.worked)
-        width = std::max(width, static_cast<int>(countries.entities()[w.entity].name.size()));
-    appendf(out, "%-7s %-*s %-4s %6s  %-10s", "Prefix", width, "Entity", "Cont", "QSOs", "First QSO");
-    if (bands)
-        for (const char* band : kBands) appendf(out, " %4s", band);
-    if (modes)
-        for (const char* group : kModeGroups) appendf(out, " %3s", group);
-    out += '\n';
-    for (const Worked& w : tally.worked) {
-        const dxcc::Entity& e = countries.entities()[w.entity];
-        appendf(out, "%-7s %-*s %-4s %6zu  %-10s", e.prefix.c_str(), width, e.name.c_str(), e.continent.data(), w.qsos,
-                shown_date(w.first_date).c_str());
+    for (const std::vector<Worked>* list : {&tally.worked, &tally.deleted})
+        for (const Worked& w : *list) width = std::max(width, static_cast<int>(countries.entity(w.entity).name.size()));
+    const auto heading = [&] {
+        appendf(out, "%-7s %-*s %-4s %6s  %-10s", "Prefix", width, "Entity", "Cont", "QSOs", "First QSO");
         if (bands)
-            for (std::size_t i = 0; i < kBands.size(); ++i) out += (w.bands >> i & 1) ? "    x" : "    .";
+            for (const char* band : kBands) appendf(out, " %4s", band);
         if (modes)
-            for (std::size_t i = 0; i < kModeGroups.size(); ++i) out += (w.modes >> i & 1) ? "   x" : "   .";
+            for (const char* group : kModeGroups) appendf(out, " %3s", group);
         out += '\n';
+    };
+    const auto rows = [&](const std::vector<Worked>& list) {
+        for (const Worked& w : list) {
+            const dxcc::Entity& e = countries.entity(w.entity);
+            appendf(out, "%-7s %-*s %-4s %6zu  %-10s", e.prefix.c_str(), width, e.name.c_str(), e.continent.data(),
+                    w.qsos, shown_date(w.first_date).c_str());
+            if (bands)
+                for (std::size_t i = 0; i < kBands.size(); ++i) out += (w.bands >> i & 1) ? "    x" : "    .";
+            if (modes)
+                for (std::size_t i = 0; i < kModeGroups.size(); ++i) out += (w.modes >> i & 1) ? "   x" : "   .";
+            out += '\n';
+        }
+    };
+    heading();
+    rows(tally.worked);
+    if (!tally.deleted.empty()) {
+        out += "\nDeleted entities (QSOs before a change of the list, counted apart):\n";
+        heading();
+        rows(tally.deleted);
     }
     out += '\n';
     out += totals_text(tally, by);
@@ -241,10 +282,11 @@ std::optional<std::pair<double, double>> locator_position(std::string_view loc) 
 
 namespace {
 
+// A name ending in .pdf, .png or .svg, in either case (MAP.PNG too).
 bool picture_name(const std::string& path) {
-    for (const char* ext : {".pdf", ".png", ".svg"})
-        if (path.size() > 4 && path.compare(path.size() - 4, 4, ext) == 0) return true;
-    return false;
+    if (path.size() <= 4) return false;
+    const std::string ext = adif::upper_ascii(std::string_view(path).substr(path.size() - 4));
+    return ext == ".PDF" || ext == ".PNG" || ext == ".SVG";
 }
 
 bool write_text(const std::string& path, const std::string& text, std::string& error) {
@@ -313,12 +355,14 @@ int run_dxcc(const Options& options) {
     std::vector<std::string> problems;
     std::string error;
     const std::optional<dxcc::PrefixTable> countries = dxcc::PrefixTable::load(cty, problems, error);
+    // The damaged lines first, those of a file refused for them too.
+    for (const std::string& p : problems)
+        std::fprintf(stderr, "karven dxcc: %s: %s (skipped)\n", adif::terminal_safe(cty).c_str(),
+                     adif::terminal_safe(p).c_str());
     if (!countries) {
         std::fprintf(stderr, "karven dxcc: %s\n", dxcc::missing_file_message(cty, error).c_str());
         return 2;
     }
-    for (const std::string& p : problems)
-        std::fprintf(stderr, "karven dxcc: %s: %s (skipped)\n", cty.c_str(), adif::terminal_safe(p).c_str());
 
     core::WordReader log;
     if (!log.open(options.log_path.c_str())) {
@@ -340,6 +384,8 @@ int run_dxcc(const Options& options) {
         return 0;
     }
     const printer::WallChart chart = wall_chart(tally, *countries, options, *station, loc);
+    if (const std::string notice = pdf->coastline_notice(chart.coast_folder); !notice.empty())
+        std::fprintf(stderr, "karven dxcc: %s\n", adif::terminal_safe(notice).c_str());
     std::string error_text;
     if (!pdf->draw_wall_chart(chart, options.output, error_text)) {
         std::fprintf(stderr, "karven dxcc: cannot write %s: %s\n", options.output.c_str(), error_text.c_str());

@@ -1,10 +1,13 @@
 #pragma once
 // karven dxcc: the DXCC award from the log. Each QSO's call (the first
-// word, when it is a call: adif/dxcc_fields.h is_call) is resolved in the
-// country file; the entities worked are counted with their QSOs, first
-// date, and the bands (160 m to 70 cm) and mode groups (CW, phone, data)
-// they were worked on. The log is read once, front to back; memory grows
-// with the entities (a few hundred) and the calls that resolve to none.
+// word, when it is a call: adif/dxcc_fields.h station_word) is resolved in
+// the country file on the QSO's date; the entities worked are counted
+// with their QSOs, first date, and the bands (160 m to 70 cm) and mode
+// groups (CW, phone, data) they were worked on. Deleted entities (a QSO
+// before a change of the list, dxcc/entity_dates.h) are counted apart, as
+// the award counts them. The log is read once, front to back; memory
+// grows with the entities (a few hundred) and the calls that resolve to
+// none.
 //
 // Output: the award table as text (standard output, or --output FILE), or
 // with --output FILE.pdf/.png/.svg a one-page picture drawn by the PDF
@@ -23,13 +26,14 @@
 
 #include "dxcc/prefix_table.h"
 #include "core/word_reader.h"
+#include "printer/wall_chart.h"
 #include "records/qso_record.h"
 
 namespace cli::award {
 
 // The award's bands in ADIF's spelling, and their column labels.
-inline constexpr std::array<const char*, 13> kBands{"160m", "80m", "60m", "40m", "30m", "20m", "17m",
-                                                    "15m",  "12m", "10m", "6m",  "2m",  "70cm"};
+inline constexpr std::array<const char*, 14> kBands{"160m", "80m", "60m", "40m", "30m", "20m", "17m",
+                                                    "15m",  "12m", "10m", "6m",  "4m",  "2m",  "70cm"};
 inline constexpr std::array<const char*, 3> kModeGroups{"CW", "PH", "DG"};
 enum class By { Band, Mode, Both };
 
@@ -44,11 +48,14 @@ struct Worked {
 struct Tally {
     std::size_t records = 0;
     std::vector<Worked> worked;                                   // by primary prefix
+    std::vector<Worked> deleted;                                  // the deleted entities, the same way
     std::vector<std::pair<std::size_t, std::string>> unresolved;  // record number, the call (UTF-8)
     std::size_t names = 0;                                        // records whose first word is no call sign
     std::map<int, std::size_t> per_year;
     std::array<std::size_t, kBands.size()> per_band{};
     std::array<std::size_t, kModeGroups.size()> per_mode{};
+    std::string last_date;  // YYYYMMDD of the latest QSO, "" when none had a date
+    // Of the current entities, as the award counts them.
     std::size_t band_slots() const;
     std::size_t mode_slots() const;
 };
@@ -59,7 +66,9 @@ Tally count(const dxcc::PrefixTable& countries, core::WordReader& log);
 // The award table as the command prints it.
 std::string table_text(const Tally& tally, const dxcc::PrefixTable& countries, By by, const std::string& log_name);
 
-// The mode group of a typed mode (-1: none), as the award counts it.
+// The mode group of a typed mode (-1: none), as the award counts it: the
+// ADIF modes, the rig's modes as the export maps them (PKTUSB and USB-D
+// are data), and LoTW's groups (DATA, PHONE, IMAGE).
 int mode_group(const char* typed);
 
 // The centre of a Maidenhead locator (JN45, JN45LL), north and east
@@ -73,7 +82,17 @@ struct Options {
     std::string cty;      // --cty
     std::string locator;  // --locator (else KARVEN_LOCATOR)
     std::optional<double> lat, lon;
+    std::string station_call;  // the station's own call, for the picture's title; empty: none known
 };
 int run_dxcc(const Options& options);
+
+// The picture's contents: the title (the station's call when known, else
+// the log's name), the last QSO's date, the country file's version, the
+// dots, the charts and the totals.
+printer::WallChart wall_chart(const Tally& tally, const dxcc::PrefixTable& countries, const Options& options,
+                              std::pair<double, double> station, const std::string& locator);
+
+// Where the picture finds its coastlines: $KARVEN_GSHHG, else Debian's folder.
+std::string coastline_folder();
 
 }  // namespace cli::award

@@ -16,6 +16,7 @@
 #include "adif/import.h"
 #include "adif/text_fold.h"
 #include "core/module.h"
+#include "core/version.h"
 #include "printer/pdf_module.h"
 #include "printer/print_pdf.h"
 #include "records/data_files.h"
@@ -105,13 +106,19 @@ int usage_error(const char* usage, std::string_view what) {
     return 2;
 }
 
-bool is_help(std::string_view arg) { return arg == "--help" || arg == "-h"; }
+// --help and --version, wherever they stand among a subcommand's
+// arguments: the status to end with, or nullopt for any other argument.
+std::optional<int> help_or_version(std::string_view arg, const char* usage) {
+    if (arg == "--help" || arg == "-h") return std::fputs(usage, stdout), 0;
+    if (arg == "--version") return print_version();
+    return std::nullopt;
+}
 
 int export_command(Args args) {
     adif::ExportOptions options;
     std::string cty;
     while (!args.done()) {
-        if (is_help(args.peek())) return std::fputs(kExportUsage, stdout), 0;
+        if (const auto done = help_or_version(args.peek(), kExportUsage)) return *done;
         std::string data_mode;
         if (args.option_value("--data-mode", data_mode)) {
             const std::optional<adif::AdifMode> mode = adif::adif_mode(data_mode);
@@ -141,7 +148,7 @@ int export_command(Args args) {
 int dxcc_command(Args args) {
     award::Options options;
     while (!args.done()) {
-        if (is_help(args.peek())) return std::fputs(kDxccUsage, stdout), 0;
+        if (const auto done = help_or_version(args.peek(), kDxccUsage)) return *done;
         std::string by, degrees;
         const bool lat = args.peek().starts_with("--lat");
         if (args.option_value("--log", options.log_path) || args.option_value("--output", options.output) ||
@@ -175,7 +182,7 @@ int import_command(Args args) {
     adif::ImportOptions options;
     bool have_file = false;
     while (!args.done()) {
-        if (is_help(args.peek())) return std::fputs(kImportUsage, stdout), 0;
+        if (const auto done = help_or_version(args.peek(), kImportUsage)) return *done;
         if (args.peek() == "--dry-run") {
             options.dry_run = true;
             args.take();
@@ -195,7 +202,7 @@ int wsjtx_log_command(Args args) {
     WsjtxLogOptions options;
     std::string value;
     while (!args.done()) {
-        if (is_help(args.peek())) return std::fputs(kWsjtxLogUsage, stdout), 0;
+        if (const auto done = help_or_version(args.peek(), kWsjtxLogUsage)) return *done;
         if (args.option_value("--listen", value)) {
             std::string error;
             const std::optional<wsjtx::Endpoint> at = wsjtx::parse_endpoint(value, error);
@@ -213,7 +220,7 @@ int wsjtx_log_command(Args args) {
 int check_command(Args args) {
     CheckOptions options = default_check_options();
     while (!args.done()) {
-        if (is_help(args.peek())) return std::fputs(kCheckUsage, stdout), 0;
+        if (const auto done = help_or_version(args.peek(), kCheckUsage)) return *done;
         CheckTarget* target = nullptr;
         std::string value;
         if (args.option_value("--fix-utf8", value)) {
@@ -237,7 +244,7 @@ int print_pdf_command(Args args) {
     printer::PrintPdfOptions options;
     bool have_input = false;
     while (!args.done()) {
-        if (is_help(args.peek())) return std::fputs(kPrintPdfUsage, stdout), 0;
+        if (const auto done = help_or_version(args.peek(), kPrintPdfUsage)) return *done;
         std::string paper;
         if (args.option_value("--output", options.output)) {
             if (options.output.empty()) return usage_error(kPrintPdfUsage, "print-pdf: --output needs a file");
@@ -269,6 +276,8 @@ int print_pdf_command(Args args) {
 
 }  // namespace
 
+int print_version() { return std::printf("karven %s\n", core::version()) > 0 && std::fflush(stdout) == 0 ? 0 : 1; }
+
 const char* subcommands_help() {
     return "subcommands (karven SUBCOMMAND --help tells more of each):\n"
            "  adif-export         write the log as an ADIF file for other loggers\n"
@@ -279,15 +288,30 @@ const char* subcommands_help() {
            "  print-pdf [INPUT]   turn a printer stream (prn) into PDF pages\n";
 }
 
+namespace {
+
+struct Subcommand {
+    std::string_view name;
+    int (*run)(Args args);
+};
+constexpr Subcommand kSubcommands[] = {
+    {"adif-export", export_command}, {"adif-import", import_command},  {"check", check_command},
+    {"dxcc", dxcc_command},          {"wsjtx-log", wsjtx_log_command}, {"print-pdf", print_pdf_command},
+};
+
+const Subcommand* find_subcommand(std::string_view name) {
+    for (const Subcommand& s : kSubcommands)
+        if (s.name == name) return &s;
+    return nullptr;
+}
+
+}  // namespace
+
+bool is_subcommand(std::string_view name) { return find_subcommand(name) != nullptr; }
+
 std::optional<int> run_subcommand(int argc, char** argv) {
     if (argc < 2) return std::nullopt;
-    const std::string_view name = argv[1];
-    if (name == "adif-export") return export_command(Args(argc, argv));
-    if (name == "adif-import") return import_command(Args(argc, argv));
-    if (name == "check") return check_command(Args(argc, argv));
-    if (name == "dxcc") return dxcc_command(Args(argc, argv));
-    if (name == "wsjtx-log") return wsjtx_log_command(Args(argc, argv));
-    if (name == "print-pdf") return print_pdf_command(Args(argc, argv));
+    if (const Subcommand* s = find_subcommand(argv[1])) return s->run(Args(argc, argv));
     return std::nullopt;
 }
 

@@ -114,32 +114,25 @@ TEST(WordReader, AReadErrorInTheMiddleIsAnErrorNotTheEnd) {
 }
 
 // A search for the records whose first word begins with "xy", in a file of
-// eight-word records: passing over records with skip_records() (prefix
-// "x") or reading every one; the last word of each record found, then eof()
-// and failed().
-// `on_ask` runs whenever keep() is asked.
+// eight-word records: passing over records with skip_records() or reading
+// every one; the last word of each record found, then eof() and failed().
+// `on_part` runs whenever a pass goes on to the next part of the file.
 std::vector<std::string> search_x(
-    const char* path, bool skip, void (*on_ask)() = [] {}) {
+    const char* path, bool skip, void (*on_part)() = [] {}) {
     core::WordReader in;
     EXPECT_TRUE(in.open(path));
     char words[8][32];
     std::vector<core::WordReader::WordSlot> slots;
     for (auto& w : words) slots.push_back({w, sizeof w});
-    struct Ask {
-        char* key;
-        void (*on_ask)();
-    } ask{words[0], on_ask};
-    auto keep = [](void* a) {
-        static_cast<Ask*>(a)->on_ask();
-        return std::strncmp(static_cast<Ask*>(a)->key, "xy", 2) == 0;
-    };
+    core::WordReader::watch_scan_parts(on_part);
     std::vector<std::string> found;
     while (!in.eof()) {
-        if (skip) in.skip_records(8, 0, slots[0], {"x"}, keep, &ask);
+        if (skip) in.skip_records(8, {0, sizeof words[0], "xy"});
         const std::size_t n = in.read_words(slots);
         in.skip_space();
         if (n > 0 && std::strncmp(words[0], "xy", 2) == 0) found.push_back(n == 8 ? words[7] : "damaged");
     }
+    core::WordReader::watch_scan_parts(nullptr);
     found.push_back(in.eof() ? "eof" : "not eof");
     found.push_back(in.failed() ? "failed" : "not failed");
     return found;
@@ -156,33 +149,33 @@ std::string x_records(std::size_t count) {
 }
 
 // Another program cuts the file short while the search passes over it
-// (here keep() does, when it is asked for the n-th time and turns the
-// record down): the search ends where reading every record of the shorter
-// file ends. The cut falls in the part read first or in a later one,
-// mid-record or on a page boundary.
+// (here the test does, when the pass goes on to its n-th part): the search
+// ends where reading every record of the shorter file ends. The cut falls
+// in the part read first or in a later one, mid-record or on a page
+// boundary; the later ones while helper threads count the parts ahead.
 TEST(WordReader, AFileCutShortDuringAPassIsReadToItsNewEnd) {
-    const std::string whole = x_records(120000);  // about 5 MB; asked every 100 records, "xy" at the 7th
+    const std::string whole = x_records(120000);  // about 5 MB, "xy" at the 7th record
     ASSERT_GT(whole.size(), 4u << 20);
     struct Cut {
         std::size_t at;
-        int ask;
+        int part;
     };
-    for (const Cut cut : {Cut{1 << 20, 3}, Cut{(1 << 20) + 1234, 3}, Cut{(3 << 20) + 77, 600}, Cut{3 << 20, 600}}) {
+    for (const Cut cut : {Cut{1 << 20, 2}, Cut{(1 << 20) + 1234, 2}, Cut{(3 << 20) + 77, 18}, Cut{3 << 20, 18}}) {
         const TempFile shorter(whole.substr(0, cut.at));
         const std::vector<std::string> expected = search_x(shorter.path.c_str(), false);
         static std::string s_path;
         static Cut s_cut;
-        static int s_asked;
+        static int s_parts;
         const TempFile file(whole);
         s_path = file.path;
         s_cut = cut;
-        s_asked = 0;
+        s_parts = 0;
         const std::vector<std::string> got = search_x(file.path.c_str(), true, [] {
-            if (++s_asked == s_cut.ask) {
+            if (++s_parts == s_cut.part) {
                 ASSERT_EQ(::truncate(s_path.c_str(), static_cast<off_t>(s_cut.at)), 0);
             }
         });
-        EXPECT_GE(s_asked, cut.ask);
+        EXPECT_GE(s_parts, cut.part);
         EXPECT_EQ(got, expected) << "cut at " << cut.at;
         EXPECT_EQ(got.front(), "7");
     }
@@ -208,10 +201,9 @@ TEST(WordReader, AKeptRecordIsTheNextOneRead) {
             char words[8][32];
             std::vector<core::WordReader::WordSlot> slots;
             for (auto& w : words) slots.push_back({w, sizeof w});
-            auto keep = [](void* key) { return std::strcmp(static_cast<char*>(key), "Key") == 0; };
             bool found = false;
             while (!found && !in.eof()) {
-                found = in.skip_records(8, key_word, slots[key_word], {"K"}, keep, words[key_word]);
+                found = in.skip_records(8, {key_word, sizeof words[key_word], "Key", false, true});
                 if (!found) {
                     in.read_words(slots);
                     in.skip_space();

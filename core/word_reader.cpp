@@ -2,7 +2,6 @@
 
 #include "core/file_io.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -58,6 +57,8 @@ std::atomic<WordReader::ScanPath> g_scan_path{WordReader::ScanPath::Fastest};
 void WordReader::force_scan_path(ScanPath path) { g_scan_path.store(path, std::memory_order_relaxed); }
 
 void WordReader::force_scan_part_size(std::size_t bytes) { word_scan::set_part_size(bytes); }
+
+void WordReader::watch_scan_parts(void (*next_part)()) { word_scan::watch_parts(next_part); }
 
 namespace {
 word_scan::Isa isa_of(WordReader::ScanPath path) {
@@ -255,19 +256,14 @@ std::size_t WordReader::read_words(std::span<const WordSlot> slots) {
     return i;
 }
 
-bool WordReader::skip_records(std::size_t record_words, std::size_t key_word, WordSlot key, KeyPrefix prefix,
-                              bool (*keep)(void*), void* context) {
+bool WordReader::skip_records(std::size_t record_words, const RecordKey& key) {
     // Only a regular file is read again at an offset; anything else is
     // read record by record.
     if (!positioned_ || eof_ || error_ != 0 || record_words == 0 || record_words > word_scan::kMaxRecordWords ||
-        key_word >= record_words || key.cap > word_scan::kMaxKeyCap)
+        key.word >= record_words || key.cap > word_scan::kMaxKeyCap)
         return false;
     const ScanPath path = g_scan_path.load(std::memory_order_relaxed);
-    // Only as much of the key as the key slot keeps of a word.
-    const std::size_t prefix_size = std::min(prefix.bytes.size(), key.cap > 0 ? key.cap - 1 : 0);
-    const word_scan::Job job{
-        record_words,        key_word,     key.buf,         key.cap, keep, context, prefix.bytes.data(), prefix_size,
-        prefix.fold_letters, block_.get(), kKeptRecordBytes};
+    const word_scan::Job job{record_words, key, block_.get(), kKeptRecordBytes};
     if (!part_) part_ = std::make_unique<word_scan::Part>();
     const word_scan::Result result =
         word_scan::scan(fd_, next_offset_ - end_ + pos_, job, *part_, isa_of(path), path != ScanPath::OneThread);

@@ -35,6 +35,21 @@ using SpaceMask = std::uint64_t (*)(const char* p);
 using TextMask = TextMasks (*)(const char* p);
 }  // namespace word_scan
 
+// The records skip_records() looks for: those whose key word (the
+// `word`-th of a record, from 0), as read_word(buf, cap) stores it (cut to
+// cap - 1 bytes, and to its first NUL byte as a C string), begins with
+// `bytes`, or with whole_word is `bytes`; a-z and A-Z match either case
+// when fold_letters is set, every other byte only itself. A key longer than
+// the slot keeps, or holding white space or a NUL byte, matches no word.
+// The rule of the searches (records/key_rule.h) tells the pass this.
+struct RecordKey {
+    std::size_t word = 0;
+    std::size_t cap = 0;
+    std::string_view bytes;
+    bool fold_letters = false;
+    bool whole_word = false;
+};
+
 class WordReader {
 public:
     WordReader();
@@ -71,28 +86,18 @@ public:
         std::size_t cap;
     };
     std::size_t read_words(std::span<const WordSlot> slots);
-    // What every key word that keep() accepts begins with (see skip_records):
-    // these bytes, a-z and A-Z matching either case when fold_letters is set.
-    // Empty: nothing is known, keep() is asked about every key word.
-    struct KeyPrefix {
-        std::string_view bytes;
-        bool fold_letters = false;
-    };
     // For a reader standing between records of `record_words` words each:
-    // passes over whole records while `keep(context)` turns down their key
-    // word (the key_word-th, from 0), stored in `key` as read_words() would
-    // store it. keep() may be asked only about key words that begin with
-    // `prefix`; every other record is passed over unasked. True when one is
-    // kept: the reader then stands before that record, to be read as if
-    // nothing had been passed over. False when it cannot tell: the reader
-    // then stands before a record to be read the plain way: on a regular
-    // file the last record of the file as the pass's reads met its end,
-    // whole or damaged; on anything else (a pipe, a device) right where it
-    // stood, as it does for records of more than 64 words or a key slot of
-    // more than 2048 bytes. Never sets eof() or failed(): the end and errors
-    // are met only by the plain reads.
-    bool skip_records(std::size_t record_words, std::size_t key_word, WordSlot key, KeyPrefix prefix,
-                      bool (*keep)(void*), void* context);
+    // passes over the records whose key word `key` does not match (see
+    // RecordKey). True when it stops at one that matches: the reader then
+    // stands before that record, to be read as if nothing had been passed
+    // over. False when it cannot tell: the reader then stands before a
+    // record to be read the plain way: on a regular file the last record of
+    // the file as the pass's reads met its end, whole or damaged; on
+    // anything else (a pipe, a device) right where it stood, as it does for
+    // records of more than 64 words or a key slot of more than 2048 bytes.
+    // Never sets eof() or failed(): the end and errors are met only by the
+    // plain reads.
+    bool skip_records(std::size_t record_words, const RecordKey& key);
     // The bytes from where the reader stands to the end of its block, as
     // the file holds them (white space and all); the reader then stands
     // after them. Empty at the end of the file or after a read error (eof()
@@ -111,10 +116,13 @@ public:
     // pass), with the SSE2 ones, with the portable ones (no vector
     // instructions), or the fastest on the calling thread alone. And the
     // size of the parts the pass reads (0: the usual one), so that small
-    // files have many.
+    // files have many. And what is called on the reader's thread each time
+    // a pass goes on to the next part of the file, read or counted by a
+    // helper (nullptr: nothing), so that a test can change the file then.
     enum class ScanPath { Fastest, Sse2, Portable, OneThread };
     static void force_scan_path(ScanPath path);
     static void force_scan_part_size(std::size_t bytes);
+    static void watch_scan_parts(void (*next_part)());
     // The windows the readers run now: "avx2", "sse2" or "portable".
     static const char* scan_loop();
     // Those windows for a reader of text (karven check).

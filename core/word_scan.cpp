@@ -65,8 +65,14 @@ Loops loops_for(Isa isa) {
 }
 
 std::atomic<std::size_t> g_part_size{kChunk};
+std::atomic<void (*)()> g_part_watcher{nullptr};
 
 std::size_t part_size() { return g_part_size.load(std::memory_order_relaxed); }
+
+// The pass goes on to the next part of the file.
+void next_part() {
+    if (void (*const watcher)() = g_part_watcher.load(std::memory_order_relaxed)) watcher();
+}
 
 char* new_buffer() { return new char[kChunk + kOverlap + 64]; }
 
@@ -175,23 +181,24 @@ void take_count(const Count& c, State& s, const Tables& t, const Job& job) {
     s.carry = c.carry;
 }
 
-// Passes this long after two parts without a record kept go on in parts
+// Passes this long after two parts without a record found go on in parts
 // counted by the helper threads.
 constexpr std::uint64_t kPartsAlone = 2;
 constexpr std::uint64_t kPartsForHelpers = 4;
 
 // The rest of the file from `pos` (its size `size` now) in parts: each
 // counted on a helper thread and taken as counted, unless a word there
-// that begins with the key has the key word's phase (or the helper could
-// not tell): the pass then reads it again itself, in order.
+// that the key matches has the key word's phase (or the helper could not
+// tell): the pass then reads it again itself, in order.
 Result pass_in_parts(int fd, const Job& job, Part& part, const Loops& loops, std::uint64_t pos, std::uint64_t size,
                      State& s, const Tables& t) {
     Helpers helpers;  // stopped when the pass ends, however it ends
     helpers.start(fd, pos, size, job, loops);
     const std::uint64_t record_words = job.record_words;
     for (std::uint64_t i = 0; i < helpers.parts(); ++i) {
+        next_part();
         const Count c = helpers.take(i);
-        const unsigned wanted = static_cast<unsigned>((job.key_word + record_words - s.phase) % record_words);
+        const unsigned wanted = static_cast<unsigned>((job.key.word + record_words - s.phase) % record_words);
         if (c.ok && !(c.residues >> wanted & 1)) {
             take_count(c, s, t, job);
             continue;
@@ -231,6 +238,8 @@ void set_part_size(std::size_t bytes) {
     g_part_size.store(bytes < kOverlap || bytes > kChunk ? kChunk : bytes / 64 * 64, std::memory_order_relaxed);
 }
 
+void watch_parts(void (*next)()) { g_part_watcher.store(next, std::memory_order_relaxed); }
+
 Result scan(int fd, std::uint64_t from, const Job& job, Part& part, Isa isa, bool helped) {
     const Loops loops = loops_for(isa);
     // Built once for every record length, not for each of a search's many passes.
@@ -253,6 +262,7 @@ Result scan(int fd, std::uint64_t from, const Job& job, Part& part, Isa isa, boo
                     static_cast<std::uint64_t>(st.st_size) - pos >= kPartsForHelpers * part_size())
                     return pass_in_parts(fd, job, part, loops, pos, static_cast<std::uint64_t>(st.st_size), s, tables);
             }
+            next_part();
             read_part(fd, pos, part);
             if (part.size == 0) break;  // nothing more
         }

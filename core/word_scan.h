@@ -3,7 +3,7 @@
 // WordReader::skip_records() over a regular file.
 //
 // The windows: the white space of 64 bytes as a bit mask, and from it the
-// word starts, in one source for every instruction set (platform/
+// word starts, in one source for every instruction set (core/
 // word_windows_loops.h): compiled once with the AVX2 instructions, once
 // with SSE2 alone and once with none (portable C++); the block reader, the
 // pass and karven check take whichever the processor runs best, or the one
@@ -12,30 +12,33 @@
 // The pass reads the file with pread into buffers of its own, a part
 // (kChunk bytes, and kOverlap more for the key words that cross its end) at
 // a time, only counting the words of a window unless one of them begins
-// with the key the caller gave (a-z and A-Z folded when asked). A pass that
-// has gone two parts without keeping a record goes on with helper threads
-// counting the parts ahead, each in a buffer of its own that it reuses; a
-// helper compares every word that can be the key word with the whole key,
-// so the pass reads a part again itself only when one there begins with
-// it.
+// with the key's first bytes, and then comparing that word with the whole
+// key (core::RecordKey). A pass that has gone two parts without stopping at
+// a record goes on with helper threads counting the parts ahead, each in a
+// buffer of its own that it reuses; a helper compares every word that can
+// be the key word with the key in the same way, so the pass reads a part
+// again itself only when a record there matches.
 //
-// What it promises: keep() is asked on the calling thread only, about key
-// words in file order, each stored as read_words() would store it, and never
-// about a record that lies after one it accepted. The pass ends at a kept
-// record (the reader is to stand at its start) or at the end of the file as
-// the reads met it (a read that comes back short or failing ends it: the
-// reader is to stand at the start of the last record, which the plain reads
-// then take, whole or damaged, or meet the error). A file cut short by
-// another program meanwhile is met at its new end by the next read. The
-// helpers have left the pass before it returns. Memory: one buffer for the
-// pass, kept between passes, and one per helper, kept with the helpers
-// (core/parts_ahead.h).
+// What it promises: it stops at the first record from `from` on whose key
+// word the key matches, exactly as RecordKey says, and at no other; the
+// windows of every instruction set and the helpers' counts agree on that
+// (records/log_reading_test.cpp holds them to the searches' rule). The
+// pass ends at that record (the reader is to stand at its start) or at the
+// end of the file as the reads met it (a read that comes back short or
+// failing ends it: the reader is to stand at the start of the last record,
+// which the plain reads then take, whole or damaged, or meet the error). A
+// file cut short by another program meanwhile is met at its new end by the
+// next read. The helpers have left the pass before it returns. Memory: one
+// buffer for the pass, kept between passes, and one per helper, kept with
+// the helpers (core/parts_ahead.h).
 
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <memory>
 #include <sys/types.h>
+
+#include "core/word_reader.h"
 
 namespace core::word_scan {
 
@@ -62,16 +65,7 @@ TextMask text_mask(Isa isa);
 // What the pass looks for. The key slot takes at most kMaxKeyCap bytes.
 struct Job {
     std::size_t record_words;  // 1 to kMaxRecordWords
-    std::size_t key_word;      // below record_words
-    char* key;
-    std::size_t cap;
-    bool (*keep)(void*);
-    void* context;
-    // What every accepted key word begins with (at most cap - 1 bytes), a-z
-    // and A-Z matching either case when `fold` is set.
-    const char* prefix;
-    std::size_t prefix_size;
-    bool fold;
+    RecordKey key;             // key.word below record_words
     // Where the bytes from where the reader is to stand go, as far as the
     // pass's buffer holds them, so that reading on needs no read().
     char* block;
@@ -113,7 +107,9 @@ struct Result {
 Result scan(int fd, std::uint64_t from, const Job& job, Part& held, Isa isa, bool helped);
 
 // For the tests: the size of the parts (kOverlap to kChunk, cut to whole
-// windows; any other: kChunk), so small files have many.
+// windows; any other: kChunk), so small files have many; what is called
+// each time a pass goes on to the next part (WordReader::watch_scan_parts).
 void set_part_size(std::size_t bytes);
+void watch_parts(void (*next_part)());
 
 }  // namespace core::word_scan

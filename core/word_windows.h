@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #if defined(__x86_64__)
 #include <immintrin.h>  // declares the builtins of every instruction set
 #endif
@@ -29,17 +30,22 @@ constexpr bool is_letter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x2
 // both, which every byte matches. And what a word that may be the key word
 // is compared with first: its first eight bytes at once, each or'ed with
 // `fold8`'s and kept where `mask8` has it, against `want8` (in the order of
-// the bytes in memory, whatever the processor's).
+// the bytes in memory, whatever the processor's). `kept`: the bytes of a
+// word the key slot keeps; `possible`: a word can match at all (the key
+// fits the slot and holds no white space or NUL byte).
 struct Pattern {
     unsigned char fold[2], want[2];
     std::uint64_t fold8 = 0, want8 = 0, mask8 = 0;
+    std::size_t kept = 0;
+    bool possible = false;
 };
 inline Pattern pattern_of(const Job& job) {
     Pattern pt{};
+    const std::string_view key = job.key.bytes;
     unsigned char fold[8] = {}, want[8] = {}, mask[8] = {};
-    for (std::size_t i = 0; i < 8 && i < job.prefix_size; ++i) {
-        const unsigned char c = static_cast<unsigned char>(job.prefix[i]);
-        fold[i] = job.fold && is_letter(c) ? 0x20 : 0;
+    for (std::size_t i = 0; i < 8 && i < key.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(key[i]);
+        fold[i] = job.key.fold_letters && is_letter(c) ? 0x20 : 0;
         want[i] = c | fold[i];
         mask[i] = 0xFF;
     }
@@ -50,6 +56,10 @@ inline Pattern pattern_of(const Job& job) {
     std::memcpy(&pt.fold8, fold, 8);
     std::memcpy(&pt.want8, want, 8);
     std::memcpy(&pt.mask8, mask, 8);
+    pt.kept = job.key.cap > 0 ? job.key.cap - 1 : 0;
+    pt.possible = key.size() <= pt.kept && std::none_of(key.begin(), key.end(), [](char c) {
+                      return c == '\0' || ascii::is_word_space(static_cast<unsigned char>(c));
+                  });
     return pt;
 }
 
@@ -111,21 +121,28 @@ inline std::uint64_t candidates_of(std::uint64_t starts, const Masks& m) {
     return starts & m.first & (m.second >> 1 | std::uint64_t{1} << 63);
 }
 
-// The word at `word` begins with the whole key (the bytes up to `limit`
-// hold it when the file does; the 64 after it can be read, and are no
-// key's).
-inline bool begins_with_key(const char* word, const char* limit, const Job& job, const Pattern& pt) {
+// The key matches the word at `word` (core::RecordKey): the bytes up to
+// `limit` hold it when the file does; the 64 after it can be read, and are
+// no key's.
+inline bool is_key(const char* word, const char* limit, const Job& job, const Pattern& pt) {
+    if (!pt.possible) return false;
     std::uint64_t first;
     std::memcpy(&first, word, 8);
     if (((first | pt.fold8) & pt.mask8) != pt.want8) return false;
-    if (static_cast<std::size_t>(limit - word) < job.prefix_size) return false;
-    for (std::size_t i = 8; i < job.prefix_size; ++i) {
+    const std::string_view key = job.key.bytes;
+    if (static_cast<std::size_t>(limit - word) < key.size()) return false;
+    for (std::size_t i = 8; i < key.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(word[i]);
-        const unsigned char k = static_cast<unsigned char>(job.prefix[i]);
+        const unsigned char k = static_cast<unsigned char>(key[i]);
         if (c == k) continue;
-        if (!(job.fold && is_letter(k) && (c | 0x20) == (k | 0x20))) return false;
+        if (!(job.key.fold_letters && is_letter(k) && (c | 0x20) == (k | 0x20))) return false;
     }
-    return true;
+    // The word begins with the key. Whole: the slot keeps no more of it,
+    // because the word ends there (at white space, or a NUL byte as a C
+    // string) or the key fills the slot.
+    if (!job.key.whole_word || key.size() == pt.kept) return true;
+    const unsigned char after = static_cast<unsigned char>(word[key.size()]);
+    return after == '\0' || ascii::is_word_space(after);
 }
 
 // Where the pass stands between windows.
@@ -143,7 +160,7 @@ struct State {
 
 // What a helper thread learns of a part of the file without knowing the
 // phase at its start: its word starts, the phases (counted from the part's
-// start) of those that begin with the key, and the last few windows with
+// start) of those the key matches, and the last few windows with
 // word starts, enough to find the part's last record start once the phase
 // is known. Not ok: the part was cut short, the pass reads it itself.
 struct Count {
@@ -154,8 +171,7 @@ struct Count {
     bool ok = false;
     std::uint64_t carry = 1;  // in: the byte before the part is white space; out: its last byte is
     std::uint64_t words = 0;
-    std::uint64_t residues =
-        0;                   // bit r: a word beginning with the key whose index in the part is r modulo record_words
+    std::uint64_t residues = 0;  // bit r: a word the key matches whose index in the part is r modulo record_words
     Window recent[kRecent];  // oldest first
     std::size_t recent_count = 0;
 };

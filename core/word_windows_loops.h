@@ -91,11 +91,12 @@ WINDOWS_INLINE WINDOWS_TARGET TextMasks text_masks_of(const char* p) {
 }
 
 // `count` windows of 64 bytes from `p` (file offset `base`); the key word
-// is taken from the bytes before `limit`. Stops at the first record kept.
+// is taken from the bytes before `limit`. Stops at the first record whose
+// key word the key matches.
 WINDOWS_INLINE WINDOWS_TARGET Stop scan_windows(const char* p, std::size_t count, std::uint64_t base, const char* limit,
                                                 State& s, const Tables& t, const Job& job) {
     const unsigned record_words = static_cast<unsigned>(job.record_words);
-    const unsigned key_word = static_cast<unsigned>(job.key_word);
+    const unsigned key_word = static_cast<unsigned>(job.key.word);
     const Pattern pattern = pattern_of(job);
     unsigned phase = s.phase;
     std::uint64_t carry = s.carry;
@@ -109,16 +110,7 @@ WINDOWS_INLINE WINDOWS_TARGET Stop scan_windows(const char* p, std::size_t count
             candidates &= candidates - 1;
             const std::uint64_t before = count_bits(starts & ((std::uint64_t{1} << at) - 1));
             if (t.phase_after[phase + before] != key_word) continue;
-            const char* const word = p + at;
-            if (!begins_with_key(word, limit, job, pattern)) continue;
-            std::size_t len = 0;
-            const std::size_t most = job.cap > 0 ? job.cap - 1 : 0;
-            while (len < most && word + len < limit && !is_word_space(static_cast<unsigned char>(word[len]))) ++len;
-            if (job.cap > 0) {
-                std::memcpy(job.key, word, len);
-                job.key[len] = '\0';
-            }
-            if (!job.keep(job.context)) continue;
+            if (!is_key(p + at, limit, job, pattern)) continue;
             s.phase = phase;
             s.carry = carry;
             // The record starts key_word words back: in this window, or it
@@ -156,7 +148,7 @@ WINDOWS_INLINE WINDOWS_TARGET void count_windows(const char* p, std::size_t coun
         carry = m.spaces >> 63;
         for (std::uint64_t candidates = candidates_of(starts, m); candidates; candidates &= candidates - 1) {
             const unsigned at = static_cast<unsigned>(__builtin_ctzll(candidates));
-            if (!begins_with_key(q + at, limit, job, pattern)) continue;
+            if (!is_key(q + at, limit, job, pattern)) continue;
             const std::uint64_t k = words + count_bits(starts & ((std::uint64_t{1} << at) - 1));
             residues |= std::uint64_t{1} << (k % job.record_words);
         }

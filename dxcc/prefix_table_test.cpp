@@ -4,12 +4,28 @@
 #include "dxcc/prefix_table.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
+
+#include "dxcc/entity_dates.h"
 
 namespace {
 
 constexpr const char* kDebianDat = "/usr/share/hamradio-files/cty.dat";
+
+dxcc::PrefixTable load(const char* file) {
+    std::vector<std::string> problems;
+    std::string error;
+    std::optional<dxcc::PrefixTable> table = dxcc::PrefixTable::load(file, problems, error);
+    if (!table) throw std::runtime_error(std::string(file) + ": " + error);
+    return std::move(*table);
+}
 
 struct Case {
     const char* call;
@@ -242,6 +258,210 @@ TEST(PrefixTable, OverridesOfEveryKindAndDamagedLines) {
     EXPECT_FALSE(dxcc::PrefixTable::load("/nonexistent/cty.dat", problems, error));
     EXPECT_EQ(error, "No such file or directory");
     EXPECT_NE(dxcc::missing_file_message("x", error).find("hamradio-files"), std::string::npos);
+}
+
+// Portable calls as the contest and DX programs rule them, beyond what the
+// country file's format says: each row one case, on both of Debian's files.
+TEST(PrefixTable, PortableCallsByTheConventionsOfContestAndDxPrograms) {
+    struct Row {
+        const char* call;
+        const char* award;  // the DXCC entity's primary prefix; nullptr: none
+    };
+    constexpr Row kRows[] = {
+        // Only KG4 and two letters is Guantanamo Bay.
+        {"KG4ABC", "K"},
+        {"KG4W", "K"},
+        {"KG4ATD", "K"},
+        {"KG4GSY", "K"},
+        {"KG4AC", "KG4"},
+        {"KG4ZZ", "KG4"},
+        {"W1AW/KG4", "KG4"},
+        // /R is a rover, not Russia: a one-letter suffix is no place.
+        {"W1AW/R", "K"},
+        {"K1ABC/R", "K"},
+        {"OT4A/R", "ON"},
+        // Activities and powers, not places.
+        {"DL1ABC/SOTA", "DL"},
+        {"DL1ABC/POTA", "DL"},
+        {"DL1ABC/IOTA", "DL"},
+        {"DL1ABC/JOTA", "DL"},
+        {"DL1ABC/YOTA", "DL"},
+        {"DL1ABC/LGT", "DL"},
+        {"DL1ABC/FF", "DL"},
+        {"DL1ABC/QRO", "DL"},
+        // A suffix that is no prefix leaves the home call.
+        {"DL1ABC/J", "DL"},
+        {"DL1ABC/E", "DL"},
+        {"DL1ABC/T", "DL"},
+        {"ON4CB/70", "ON"},
+        {"W1ABC/100", "K"},
+        {"IK2ABC/QQ", "I"},
+        // A one-letter national prefix after the call is a place by convention.
+        {"IK2ABC/F", "F"},
+        {"G4ABC/I", "I"},
+        {"IK2ABC/W", "K"},
+        // What held before holds.
+        {"3D2RI/P", "3D2/r"},
+        {"W1AW/KH6", "KH6"},
+        {"KH6/W1AW", "KH6"},
+        {"4U1ITU", "4U1I"},
+        {"4U1UN", "4U1U"},
+        {"CE0Y/W1AW", "CE0Y"},
+        {"XR0ZR", "CE0Z"},
+        {"CE0X/W1AW", "CE0X"},
+        {"UA9ABC/1", "UA"},
+        {"EA1ABC/8", "EA8"},
+        {"W1AW/MM", nullptr},
+        {"W1AW/AM", nullptr},
+        {"IT9ABC", "I"},
+        {"GM4ABC/P", "GM"},
+    };
+    for (const char* file : {dxcc::kDebianFile, kDebianDat}) {
+        const dxcc::PrefixTable table = load(file);
+        for (const Row& row : kRows) {
+            SCOPED_TRACE(std::string(file) + ": " + row.call);
+            const std::optional<dxcc::Location> at = table.resolve(row.call);
+            if (!row.award) {
+                EXPECT_FALSE(at) << at->award->name;
+                continue;
+            }
+            ASSERT_TRUE(at);
+            // cty.dat has no entity numbers: Sicily counts on its own there.
+            const bool own = at->entity->wae_only && file == std::string(kDebianDat);
+            EXPECT_EQ(at->award->prefix, own ? at->entity->prefix : std::string(row.award));
+        }
+    }
+}
+
+// A QSO is given the entity of its date: the country file knows today's.
+TEST(PrefixTable, AQsoBeforeAChangeOfTheListCountsForTheEntityOfItsDate) {
+    struct Row {
+        const char* call;
+        dxcc::Date date;
+        const char* name;
+        bool deleted;
+    };
+    constexpr Row kRows[] = {
+        {"PJ2T", 20051120, "Netherlands Antilles", true},
+        {"PJ2T", 20101009, "Netherlands Antilles", true},
+        {"PJ2T", 20101010, "Curacao", false},
+        {"PJ2T", 0, "Curacao", false},
+        {"PJ4A", 19990101, "Netherlands Antilles", true},
+        {"W1AW/PJ4", 19990101, "Netherlands Antilles", true},
+        {"PJ7A", 20050101, "Sint Maarten, Saba, St. Eustatius", true},
+        {"4O1T", 20030505, "Serbia", false},
+        {"4O1T", 20060628, "Montenegro", false},
+        {"Y21AB", 19890101, "German Democratic Republic", true},
+        {"Y21AB", 19901003, "Fed. Rep. of Germany", false},
+        {"DL1ABC", 19890101, "Fed. Rep. of Germany", false},
+        {"OK1ABC", 19921231, "Czechoslovakia", true},
+        {"OM3ABC", 19850101, "Czechoslovakia", true},
+        {"OK1ABC", 19930101, "Czech Republic", false},
+        {"4W1A", 19890101, "Yemen Arab Republic", true},
+        {"7O1A", 19890101, "People's Dem. Rep. of Yemen", true},
+        {"7O1A", 19900522, "Yemen", false},
+        {"ST0A", 19800101, "Southern Sudan", true},
+        {"ZS9A", 19900101, "Walvis Bay", true},
+        {"KZ5AA", 19780101, "Canal Zone", true},
+        {"KR6AA", 19700101, "Okinawa (Ryukyu Is.)", true},
+    };
+    const dxcc::PrefixTable table = load(dxcc::kDebianFile);
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(std::string(row.call) + " " + std::to_string(row.date));
+        const std::optional<dxcc::Location> at = table.resolve(row.call, row.date);
+        ASSERT_TRUE(at);
+        EXPECT_EQ(at->award->name, row.name);
+        EXPECT_EQ(at->award->deleted, row.deleted);
+    }
+    // The deleted entities keep their own numbers, and the place's zones.
+    const dxcc::Location antilles = *table.resolve("PJ2T", 20051120);
+    EXPECT_EQ(antilles.award->dxcc, 85);
+    EXPECT_EQ(antilles.cq, 9);
+    EXPECT_EQ(table.index_of(antilles.award), table.entities().size() + 0);
+    EXPECT_EQ(&table.entity(table.index_of(antilles.award)), antilles.award);
+    EXPECT_EQ(table.deleted_entities().size(), dxcc::dated_changes().size() - 1);  // Serbia is no deleted one
+    EXPECT_EQ(dxcc::date_of("20051120"), 20051120u);
+    EXPECT_EQ(dxcc::date_of("2005112"), 0u);
+    EXPECT_EQ(table.version(), "VER20230502");
+    EXPECT_EQ(load(kDebianDat).version(), "VER20230502");
+}
+
+// A country file is a few hundred kilobytes of text: what is not is
+// refused or cut, with the reason and the line.
+TEST(PrefixTable, LoadingIsBoundedAndSaysWhy) {
+    char folder[] = "/tmp/karven-cty-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(folder));
+    const std::string dir = folder;
+    std::vector<std::string> problems;
+    std::string error;
+    EXPECT_FALSE(dxcc::PrefixTable::load(dir, problems, error));
+    EXPECT_EQ(error, "it is a folder, not a file");
+    // Neither a device nor a FIFO is read (nor waited on).
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), fifo}) {
+        error.clear();
+        EXPECT_FALSE(dxcc::PrefixTable::load(path, problems, error)) << path;
+        EXPECT_EQ(error, "it is no regular file (a device, a FIFO or a socket), and a country file is one") << path;
+    }
+
+    // A call or prefix longer than any call looked up, a line past the
+    // bound: named with their lines and skipped.
+    const std::string header = "Testland: 14: 27: EU: 50.00: -10.00: -1.0: TL:\n";
+    std::string dat = header + "    TL," + std::string(33, 'A') + ",=" + std::string(32, 'B') + ";\n";
+    dat += header + "    " + std::string(dxcc::PrefixTable::kLongestLine, 'X') + ";\n";
+    problems.clear();
+    const std::optional<dxcc::PrefixTable> table = dxcc::PrefixTable::parse(dat, problems, error);
+    ASSERT_TRUE(table) << error;
+    EXPECT_EQ(problems, (std::vector<std::string>{
+                            "line 2: a call or prefix longer than the longest call looked up (32 characters) \"" +
+                                std::string(33, 'A').substr(0, 33) + "\"",
+                            "line 4: longer than 1048576 bytes; not read",
+                        }));
+    EXPECT_TRUE(table->resolve(std::string(32, 'B')));
+    // The damaged lines are listed up to a bound, then counted.
+    std::string damaged = header + "    TL;\n";
+    for (int i = 0; i < 150; ++i) damaged += "Broken\n";
+    problems.clear();
+    ASSERT_TRUE(dxcc::PrefixTable::parse(damaged, problems, error));
+    ASSERT_EQ(problems.size(), dxcc::PrefixTable::kListedProblems + 1);
+    EXPECT_EQ(problems.back(), "and 50 more damaged lines not listed");
+    // A file of nothing but damage is refused, and its lines still listed.
+    problems.clear();
+    EXPECT_FALSE(dxcc::PrefixTable::parse("Broken\nBroken too\n", problems, error));
+    EXPECT_EQ(error, "it holds no entity of a country file");
+    EXPECT_EQ(problems.size(), 2u);
+    std::remove(fifo.c_str());
+    ::rmdir(folder);
+}
+
+// The table costs tens of bytes per byte of a hostile file (unique
+// prefixes as long as a call can be), not hundreds: measured in a child,
+// whose peak resident memory is its own.
+TEST(PrefixTable, AHostileFileCostsTensOfTimesItsSize) {
+    constexpr std::size_t kPrefixes = 120'000;  // 32 characters each: about 4 MB
+    std::string dat = "Testland: 14: 27: EU: 50.00: -10.00: -1.0: TL:\n";
+    for (std::size_t i = 0; i < kPrefixes; ++i) {
+        std::string p(32, 'A');
+        for (std::size_t n = i, k = 0; k < 32; ++k, n = n * 31 + 7) p[k] = static_cast<char>('A' + n % 26);
+        dat += "    " + p + (i + 1 == kPrefixes ? ";\n" : ",\n");
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct rusage before {};
+        ::getrusage(RUSAGE_SELF, &before);
+        std::vector<std::string> problems;
+        std::string error;
+        const auto table = dxcc::PrefixTable::parse(dat, problems, error);
+        struct rusage after {};
+        ::getrusage(RUSAGE_SELF, &after);
+        const long grown_kb = after.ru_maxrss - before.ru_maxrss;
+        ::_exit(table && problems.empty() && grown_kb * 1024 < 40 * static_cast<long>(dat.size()) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the table of " << dat.size() << " bytes cost more";
 }
 
 }  // namespace

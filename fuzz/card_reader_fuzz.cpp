@@ -39,22 +39,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!in.eof() || next < words.size()) std::abort();
 
     // The search's loop, passing over cards on their first field, finds
-    // just the cards whose first word begins with the key taken from the
-    // file's first word, whichever way it passes over them.
+    // just the cards whose first word, as field 1 keeps it, begins with or
+    // is the key taken from the file's first word, whichever way it passes
+    // over them.
     if (words.empty()) return 0;
     const fuzz::SearchKey key = fuzz::search_key(words[0], size);
     std::vector<std::size_t> expected;
     for (std::size_t first = 0; first < words.size(); first += 5)
-        if (key.begins(words[first])) expected.push_back(first);
+        if (key.matches(words[first], sizeof card.nome)) expected.push_back(first);
     fuzz::choose_scan_path(size);
     core::WordReader search;
     if (!search.open(path)) std::abort();
     std::size_t found = 0;
-    auto wanted = [&](const char* nome) { return key.begins(nome); };
-    while (!search.eof()) {
-        records::skip_cards(search, {key.bytes, key.fold}, wanted);
-        if (!records::read_card(search, card)) break;
-        if (!wanted(card.nome)) continue;
+    while (records::find_card(search, card, key.rule(0), key.bytes)) {
         if (found >= expected.size()) std::abort();  // a card too many
         const std::size_t first = expected[found++];
         const std::string_view bb = first + 4 < words.size() ? words[first + 4] : std::string_view{};

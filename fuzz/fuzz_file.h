@@ -2,6 +2,7 @@
 // The fuzz input as a file the data readers can open by name: one in-memory
 // file (memfd), refilled for every input and opened through /proc/self/fd.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "core/word_reader.h"
+#include "records/key_rule.h"
 
 namespace fuzz {
 
@@ -82,23 +84,28 @@ inline bool holds_word(const char* field, std::size_t cap, std::string_view word
 }
 
 // The key of the searches a reader target runs: the first one or two bytes
-// of the file's first word, a-z and A-Z matching either case or not, as the
-// input's size chooses; a word matches when it begins with the key (up to
-// a NUL byte in it, as a stored field ends there).
+// of the file's first word, a-z and A-Z matching either case or not, a
+// prefix or the whole word, as the input's size chooses; a word matches
+// when, cut to its field of `cap` bytes and to a NUL byte in it (as a
+// stored field ends there), it begins with the key, or is the key.
 struct SearchKey {
     std::string bytes;
-    bool fold;
-    bool begins(std::string_view word) const {
-        word = word.substr(0, word.find('\0'));
-        if (word.size() < bytes.size()) return false;
+    bool fold, whole;
+    bool matches(std::string_view word, std::size_t cap) const {
+        word = word.substr(0, std::min(word.find('\0'), cap - 1));
+        if (word.size() < bytes.size() || (whole && word.size() != bytes.size())) return false;
         auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
         for (std::size_t i = 0; i < bytes.size(); ++i)
             if (fold ? lower(word[i]) != lower(bytes[i]) : word[i] != bytes[i]) return false;
         return true;
     }
+    // The same as the searches' rule, on the key-th word of a record.
+    records::KeyRule rule(std::size_t key_word) const {
+        return {key_word, whole ? records::KeyRule::Match::Whole : records::KeyRule::Match::Prefix, fold};
+    }
 };
 inline SearchKey search_key(std::string_view first_word, std::size_t size) {
-    return {std::string(first_word.substr(0, 1 + size / 8 % 2)), size / 4 % 2 == 1};
+    return {std::string(first_word.substr(0, 1 + size / 8 % 2)), size / 4 % 2 == 1, size / 64 % 2 == 1};
 }
 
 // The way the readers of a target look at their bytes and the searches pass

@@ -63,17 +63,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     core::WordReader in;
     if (!in.open(path)) std::abort();
     records::qso_record r;
-    records::qso_time time;
     std::size_t n = 0;
     while (!in.eof()) {
-        const records::ReadResult result = records::read_qso(in, r, time);
+        const records::ReadResult result = records::read_qso(in, r);
         if (result == records::ReadResult::None) continue;
         const std::size_t first = 8 * n;
         if (first >= words.size()) fail(n, "a record where the file has no word");
         auto word = [&](std::size_t k) { return first + k < words.size() ? words[first + k] : missing; };
-        const char* fields[8] = {r.nome, r.a_code, time, nullptr, r.modo, r.num, r.aa, r.bb};
-        const std::size_t caps[8] = {sizeof r.nome, sizeof r.a_code, sizeof time, 0,
-                                     sizeof r.modo, sizeof r.num,    sizeof r.aa, sizeof r.bb};
+        const char* fields[8] = {r.nome, r.a_code, r.ora, nullptr, r.modo, r.num, r.aa, r.bb};
+        const std::size_t caps[8] = {sizeof r.nome, sizeof r.a_code, sizeof r.ora, 0,
+                                     sizeof r.modo, sizeof r.num,    sizeof r.aa,  sizeof r.bb};
         for (std::size_t k = 0; k < 8; ++k)
             if (fields[k] && !fuzz::holds_word(fields[k], caps[k], word(k))) {
                 std::fprintf(stderr, "field %zu: \"%s\" read, \"%.*s\" expected\n", k + 1, fields[k],
@@ -98,21 +97,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (8 * n < words.size()) fail(n, "words left after the end");
 
     // The searches' loop, which passes over records on their key word (the
-    // name or the date): it finds just the records whose key word begins
-    // with the key taken from the file's first word, in order.
+    // name or the date): it finds just the records whose key word, as its
+    // field keeps it, begins with or is the key taken from the file's first
+    // word, in order.
     if (words.empty()) return 0;
     const std::size_t key_word = size % 2;
     const fuzz::SearchKey key = fuzz::search_key(words[0], size);
     std::vector<std::size_t> expected;
     for (std::size_t k = 0; 8 * k < words.size(); ++k)
-        if (key.begins(8 * k + key_word < words.size() ? words[8 * k + key_word] : missing)) expected.push_back(k);
+        if (key.matches(8 * k + key_word < words.size() ? words[8 * k + key_word] : missing,
+                        key_word ? sizeof r.a_code : sizeof r.nome))
+            expected.push_back(k);
     fuzz::choose_scan_path(size);
     core::WordReader search;
     if (!search.open(path)) std::abort();
     std::size_t found = 0;
-    auto wanted = [&](const records::qso_record& rec) { return key.begins(key_word ? rec.a_code : rec.nome); };
+    const records::KeyRule rule = key.rule(key_word);
     records::for_each_qso(
-        search, r, time, key_word, {key.bytes, key.fold}, wanted, [&](const records::qso_record& rec) {
+        search, r, rule, key.bytes, [&](const records::qso_record& rec) {
             if (found >= expected.size()) fail(found, "the search found a record too many");
             const std::size_t first = 8 * expected[found];
             auto word = [&](std::size_t k) { return first + k < words.size() ? words[first + k] : missing; };

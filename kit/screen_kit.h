@@ -52,18 +52,6 @@ enum class CloseGraphics { No, Yes };
 // tolower() of the old C library: only A-Z fold.
 inline int fold_lower(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 
-// The searches' rule: `stored` begins with `key`, a-z and A-Z equal to their
-// other case, every other byte the same; a stored word shorter than the key
-// never matches; an empty key matches everything.
-inline bool begins_with_folded(const char* stored, const char* key) {
-    for (std::size_t i = 0; key[i] != '\0'; ++i) {
-        if (stored[i] == '\0') return false;
-        if (fold_lower(static_cast<unsigned char>(stored[i])) != fold_lower(static_cast<unsigned char>(key[i])))
-            return false;
-    }
-    return true;
-}
-
 // The Italian lines shown when a confirmed record could not be written; the
 // screen then waits for a key, as the second line says.
 inline constexpr const char* kWriteFailed =

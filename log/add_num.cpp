@@ -35,19 +35,23 @@ void ask(const char* label) {
     kit::draw_frame();
 }
 
-void read_answers(records::qso_record& rec) {
+void read_answers(records::qso_record& rec, AnswerSource& station) {
+    // The prompts the station may answer for an empty line.
+    auto answer = [&station](QsoPrompt prompt) -> pc::EmptyAnswer {
+        return [&station, prompt] { return station.answer(prompt); };
+    };
     ask("\n Nome Stazione: ");
     pc::scan_word(rec.nome, sizeof rec.nome);
     ask(" Data QSO: ");
-    pc::scan_word(rec.a_code, sizeof rec.a_code, fill_tag(QsoPrompt::Date));
+    pc::scan_word(rec.a_code, sizeof rec.a_code, answer(QsoPrompt::Date));
     ask(" Ora  QSO: ");
-    pc::scan_word(hor, sizeof hor, fill_tag(QsoPrompt::Time));
+    pc::scan_word(rec.ora, sizeof rec.ora, answer(QsoPrompt::Time));
     ask(" Frequenza: ");
     // Not a number: 0 is stored and the word answers the mode. A number out
     // of the float's range is stored as 0 too, so the file always reads back.
-    if (!pc::scan_float(rec.freq, fill_tag(QsoPrompt::Frequency)) || !std::isfinite(rec.freq)) rec.freq = 0.0f;
+    if (!pc::scan_float(rec.freq, answer(QsoPrompt::Frequency)) || !std::isfinite(rec.freq)) rec.freq = 0.0f;
     ask(" Modo: ");
-    pc::scan_word(rec.modo, sizeof rec.modo, fill_tag(QsoPrompt::Mode));
+    pc::scan_word(rec.modo, sizeof rec.modo, answer(QsoPrompt::Mode));
     ask(" Rapporto R/S: ");
     pc::scan_word(rec.num, sizeof rec.num);
     ask(" Country/Città: ");
@@ -65,14 +69,14 @@ void show_stored(const records::qso_record& rec, const std::string& wavelength) 
     pc::printf(
         " Nome Stazione: %s   Data Qso: ( %s ) Ora: %s \n Frequenza: %f  in metri %s Modo: %s "
         "Rapporto R/S: %s\n Country/Città: %s - Note: %s ",
-        rec.nome, rec.a_code, hor, static_cast<double>(rec.freq), wavelength.c_str(), rec.modo, rec.num, rec.aa,
+        rec.nome, rec.a_code, rec.ora, static_cast<double>(rec.freq), wavelength.c_str(), rec.modo, rec.num, rec.aa,
         rec.bb);
     kit::draw_frame();
 }
 
 }  // namespace
 
-void add_num() {
+void add_num(AnswerSource& station) {
     core::AppendFile log;
     if (!log.open(records::kLogFile)) kit::fail_to_open_file(kit::CloseGraphics::No);
     kit::open_text_screen();
@@ -80,12 +84,12 @@ void add_num() {
     print_heading();
 
     records::qso_record rec;
-    read_answers(rec);
+    read_answers(rec, station);
     if (kit::ask_yes_no(" Vuoi memorizzare i dati sopra digitati ? (s/n):\n") != kit::Answer::Yes) {
         log.close();
         return;
     }
-    if (!records::write_qso(log, rec, hor)) {
+    if (!records::write_qso(log, rec)) {
         log.close();
         pc::print(kit::kWriteFailed);
         kit::draw_frame();

@@ -38,7 +38,7 @@ void arc() {
         pc::print("\n");
         kit::draw_frame();
         for (int i = 0; i < kRecordsPerPage && !log.eof(); ++i) {
-            if (records::read_qso(log, rec, hor) == records::ReadResult::None) continue;
+            if (records::read_qso(log, rec) == records::ReadResult::None) continue;
             show_qso(rec, TimeLabel::WithoutColon);
             kit::draw_frame();
         }

@@ -25,6 +25,7 @@ TEST(LogFile, TwoWritersAppendingAtOnceNeverInterleaveTheirRecords) {
         ASSERT_TRUE(log.open(path.c_str()));
         qso_record rec;
         std::snprintf(rec.nome, sizeof rec.nome, "%s", name);
+        std::snprintf(rec.ora, sizeof rec.ora, "10:40");
         std::snprintf(rec.modo, sizeof rec.modo, "SSB");
         std::snprintf(rec.num, sizeof rec.num, "59");
         std::snprintf(rec.aa, sizeof rec.aa, "%s", std::string(29, name[0]).c_str());
@@ -32,7 +33,7 @@ TEST(LogFile, TwoWritersAppendingAtOnceNeverInterleaveTheirRecords) {
         for (int i = 0; i < kEach; ++i) {
             std::snprintf(rec.a_code, sizeof rec.a_code, "%d", i);
             rec.freq = static_cast<float>(i) / 8.0f;
-            ASSERT_TRUE(records::write_qso(log, rec, "10:40"));
+            ASSERT_TRUE(records::write_qso(log, rec));
         }
     };
     std::thread a(writer, "AX"), b(writer, "BY");
@@ -44,9 +45,8 @@ TEST(LogFile, TwoWritersAppendingAtOnceNeverInterleaveTheirRecords) {
     ASSERT_TRUE(log.open(path.c_str()));
     int next[2] = {0, 0};
     qso_record rec;
-    records::qso_time time;
     while (!log.eof()) {
-        ASSERT_EQ(records::read_qso(log, rec, time), records::ReadResult::Whole);
+        ASSERT_EQ(records::read_qso(log, rec), records::ReadResult::Whole);
         const int w = rec.nome[0] == 'A' ? 0 : 1;
         ASSERT_STREQ(rec.nome, w == 0 ? "AX" : "BY");
         ASSERT_EQ(std::stoi(rec.a_code), next[w]);

@@ -1,7 +1,5 @@
 // The two searches of the log, by station name (r) and by date (d): one
 // pass over log3, each record found shown and followed by a key press.
-#include <cstring>
-
 #include "log/qso_display.h"
 #include "records/qso_record.h"
 #include "log/station_log.h"
@@ -13,24 +11,19 @@ namespace station_log {
 
 namespace {
 
-// The typed key is a prefix of the stored name, in any mix of case.
-bool name_matches(const records::qso_record& rec, const char* key) { return kit::begins_with_folded(rec.nome, key); }
-
-// The stored date is the typed key, byte for byte.
-bool date_matches(const records::qso_record& rec, const char* key) { return std::strcmp(rec.a_code, key) == 0; }
-
 struct Search {
     const char* prompt;
     std::size_t key_size;  // the key is cut to key_size - 1 characters
-    bool (*matches)(const records::qso_record&, const char* key);
-    std::size_t key_word;  // the one word of a record matches() looks at
-    bool fold_letters;     // matches() takes a-z and A-Z for either case
+    records::KeyRule rule;
     TimeLabel label;
 };
 
-constexpr Search kByName{" Nome? \n ", records::kNameSize, name_matches, 0, true, TimeLabel::WithColon};
+using Match = records::KeyRule::Match;
+// The typed key is a prefix of the stored name, in any mix of case; the
+// stored date is the typed key, byte for byte.
+constexpr Search kByName{" Nome? \n ", records::kNameSize, {0, Match::Prefix, true}, TimeLabel::WithColon};
 constexpr Search kByDate{
-    " Inserire la Data (gg/mm/aa.) : \n ", records::kFieldSize, date_matches, 1, false, TimeLabel::WithoutColon};
+    " Inserire la Data (gg/mm/aa.) : \n ", records::kFieldSize, {1, Match::Whole, false}, TimeLabel::WithoutColon};
 
 void search(const Search& how) {
     core::WordReader log;
@@ -44,15 +37,12 @@ void search(const Search& how) {
     pc::gets_fresh(key, how.key_size);
 
     records::qso_record rec;
-    auto wanted = [&](const records::qso_record& read) { return how.matches(read, key); };
-    // Both rules accept only words that begin with the key.
-    records::for_each_qso(log, rec, hor, how.key_word, {key, how.fold_letters}, wanted,
-                          [&](const records::qso_record& found) {
-                              show_qso(found, how.label);
-                              pc::getche();
-                              kit::play_tune({{200, 50}});
-                              kit::draw_frame();
-                          });
+    records::for_each_qso(log, rec, how.rule, key, [&](const records::qso_record& found) {
+        show_qso(found, how.label);
+        pc::getche();
+        kit::play_tune({{200, 50}});
+        kit::draw_frame();
+    });
     // A file that cannot be read to its end is a file that cannot be read.
     if (log.failed()) kit::fail_to_open_file(kit::CloseGraphics::Yes);
     log.close();

@@ -30,7 +30,7 @@ void print_card(const records::qso_record& rec, const std::string& wavelength, c
     pc::prn_printf(
         "║\n║\n║ Nome Stazione: %s  \n║\n║ Data Qso: ( %s ) Ora: %s \n║ Frequenza: %f  in metri %s \n"
         "║ Modo: %s Rapporto R/S: %s\n║ Country/Città: %s \n║ Note: %s  \n",
-        rec.nome, rec.a_code, hor, static_cast<double>(rec.freq), wavelength.c_str(), rec.modo, rec.num, rec.aa,
+        rec.nome, rec.a_code, rec.ora, static_cast<double>(rec.freq), wavelength.c_str(), rec.modo, rec.num, rec.aa,
         rec.bb);
     pc::prn_printf("╚════════════════════════════════════════════════════╝\f");
 }
@@ -44,7 +44,7 @@ void show_card(const records::qso_record& rec, const std::string& wavelength, co
         "  ║\n  ║\n  ║ Nome Stazione: %s  \n  ║\n  ║ Data Qso: ( %s ) Ora: %s \n"
         "  ║ Frequenza: %f  in metri %s \n  ║ Modo: %s Rapporto R/S: %s\n  ║ Country/Città: %s \n"
         "  ║  Note: %s  \n",
-        rec.nome, rec.a_code, hor, static_cast<double>(rec.freq), wavelength.c_str(), rec.modo, rec.num, rec.aa,
+        rec.nome, rec.a_code, rec.ora, static_cast<double>(rec.freq), wavelength.c_str(), rec.modo, rec.num, rec.aa,
         rec.bb);
     pc::print("  ╚════════════════════════════════════════════════════╝\n\n\n\n");
     pc::print("  Premi un tasto.........");

@@ -4,8 +4,6 @@
 
 namespace station_log {
 
-records::qso_time hor = {};
-
 void show_qso(const records::qso_record& rec, TimeLabel label) {
     const std::string freq = records::frequency_text(rec);
     const std::string mt = records::wavelength_text(rec);
@@ -13,12 +11,12 @@ void show_qso(const records::qso_record& rec, TimeLabel label) {
         pc::printf(
             " Nome Stazione: %s\n Data QSO: ( %s ) Ora: %s \n Frequenza: %s in metri (%s) Modo: %s "
             "Rapporto R/S: %s \n Country/Città: %s Note: %s\n\n",
-            rec.nome, rec.a_code, hor, freq.c_str(), mt.c_str(), rec.modo, rec.num, rec.aa, rec.bb);
+            rec.nome, rec.a_code, rec.ora, freq.c_str(), mt.c_str(), rec.modo, rec.num, rec.aa, rec.bb);
     else
         pc::printf(
             " Nome Stazione: %s\n Data QSO: ( %s ) Ora %s \n Frequenza: %s in metri (%s) Modo: %s "
             "Rapporto R/S: %s \n Country/Città: %s Note: %s\n\n",
-            rec.nome, rec.a_code, hor, freq.c_str(), mt.c_str(), rec.modo, rec.num, rec.aa, rec.bb);
+            rec.nome, rec.a_code, rec.ora, freq.c_str(), mt.c_str(), rec.modo, rec.num, rec.aa, rec.bb);
 }
 
 }  // namespace station_log

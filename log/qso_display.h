@@ -5,11 +5,6 @@
 
 namespace station_log {
 
-// The time of the QSO: the one buffer all the station log's screens share,
-// entered by the entry screen, read with each record by the searches and
-// the archive.
-extern records::qso_time hor;
-
 // The name search writes "Ora:", the date search and the archive "Ora".
 enum class TimeLabel { WithColon, WithoutColon };
 

@@ -1,23 +1,24 @@
 #pragma once
-// The QSO entry's prompts that the station can answer itself: where the
-// entry screen (log/add_num.cpp) and the program's answers
-// (shell/station_answers.h: the rig's frequency and mode, the clock's date
-// and time) meet. The PC carries them as plain tags (platform/answer_filler.h).
+// The QSO entry's prompts that the station can answer itself, and who
+// answers them: an empty answer (Enter alone) at "Frequenza:", "Modo:",
+// "Data QSO:" or "Ora  QSO:" is asked of the AnswerSource the entry screen
+// (log/add_num.cpp) is given (shell/station_answers.h: the rig's frequency
+// and mode, the digital-mode program's, the clock's date and time). Its
+// text is then taken as if typed (platform/answer_filler.h).
 
 #include <optional>
-
-#include "platform/answer_filler.h"
+#include <string>
 
 namespace station_log {
 
-enum class QsoPrompt : int { Frequency = 1, Mode, Date, Time };
+enum class QsoPrompt { Frequency, Mode, Date, Time };
 
-constexpr pc::FillTag fill_tag(QsoPrompt prompt) { return pc::FillTag{static_cast<int>(prompt)}; }
-// The prompt a tag marks, or nullopt for any other.
-constexpr std::optional<QsoPrompt> qso_prompt(pc::FillTag tag) {
-    const int n = static_cast<int>(tag);
-    if (n < static_cast<int>(QsoPrompt::Frequency) || n > static_cast<int>(QsoPrompt::Time)) return std::nullopt;
-    return static_cast<QsoPrompt>(n);
-}
+class AnswerSource {
+public:
+    virtual ~AnswerSource() = default;
+    // The answer for an empty line at `prompt` (code-page-437 bytes, one
+    // word), or nullopt: the prompt waits on for a typed one.
+    virtual std::optional<std::string> answer(QsoPrompt prompt) = 0;
+};
 
 }  // namespace station_log

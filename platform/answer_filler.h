@@ -1,27 +1,20 @@
 #pragma once
-// Answers that the station itself can give: at a prompt marked with a
-// FillTag, a line typed empty (Enter alone) is offered to the AnswerFiller
-// the program was started with; the text it gives is taken as if typed (echoed,
-// then read like typed text). Without a filler, or when it has nothing, the
-// empty line answers nothing and the prompt waits on, as at any prompt.
+// Answers the program can give for the user: a read at a prompt may carry
+// one, an EmptyAnswer. A line typed empty there (Enter alone) is offered to
+// it, and the text it gives is taken as if typed: echoed on the line the
+// Enter ended, then read like typed text, so that what the read leaves of
+// it answers the next one, as of any typed line. When it gives nothing,
+// the empty line answers nothing and the prompt waits on, as at any prompt.
 
+#include <functional>
 #include <optional>
 #include <string>
 
 namespace pc {
 
-// Which prompt it is: a number the screens and the filler agree on (the QSO
-// entry's are log/qso_prompts.h); the PC knows no prompt by name. kNoFill
-// marks an ordinary prompt.
-enum class FillTag : int {};
-inline constexpr FillTag kNoFill{0};
-
-class AnswerFiller {
-public:
-    virtual ~AnswerFiller() = default;
-    // The text for an empty answer at `prompt` (code-page-437 bytes, one
-    // word), or nullopt.
-    virtual std::optional<std::string> fill(FillTag prompt) = 0;
-};
+// The text for an empty answer (code-page-437 bytes; only the printable
+// bytes of it are taken, cut to a line), or nullopt. Empty: the prompt
+// has none.
+using EmptyAnswer = std::function<std::optional<std::string>()>;
 
 }  // namespace pc

@@ -177,11 +177,11 @@ std::string Machine::type_line() {
     }
 }
 
-// The filler's text for an empty line, echoed as if typed; "" when there
+// The prompt's answer for an empty line, echoed as if typed; "" when there
 // is none. Only printable bytes of one word are taken, cut to a line.
 std::string Machine::filled_answer() {
-    if (!filler_ || fill_prompt_ == kNoFill) return {};
-    const std::optional<std::string> text = filler_->fill(fill_prompt_);
+    if (!empty_answer_ || !*empty_answer_) return {};
+    const std::optional<std::string> text = (*empty_answer_)();
     if (!text) return {};
     std::string line;
     for (const char c : *text) {

@@ -99,10 +99,9 @@ public:
     int getche();
     bool kbhit();
     InputStream& input() { return input_; }
-    // Who fills in empty answers (nullptr: nobody), and the prompt the next
-    // typed line answers (kNoFill: an ordinary one).
-    void set_answer_filler(AnswerFiller* filler) { filler_ = filler; }
-    void set_fill_prompt(FillTag prompt) { fill_prompt_ = prompt; }
+    // What answers an empty line typed from now on (nullptr: nothing, an
+    // ordinary prompt); it must outlive the reads it is set for.
+    void set_empty_answer(const EmptyAnswer* answer) { empty_answer_ = answer; }
     KeyQueue& keys() { return keys_; }
 
     // speaker and time
@@ -143,8 +142,7 @@ private:
     core::Clock clock_;  // before the printer, whose last job may ask the time
     Printer printer_;
     KeyReadObserver* observer_ = nullptr;
-    AnswerFiller* filler_ = nullptr;
-    FillTag fill_prompt_ = kNoFill;
+    const EmptyAnswer* empty_answer_ = nullptr;
     bool graphics_open_ = false;
     bool display_failed_ = false;
     bool finished_ = false;

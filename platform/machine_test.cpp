@@ -58,42 +58,41 @@ TEST(Machine, TypedLinesAreEchoedAndEditable) {
     EXPECT_EQ(c.column(), 0);
 }
 
-// Three marked prompts, as the screens above the PC number theirs.
-constexpr FillTag kFrequency{1}, kMode{2}, kDate{3};
-
-// Answers by prompt, and the prompts it was asked for.
-struct FixedAnswers final : AnswerFiller {
-    std::vector<FillTag> asked;
-    std::optional<std::string> fill(FillTag prompt) override {
-        asked.push_back(prompt);
-        if (prompt == kFrequency) return "14.074000";
-        if (prompt == kMode) return std::string("PKT USB\x01\n");
-        return std::nullopt;
+// Three prompts with answers of their own, and the prompts asked.
+struct FixedAnswers {
+    std::vector<std::string> asked;
+    EmptyAnswer answer(std::string prompt, std::optional<std::string> text) {
+        return [this, prompt, text] {
+            asked.push_back(prompt);
+            return text;
+        };
     }
 };
 
 TEST(Machine, EmptyAnswersAtMarkedPromptsAreFilledAsIfTyped) {
     // Enter alone at an unmarked prompt; "7.05 CW" typed at the frequency
     // answers the mode too; then Enter alone at the frequency and the mode;
-    // Enter alone twice at the date, which the filler cannot answer.
+    // Enter alone twice at the date, which has no answer to give.
     Rig r("\nALFA\n7.05 CW\n\n\n\n\n21/12/91\n");
     FixedAnswers answers;
-    r.m.set_answer_filler(&answers);
+    const EmptyAnswer frequency = answers.answer("frequency", "14.074000");
+    const EmptyAnswer mode = answers.answer("mode", std::string("PKT USB\x01\n"));
+    const EmptyAnswer date = answers.answer("date", std::nullopt);
     char w[30];
     float f = 0;
     scan_word(w, sizeof w);
     EXPECT_STREQ(w, "ALFA");
-    ASSERT_TRUE(scan_float(f, kFrequency));
+    ASSERT_TRUE(scan_float(f, frequency));
     EXPECT_EQ(f, 7.05f);
-    scan_word(w, sizeof w, kMode);
+    scan_word(w, sizeof w, mode);
     EXPECT_STREQ(w, "CW");
-    ASSERT_TRUE(scan_float(f, kFrequency));
+    ASSERT_TRUE(scan_float(f, frequency));
     EXPECT_EQ(f, 14.074f);
-    scan_word(w, sizeof w, kMode);
+    scan_word(w, sizeof w, mode);
     EXPECT_STREQ(w, "PKTUSB");  // one word of printable bytes
-    scan_word(w, sizeof w, kDate);
+    scan_word(w, sizeof w, date);
     EXPECT_STREQ(w, "21/12/91");
-    EXPECT_EQ(answers.asked, (std::vector<FillTag>{kFrequency, kMode, kDate, kDate}));
+    EXPECT_EQ(answers.asked, (std::vector<std::string>{"frequency", "mode", "date", "date"}));
     // Echoed on the line the Enter ended, like typed text.
     const Console& c = r.m.console();
     std::string rows;

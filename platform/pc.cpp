@@ -14,13 +14,13 @@ Machine& m() { return Machine::current(); }
 Graphics& g() { return Machine::current().painter(); }
 Graphics& pen() { return Machine::current().pen(); }
 
-// Marks the prompt that the lines typed during one read answer.
-class FillPrompt {
+// Gives the lines typed during one read the answer of its prompt.
+class PromptAnswer {
 public:
-    explicit FillPrompt(FillTag prompt) { Machine::current().set_fill_prompt(prompt); }
-    ~FillPrompt() { Machine::current().set_fill_prompt(kNoFill); }
-    FillPrompt(const FillPrompt&) = delete;
-    FillPrompt& operator=(const FillPrompt&) = delete;
+    explicit PromptAnswer(const EmptyAnswer& answer) { Machine::current().set_empty_answer(&answer); }
+    ~PromptAnswer() { Machine::current().set_empty_answer(nullptr); }
+    PromptAnswer(const PromptAnswer&) = delete;
+    PromptAnswer& operator=(const PromptAnswer&) = delete;
 };
 
 }  // namespace
@@ -80,12 +80,12 @@ std::uint8_t scan_char() { return m().input().read_char(); }
 void gets(char* buf, std::size_t cap) { m().input().read_line(buf, cap); }
 void gets_fresh(char* buf, std::size_t cap) { m().input().read_fresh_line(buf, cap); }
 void discard_input_line() { m().input().discard_line(); }
-void scan_word(char* buf, std::size_t cap, FillTag prompt) {
-    const FillPrompt at(prompt);
+void scan_word(char* buf, std::size_t cap, const EmptyAnswer& answer) {
+    const PromptAnswer at(answer);
     m().input().read_word(buf, cap);
 }
-bool scan_float(float& value, FillTag prompt) {
-    const FillPrompt at(prompt);
+bool scan_float(float& value, const EmptyAnswer& answer) {
+    const PromptAnswer at(answer);
     return m().input().read_float(value);
 }
 

@@ -73,11 +73,11 @@ std::uint8_t scan_char();                     // "%c" / "%*c"
 void gets(char* buf, std::size_t cap);        // gets(), bounded
 void gets_fresh(char* buf, std::size_t cap);  // a line typed at this prompt
 void discard_input_line();                    // drops the rest of the line
-// The same reads at a prompt whose empty answer may be filled in for the
-// user (platform/answer_filler.h); a typed answer, or what is left of a
-// typed line, always comes first.
-void scan_word(char* buf, std::size_t cap, FillTag prompt);
-bool scan_float(float& value, FillTag prompt);
+// The same reads at a prompt whose empty answer may be given for the user
+// (platform/answer_filler.h); a typed answer, or what is left of a typed
+// line, always comes first.
+void scan_word(char* buf, std::size_t cap, const EmptyAnswer& answer);
+bool scan_float(float& value, const EmptyAnswer& answer);
 
 // ---- speaker and time ----
 void sound(unsigned freq_hz);  // 18 Hz or less leaves the speaker as it is

@@ -194,6 +194,28 @@ int stroke_text_width(int size, std::string_view cp437_text) {
     return static_cast<int>(std::min<std::int64_t>(pixels, std::numeric_limits<int>::max()));
 }
 
+std::vector<std::vector<StrokePoint>> stroke_text_strokes(int size, std::string_view cp437_text) {
+    const int k = sixteenths_for(size);
+    std::vector<std::vector<StrokePoint>> strokes;
+    int pen_units = 0;
+    for (const char c : cp437_text) {
+        const stroke_data::Glyph& gl = glyph_of(c);
+        bool open = false;
+        for (std::size_t i = 0; i < gl.vertex_count; ++i) {
+            const stroke_data::Vertex& v = stroke_data::kVertices[gl.first + i];
+            if (v.x == stroke_data::kPenUp) {
+                open = false;
+                continue;
+            }
+            if (!open) strokes.emplace_back();
+            open = true;
+            strokes.back().push_back({(pen_units + v.x) * k / 16.0, v.y * k / 16.0});
+        }
+        pen_units += gl.advance_units;
+    }
+    return strokes;
+}
+
 int stroke_text_height(int size) { return to_pixels(stroke_data::kBoxHeightUnits, sixteenths_for(size)) + 1; }
 
 }  // namespace pc

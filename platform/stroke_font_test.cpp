@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -293,3 +294,40 @@ TEST(StrokeFont, AccentedLettersAreTheirBaseLetterWithAnAccent) {
 }
 
 }  // namespace
+
+// The strokes as lines (the icon's drawing) are the ones the text draws:
+// each point lands on ink, and all ink lies on the lines between them.
+TEST(StrokeFont, StrokesAreTheLinesTheTextDraws) {
+    const int x = 10, y = 20;
+    const std::string text = "KA-è)";  // fits the screen at size 10
+    for (const int size : {1, 2, 3, 8, 10}) {
+        const Ink ink = draw(size, x, y, text);
+        const auto strokes = pc::stroke_text_strokes(size, core::cp437::from_utf8(text));
+        ASSERT_FALSE(strokes.empty());
+        auto plotted = [&](const pc::StrokePoint& p) {
+            return ink.at(x + static_cast<int>(std::floor(p.x + 0.5)), y + static_cast<int>(std::floor(p.y + 0.5)));
+        };
+        for (const auto& stroke : strokes)
+            for (const pc::StrokePoint& p : stroke) {
+                EXPECT_TRUE(plotted(p)) << "size " << size << " at " << p.x << "," << p.y;
+            }
+        // From an ink pixel to the nearest stroke: the rounding of its ends
+        // (half a pixel each way, 0.71) and the line's own (half a pixel).
+        auto distance = [&](double px, double py) {
+            double best = 1e9;
+            for (const auto& stroke : strokes)
+                for (std::size_t i = 0; i < stroke.size(); ++i) {
+                    const pc::StrokePoint a = stroke[i], b = stroke[i + 1 < stroke.size() ? i + 1 : i];
+                    const double dx = b.x - a.x, dy = b.y - a.y, len = dx * dx + dy * dy;
+                    const double t = len > 0 ? std::clamp(((px - a.x) * dx + (py - a.y) * dy) / len, 0.0, 1.0) : 0;
+                    best = std::min(best, std::hypot(px - a.x - t * dx, py - a.y - t * dy));
+                }
+            return best;
+        };
+        for (int py = ink.box.top; py <= ink.box.bottom; ++py)
+            for (int px = ink.box.left; px <= ink.box.right; ++px)
+                if (ink.at(px, py)) {
+                    EXPECT_LE(distance(px - x, py - y), 1.21) << "size " << size << " at " << px << "," << py;
+                }
+    }
+}

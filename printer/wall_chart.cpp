@@ -10,34 +10,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "printer/wall_map.h"
+
 namespace printer {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kEarthKm = 6371.0;
 constexpr const char* kFont = "DejaVu Sans";
-
-double radians(double degrees) { return degrees * kPi / 180; }
-
-struct Point {
-    double x, y;
-};
-
-// The azimuthal equidistant projection about the station: the azimuth is
-// the direction on the page (north up), the great-circle distance the
-// distance from the centre (the antipode on the rim).
-Point project(const WallChart& chart, double lat, double lon) {
-    const double p0 = radians(chart.centre_lat), p = radians(lat), dl = radians(lon - chart.centre_lon);
-    const double cos_c = std::clamp(std::sin(p0) * std::sin(p) + std::cos(p0) * std::cos(p) * std::cos(dl), -1.0, 1.0);
-    const double c = std::acos(cos_c);
-    const double azimuth =
-        std::atan2(std::sin(dl) * std::cos(p), std::cos(p0) * std::sin(p) - std::sin(p0) * std::cos(p) * std::cos(dl));
-    const double r = kMapRadius * c / kPi;
-    return {kMapCentreX + r * std::sin(azimuth), kMapCentreY - r * std::cos(azimuth)};
-}
-
-void colour(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0); }
 
 void text(cairo_t* cr, double x, double y, double size, const std::string& s, bool bold = false, double align = 0) {
     cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL,
@@ -50,98 +29,21 @@ void text(cairo_t* cr, double x, double y, double size, const std::string& s, bo
     cairo_new_path(cr);  // no line from the text's end to what is drawn next
 }
 
-// A line of the graticule: the points of `at(t)` for t over [from, to],
-// broken where it jumps across the map (near the antipode).
-template <class At>
-void graticule_line(cairo_t* cr, const WallChart& chart, double from, double to, At at) {
-    bool drawing = false;
-    Point last{};
-    for (double t = from; t <= to + 1e-9; t += 1) {
-        const auto [lat, lon] = at(t);
-        const Point p = project(chart, lat, lon);
-        if (drawing && std::hypot(p.x - last.x, p.y - last.y) < kMapRadius / 4)
-            cairo_line_to(cr, p.x, p.y);
-        else
-            cairo_move_to(cr, p.x, p.y);
-        drawing = true;
-        last = p;
-    }
-    cairo_stroke(cr);
+double text_width(cairo_t* cr, double size, const std::string& s) {
+    cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, s.c_str(), &e);
+    return e.x_advance;
 }
 
-void draw_map(cairo_t* cr, const WallChart& chart) {
-    cairo_new_path(cr);
-    cairo_arc(cr, kMapCentreX, kMapCentreY, kMapRadius, 0, 2 * kPi);
-    colour(cr, kOcean);
-    cairo_fill_preserve(cr);
-    cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
-    cairo_set_line_width(cr, 1);
-    cairo_stroke(cr);
-
-    cairo_save(cr);
-    cairo_arc(cr, kMapCentreX, kMapCentreY, kMapRadius, 0, 2 * kPi);
-    cairo_clip(cr);
-    cairo_set_source_rgb(cr, 0.72, 0.78, 0.85);
-    cairo_set_line_width(cr, 0.5);
-    for (int lat = -60; lat <= 60; lat += 30)
-        graticule_line(cr, chart, -180, 180, [&](double t) { return std::pair<double, double>(lat, t); });
-    for (int lon = -180; lon < 180; lon += 30)
-        graticule_line(cr, chart, -89, 89, [&](double t) { return std::pair<double, double>(t, lon); });
-    // Distance rings, every 5,000 km, labelled.
-    cairo_set_source_rgb(cr, 0.55, 0.62, 0.72);
-    const double dash[] = {3, 3};
-    cairo_set_dash(cr, dash, 2, 0);
-    for (int km = 5000; km < 20000; km += 5000) {
-        const double r = kMapRadius * km / (kPi * kEarthKm);
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, kMapCentreX, kMapCentreY, r, 0, 2 * kPi);
-        cairo_stroke(cr);
-        text(cr, kMapCentreX + 3, kMapCentreY - r - 2, 6, std::to_string(km) + " km");
-    }
-    cairo_set_dash(cr, nullptr, 0, 0);
-    cairo_restore(cr);
-
-    // The dots, fewest bands first, so the entities worked on most lie on top.
-    std::vector<const WallChart::Dot*> dots;
-    for (const WallChart::Dot& d : chart.dots) dots.push_back(&d);
-    std::stable_sort(dots.begin(), dots.end(), [](auto* a, auto* b) { return a->bands < b->bands; });
-    for (const WallChart::Dot* d : dots) {
-        const Point p = project(chart, d->lat, d->lon);
-        const int shade = std::min(d->bands, static_cast<int>(kBandColours.size()));
-        cairo_arc(cr, p.x, p.y, 4, 0, 2 * kPi);
-        colour(cr, shade > 0 ? kBandColours[static_cast<std::size_t>(shade - 1)] : kNoBand);
-        cairo_fill(cr);
-        cairo_set_source_rgb(cr, 0.15, 0.15, 0.15);
-        text(cr, p.x + 5, p.y - 3, 5, d->label);
-    }
-    // The station.
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_set_line_width(cr, 1.2);
-    cairo_move_to(cr, kMapCentreX - 6, kMapCentreY);
-    cairo_line_to(cr, kMapCentreX + 6, kMapCentreY);
-    cairo_move_to(cr, kMapCentreX, kMapCentreY - 6);
-    cairo_line_to(cr, kMapCentreX, kMapCentreY + 6);
-    cairo_stroke(cr);
-    text(cr, kMapCentreX, kMapCentreY - kMapRadius - 4, 7, "N", true, 0.5);
-
-    // The legend: the colours by bands worked.
-    double x = kMapCentreX - kMapRadius, y = kMapCentreY + kMapRadius + 2;
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    text(cr, x, y, 7, "Bands worked:");
-    x += 56;
-    for (std::size_t i = 0; i < kBandColours.size(); ++i) {
-        cairo_arc(cr, x + 4, y - 2.5, 3.5, 0, 2 * kPi);
-        colour(cr, kBandColours[i]);
-        cairo_fill(cr);
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        text(cr, x + 10, y, 7, std::to_string(i + 1) + (i + 1 == kBandColours.size() ? "+" : ""));
-        x += 26;
-    }
-}
-
-// A bar chart in the box (x, y, w, h): its title above, a bar per value.
-void bar_chart(cairo_t* cr, double x, double y, double w, double h, const char* title,
-               const std::vector<WallChart::Bar>& bars) {
+// A bar chart in the box (x, y, w, h): its title above, a bar per value,
+// each with its count over it (turned upright where the bar is narrow);
+// a bar of one QSO still shows. Every label is shown when there is room
+// for it, else every so many (the years of a long log).
+void bar_chart(cairo_t* cr, ChartBox box, const char* title, const std::vector<WallChart::Bar>& bars) {
+    constexpr double kCount = 5, kLabel = 5.5;
+    const auto [x, y, w, h] = box;
     cairo_set_source_rgb(cr, 0, 0, 0);
     text(cr, x, y - 4, 8, title, true);
     cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
@@ -151,43 +53,67 @@ void bar_chart(cairo_t* cr, double x, double y, double w, double h, const char* 
     cairo_stroke(cr);
     if (bars.empty()) return;
     std::size_t top = 1;
-    for (const WallChart::Bar& b : bars) top = std::max(top, b.value);
+    double widest_label = 0, widest_count = 0;
+    for (const WallChart::Bar& b : bars) {
+        top = std::max(top, b.value);
+        widest_label = std::max(widest_label, text_width(cr, kLabel, b.label));
+        widest_count = std::max(widest_count, text_width(cr, kCount, std::to_string(b.value)));
+    }
     const double slot = w / static_cast<double>(bars.size());
-    const double label_every = std::ceil(static_cast<double>(bars.size()) * 20 / w);
+    const auto label_every = static_cast<std::size_t>(std::max(1.0, std::ceil((widest_label + 2) / slot)));
+    const bool upright = widest_count + 1 > slot;
+    // Room over the highest bar for its count.
+    const double room = upright ? widest_count + 2 : kCount + 2;
     for (std::size_t i = 0; i < bars.size(); ++i) {
-        const double bh = (h - 10) * static_cast<double>(bars[i].value) / static_cast<double>(top);
-        cairo_rectangle(cr, x + i * slot + slot * 0.15, y + h - bh, slot * 0.7, bh);
+        const double share = static_cast<double>(bars[i].value) / static_cast<double>(top);
+        const double bh = bars[i].value == 0 ? 0 : std::max(kThinnestBar, (h - room) * share);
+        const double left = x + static_cast<double>(i) * slot;
+        cairo_rectangle(cr, left + slot * 0.15, y + h - bh, slot * 0.7, bh);
         cairo_set_source_rgb(cr, 0.20, 0.40, 0.70);
         cairo_fill(cr);
         cairo_set_source_rgb(cr, 0, 0, 0);
-        if (static_cast<std::size_t>(i) % static_cast<std::size_t>(label_every) == 0)
-            text(cr, x + i * slot + slot / 2, y + h + 8, 5.5, bars[i].label, false, 0.5);
+        const std::string count = std::to_string(bars[i].value);
+        if (upright) {
+            cairo_save(cr);
+            cairo_translate(cr, left + slot / 2 + kCount * 0.35, y + h - bh - 1.5);
+            cairo_rotate(cr, -3.14159265358979323846 / 2);
+            text(cr, 0, 0, kCount, count);
+            cairo_restore(cr);
+        } else {
+            text(cr, left + slot / 2, y + h - bh - 1.5, kCount, count, false, 0.5);
+        }
+        if (i % label_every == 0) text(cr, left + slot / 2, y + h + 7, kLabel, bars[i].label, false, 0.5);
     }
-    text(cr, x + w, y - 4, 6, "max " + std::to_string(top), false, 1);
 }
 
 void draw_page(cairo_t* cr, const WallChart& chart) {
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    text(cr, 30, 34, 18, chart.title, true);
-    text(cr, 30, 50, 9, chart.subtitle);
-    draw_map(cr, chart);
-    const double x = 590, w = 225;
-    bar_chart(cr, x, 80, w, 90, "QSOs per year", chart.years);
-    bar_chart(cr, x, 210, w, 90, "QSOs per band", chart.bands);
-    bar_chart(cr, x, 340, w, 70, "QSOs per mode", chart.modes);
+    text(cr, 30, 32, 18, chart.title, true);
+    text(cr, 30, 47, 8.5, chart.subtitle);
+    draw_maps(cr, chart);
+    bar_chart(cr, kModeChart, "QSOs per mode", chart.modes);
+    bar_chart(cr, kBandChart, "QSOs per band", chart.bands);
+    bar_chart(cr, kYearChart, "QSOs per year", chart.years);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    double y = 460;
+    constexpr double kTotals = 524;
+    double y = kTotals;
     for (const std::string& line : chart.totals) {
-        text(cr, x, y, 10, line, y == 460);
-        y += 14;
+        text(cr, kYearChart.x, y, 8.5, line, y == kTotals);
+        y += 11;
     }
 }
 
+// Whether `s` ends with `tail` (lower case), in either case.
 bool ends_with(const std::string& s, const char* tail) {
     const std::size_t n = std::strlen(tail);
-    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+    if (s.size() < n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = s[s.size() - n + i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != tail[i]) return false;
+    }
+    return true;
 }
 
 }  // namespace

@@ -25,4 +25,15 @@ bool read_card(core::WordReader& in, card_record& card) {
     return true;
 }
 
+bool find_card(core::WordReader& in, card_record& card, const KeyRule& rule, std::string_view key) {
+    const char* const fields[kCardWords] = {card.nome, card.a_code, card.num, card.aa, card.bb};
+    const core::RecordKey scan = rule.scan_key(key, rule.word == 0 ? kNomeCap : kFieldCap);
+    while (!in.eof()) {
+        in.skip_records(kCardWords, scan);
+        if (!read_card(in, card)) return false;
+        if (rule.word < kCardWords && rule.matches(key, fields[rule.word])) return true;
+    }
+    return false;
+}
+
 }  // namespace records

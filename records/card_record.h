@@ -7,9 +7,11 @@
 // five to a card, whatever the line layout.
 
 #include <cstddef>
+#include <string_view>
 
 #include "core/append_file.h"
 #include "core/word_reader.h"
+#include "records/key_rule.h"
 
 namespace records {
 
@@ -21,6 +23,7 @@ inline constexpr std::size_t kNomeCap = 40;
 inline constexpr std::size_t kFieldCap = 45;
 
 // Five one-word fields, in code-page-437 bytes.
+inline constexpr std::size_t kCardWords = 5;
 struct card_record {
     char nome[kNomeCap] = {};
     char a_code[kFieldCap] = {};
@@ -41,17 +44,10 @@ bool write_card(core::AppendFile& out, const card_record& card);
 // are read whole and stored cut to the field.
 bool read_card(core::WordReader& in, card_record& card);
 
-// Passes over the cards whose first field, cut as read_card() cuts it,
-// `keep(nome)` turns down, without reading their other fields
-// (core::WordReader::skip_records(); keep() accepts only fields that begin
-// with `prefix`); the reader then stands before the next card for
-// read_card(), which may be one it did not get to ask about.
-template <class Keep>
-void skip_cards(core::WordReader& in, core::WordReader::KeyPrefix prefix, Keep&& keep) {
-    char nome[kNomeCap];
-    auto ask = [&] { return keep(static_cast<const char*>(nome)); };
-    in.skip_records(
-        5, 0, {nome, sizeof nome}, prefix, [](void* a) { return (*static_cast<decltype(ask)*>(a))(); }, &ask);
-}
+// The next card whose key word `rule` matches `key` (records/key_rule.h),
+// read as read_card() reads it, the file core passing over the others
+// without reading their fields; false when the file ends (or a read fails)
+// first.
+bool find_card(core::WordReader& in, card_record& card, const KeyRule& rule, std::string_view key);
 
 }  // namespace records

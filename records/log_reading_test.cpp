@@ -176,14 +176,17 @@ struct SmallScanParts {
     }
 };
 
-// What a search found in the log, way by way: 0 reads every record, then
-// the ways of kScanWays, passing over records on the key word.
+// What a search found in the log, way by way: 0 reads every record and
+// asks the rule itself (KeyRule::matches) about each, then the ways of
+// kScanWays, the searches' loop with the file core passing over records.
+// Each way also says how often its pass stopped at a record the rule turns
+// down, which it never may.
 struct Found {
     std::vector<Shown> records;
     bool eof, failed;
+    std::size_t false_stops = 0;
 };
-std::vector<Found> search_each_way(const std::string& path, std::size_t key_word, core::WordReader::KeyPrefix prefix,
-                                   bool (*wanted)(const records::qso_record&)) {
+std::vector<Found> search_each_way(const std::string& path, const records::KeyRule& rule, std::string_view key) {
     using namespace records;
     std::vector<Found> found(kWays + 1);
     for (std::size_t way = 0; way <= kWays; ++way) {
@@ -191,18 +194,127 @@ std::vector<Found> search_each_way(const std::string& path, std::size_t key_word
         core::WordReader log;
         EXPECT_TRUE(log.open(path.c_str()));
         qso_record rec;
-        qso_time time;
         auto show = [&](const qso_record& r) {
-            found[way].records.push_back({r.nome, r.a_code, time, r.modo, r.num, r.aa, r.bb, r.has_freq, r.freq});
+            found[way].records.push_back({r.nome, r.a_code, r.ora, r.modo, r.num, r.aa, r.bb, r.has_freq, r.freq});
         };
-        if (way > 0)
-            for_each_qso(log, rec, time, key_word, prefix, wanted, show);
-        else
-            for_each_qso(log, rec, time, wanted, show);
+        char freq_word[kFreqWordSize];
+        if (way == 0) {
+            for_each_qso(log, rec, [&](const qso_record& r) {
+                // The frequency word is gone by now; no rule here looks at it.
+                if (rule.matches(key, qso_word(r, "", rule.word))) show(r);
+            });
+        } else {
+            for_each_qso(log, rec, rule, key, show);
+            // The pass alone: wherever it stops, the rule takes the record.
+            core::WordReader again;
+            EXPECT_TRUE(again.open(path.c_str()));
+            while (!again.eof()) {
+                const bool stopped = again.skip_records(kQsoWords, rule.scan_key(key, qso_word_cap(rule.word)));
+                const std::size_t words = read_qso_words(again, rec, freq_word);
+                if (stopped && (words == 0 || !rule.matches(key, qso_word(rec, freq_word, rule.word))))
+                    ++found[way].false_stops;
+            }
+        }
         found[way].eof = log.eof();
         found[way].failed = log.failed();
     }
     return found;
+}
+
+// Every way against reading every record: the same records, the same end,
+// and no stop at a record the rule turns down.
+void expect_each_way_alike(const std::vector<Found>& found, const std::string& what) {
+    for (std::size_t way = 1; way <= kWays; ++way) {
+        ASSERT_EQ(found[way].records.size(), found[0].records.size()) << what << ", " << kScanWays[way - 1].name;
+        ASSERT_TRUE(found[way].records == found[0].records) << what << ", " << kScanWays[way - 1].name;
+        EXPECT_EQ(found[way].eof, found[0].eof) << what;
+        EXPECT_EQ(found[way].failed, found[0].failed) << what;
+        EXPECT_EQ(found[way].false_stops, 0u) << what << ", " << kScanWays[way - 1].name;
+    }
+}
+
+using Match = records::KeyRule::Match;
+constexpr records::KeyRule kName{0, Match::Prefix, false}, kNameFolded{0, Match::Prefix, true},
+    kNameWhole{0, Match::Whole, true}, kDate{1, Match::Whole, false};
+
+// The rule on a table of key words, each as its field keeps it: what it
+// says, and what every pass finds of records that hold the word at every
+// place in the 64-byte windows, in a stretch the pass looks at itself and
+// far apart in parts the helper threads count.
+TEST(LogReading, EveryPassFindsWhatTheKeyRuleMatches) {
+    using namespace records;
+    karven_test::Sandbox sb;
+    SmallScanParts small_parts;
+    const std::string name39 = "ZQ1ABC" + std::string(33, 'q');  // as long as the name field keeps
+    const std::string date29 = "1/2/91" + std::string(23, 'q');  // as long as the date field keeps
+    struct Case {
+        const char* what;
+        KeyRule rule;
+        std::string key, word;  // the word as the file holds it
+        bool matches;           // what the rule says of it as its field keeps it
+    };
+    const Case cases[] = {
+        {"a prefix, folded", kNameFolded, "zq", "ZQ1ABC", true},
+        {"the whole word as a prefix", kNameFolded, "ZQ", "zq", true},
+        {"a word shorter than the key", kNameFolded, "zq1", "zq", false},
+        {"not folded", kName, "zq", "ZQ1ABC", false},
+        {"'@' is no letter", kNameFolded, "@", "`", false},
+        {"'[' is no letter", kNameFolded, "[", "{", false},
+        {"high bytes do not fold", kNameFolded, "\xc1", "\xe1", false},
+        {"high bytes as themselves", kNameFolded, "\x80\xff", std::string("\x80\xff") + "1", true},
+        {"folded past the first eight bytes", kNameFolded, "ik2xyzqwer", "IK2XYZQWERTY", true},
+        {"the ninth byte differs", kNameFolded, "ik2xyzqwer", "IK2XYZQWEX", false},
+        {"an empty key", kName, "", "r", true},
+        {"the key as long as the field", kName, name39, name39 + "QQQQ", true},
+        {"a key longer than the field", kName, name39 + "Q", name39 + "QQQQ", false},
+        {"a key with a blank", kName, "IK2 X", "IK2", false},
+        {"a key with a tab", kName, "IK2\tX", "IK2", false},
+        {"a NUL byte ends the field", kName, "AB", std::string("AB\0CD", 5), true},
+        {"a NUL byte before the key's end", kName, "ABC", std::string("AB\0CD", 5), false},
+        {"a whole date", kDate, "1/2/91", "1/2/91", true},
+        {"a longer date", kDate, "1/2/91", "1/2/911", false},
+        {"another date", kDate, "1/2/91", "01/2/91", false},
+        {"a date as long as the field, cut", kDate, date29, date29 + "qqqqqq", true},
+        {"a date one shorter than the field", kDate, date29.substr(0, 28), date29 + "qqqqqq", false},
+        {"a whole name, folded", kNameWhole, "abc", "ABC", true},
+        {"a whole name, longer", kNameWhole, "abc", "ABCD", false},
+        {"a whole word of a NUL byte", kNameWhole, "ab", std::string("AB\0CD", 5), true},
+        {"no whole word is empty", kNameWhole, "", "r", false},
+    };
+    for (const Case& c : cases) {
+        // The word as read_words() keeps it in its field.
+        char field[64];
+        const std::size_t cap = qso_word_cap(c.rule.word);
+        const std::size_t kept = std::min(c.word.size(), cap - 1);
+        std::memcpy(field, c.word.data(), kept);
+        field[kept] = '\0';
+        EXPECT_EQ(c.rule.matches(c.key, field), c.matches) << c.what;
+
+        // The word after the key word begins with what follows the blank in
+        // a key that has one.
+        const std::string record =
+            c.rule.word == 0 ? c.word + " X 12:00 14.2 SSB 5 I found\r\n" : "r " + c.word + " X 14.2 SSB 5 I found\r\n";
+        const std::string filler = "r 01/01/91 12:00 14.2 SSB 5 I x\r\n";
+        std::string log;
+        for (std::size_t at = 0; at < 64; ++at) {
+            log += filler + filler + std::string(at, ' ') + record;
+            log += filler;
+        }
+        for (std::size_t at = 0; at < 64; at += 21) {
+            constexpr std::size_t kApart = 500 * 1024;  // more than six parts
+            const std::size_t next = (log.size() / kApart + 1) * kApart;
+            while (log.size() + filler.size() < next) log += filler;
+            log += std::string(next - log.size() + at, ' ') + record;
+        }
+        log += filler;
+        sb.write_file("log3", log);
+        const std::vector<Found> found = search_each_way(sb.path("log3"), c.rule, c.key);
+        EXPECT_GE(found[0].records.size(), c.matches ? 68u : 0u) << c.what;
+        if (!c.matches) {
+            EXPECT_EQ(found[0].records.size(), 0u) << c.what;
+        }
+        expect_each_way_alike(found, c.what);
+    }
 }
 
 TEST(LogReading, ASearchPassingOverRecordsFindsWhatReadingEveryRecordFinds) {
@@ -212,29 +324,28 @@ TEST(LogReading, ASearchPassingOverRecordsFindsWhatReadingEveryRecordFinds) {
     std::mt19937 rng(2024);
     struct Case {
         const char* name;
-        std::size_t key_word;
-        const char* prefix;
-        bool fold;
-        bool (*wanted)(const qso_record&);
+        KeyRule rule;
+        std::string key;
     };
     const Case cases[] = {
-        {"name prefix", 0, "ZQ", false, [](const qso_record& r) { return std::strncmp(r.nome, "ZQ", 2) == 0; }},
-        {"folded", 0, "zQ", true, [](const qso_record& r) { return strncasecmp(r.nome, "zq", 2) == 0; }},
-        {"one letter", 0, "z", true, [](const qso_record& r) { return (r.nome[0] | 0x20) == 'z'; }},
-        {"no prefix", 0, "", false, [](const qso_record& r) { return r.nome[0] == 'I'; }},
-        {"no name", 0, "zzzz", false, [](const qso_record& r) { return std::strcmp(r.nome, "zzzz") == 0; }},
-        {"long name", 0, "zqQQ", false,
-         [](const qso_record& r) { return std::strncmp(r.nome, "zqQQQQQQQQ", 10) == 0; }},
-        {"date", 1, "1/", false, [](const qso_record& r) { return std::strcmp(r.a_code, "1/2/91") == 0; }},
-        {"no date", 1, "0", false, [](const qso_record& r) { return std::strcmp(r.a_code, "01/02/91") == 0; }},
-        {"rare name", 0, "QR", true, [](const qso_record& r) { return strncasecmp(r.nome, "qrare", 5) == 0; }},
-        {"rare date", 1, "9/", false, [](const qso_record& r) { return std::strcmp(r.a_code, "9/9/99") == 0; }},
+        {"name prefix", kName, "ZQ"},
+        {"folded", kNameFolded, "zQ"},
+        {"one letter", kNameFolded, "z"},
+        {"no key", kName, ""},
+        {"one capital", kName, "I"},
+        {"no name", kName, "zzzz"},
+        {"long name", kName, "zqQQQQQQQQ"},
+        {"the longest name", kName, "zq" + std::string(37, 'Q')},
+        {"whole name", kNameWhole, "zq"},
+        {"date", kDate, "1/2/91"},
+        {"no date", kDate, "01/02/91"},
+        {"cut date", kDate, "1/2/91" + std::string(23, 'Q')},
+        {"rare name", kNameFolded, "qrare"},
+        {"rare date", kDate, "9/9/99"},
         // Keys that share their first five letters with many names: the
         // helpers compare the whole key.
-        {"common start, none", 0, "iK2xYq", true,
-         [](const qso_record& r) { return strncasecmp(r.nome, "ik2xyq", 6) == 0; }},
-        {"common start, long", 0, "iK2xYzQ", true,
-         [](const qso_record& r) { return strncasecmp(r.nome, "ik2xyzq", 7) == 0; }},
+        {"common start, none", kNameFolded, "iK2xYq"},
+        {"common start, long", kNameFolded, "iK2xYzQ"},
     };
     // The largest files cross the pass's parts.
     for (const std::size_t records : {0u, 1u, 3u, 1200u, 5000u, 45000u}) {
@@ -243,16 +354,10 @@ TEST(LogReading, ASearchPassingOverRecordsFindsWhatReadingEveryRecordFinds) {
             // stretches they pass over.
             sb.write_file("log3", records > 5000 ? random_records(rng, records, false) + "Qrare 9/9/99 0 1 2 3 4 5"
                                                  : random_records(rng, records));
-            for (const Case& c : cases) {
-                const std::vector<Found> found =
-                    search_each_way(sb.path("log3"), c.key_word, {c.prefix, c.fold}, c.wanted);
-                for (std::size_t way = 1; way <= kWays; ++way) {
-                    ASSERT_EQ(found[way].records, found[0].records)
-                        << c.name << ", " << kScanWays[way - 1].name << ", " << records << " records, round " << round;
-                    EXPECT_EQ(found[way].eof, found[0].eof);
-                    EXPECT_EQ(found[way].failed, found[0].failed);
-                }
-            }
+            for (const Case& c : cases)
+                expect_each_way_alike(
+                    search_each_way(sb.path("log3"), c.rule, c.key),
+                    std::string(c.name) + ", " + std::to_string(records) + " records, round " + std::to_string(round));
             // The same file read as cards, five words to one.
             const std::string whole_field = "ZQ" + std::string(records::kNomeCap - 3, 'Q');  // matches only uncut
             for (const char* key : {"ZQ", "zzzz", whole_field.c_str()}) {
@@ -262,13 +367,15 @@ TEST(LogReading, ASearchPassingOverRecordsFindsWhatReadingEveryRecordFinds) {
                     core::WordReader in;
                     ASSERT_TRUE(in.open(sb.path("log3").c_str()));
                     records::card_record card;
-                    auto wanted = [&](const char* nome) { return std::strncmp(nome, key, std::strlen(key)) == 0; };
-                    while (!in.eof()) {
-                        if (way > 0) records::skip_cards(in, {key}, wanted);
-                        if (!records::read_card(in, card)) break;
-                        if (wanted(card.nome))
-                            found[way].push_back(std::string(card.nome) + "|" + card.a_code + "|" + card.num + "|" +
-                                                 card.aa + "|" + card.bb);
+                    auto take = [&] {
+                        found[way].push_back(std::string(card.nome) + "|" + card.a_code + "|" + card.num + "|" +
+                                             card.aa + "|" + card.bb);
+                    };
+                    if (way > 0) {
+                        while (records::find_card(in, card, kName, key)) take();
+                    } else {
+                        while (!in.eof() && records::read_card(in, card))
+                            if (kName.matches(key, card.nome)) take();
                     }
                     found[way].push_back(in.eof() ? "eof" : "not eof");
                 }
@@ -300,16 +407,12 @@ TEST(LogReading, ARecordFoundAcrossTwoPartsIsReadWhole) {
             ASSERT_EQ(log.find("9/9/99"), boundary);  // the date right at the boundary, the gap before it
             while (log.size() < 12 * 64 * 1024) log += filler;
             sb.write_file("log3", log);
-            const auto by_date = [](const qso_record& r) { return std::strcmp(r.a_code, "9/9/99") == 0; };
-            const auto by_name = [](const qso_record& r) { return r.nome[0] == 'Q'; };
             for (const std::size_t key_word : {0u, 1u}) {
                 const std::vector<Found> found =
-                    search_each_way(sb.path("log3"), key_word, {key_word ? "9/" : "Q"}, key_word ? +by_date : +by_name);
+                    search_each_way(sb.path("log3"), key_word ? kDate : kName, key_word ? "9/9/99" : "Q");
                 ASSERT_EQ(found[0].records.size(), 1u);
-                for (std::size_t way = 1; way <= kWays; ++way)
-                    EXPECT_EQ(found[way].records, found[0].records)
-                        << kScanWays[way - 1].name << ", gap " << gap << ", name of " << name_length << ", key word "
-                        << key_word;
+                expect_each_way_alike(found, "gap " + std::to_string(gap) + ", name of " + std::to_string(name_length) +
+                                                 ", key word " + std::to_string(key_word));
             }
         }
     }

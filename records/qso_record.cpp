@@ -1,5 +1,6 @@
 #include "records/qso_record.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,16 +13,14 @@
 
 namespace records {
 
-std::string qso_line(const qso_record& rec, const char* time) {
+std::string qso_line(const qso_record& rec) {
     // An empty line, then the eight fields between single blanks, with a
     // blank before and after; DOS line ends, the frequency with six decimals.
-    return core::format_cp437("\r\n %s %s %s %f %s %s %s %s \r\n", rec.nome, rec.a_code, time,
+    return core::format_cp437("\r\n %s %s %s %f %s %s %s %s \r\n", rec.nome, rec.a_code, rec.ora,
                               static_cast<double>(rec.freq), rec.modo, rec.num, rec.aa, rec.bb);
 }
 
-bool write_qso(core::AppendFile& log, const qso_record& rec, const char* time) {
-    return log.append(qso_line(rec, time));
-}
+bool write_qso(core::AppendFile& log, const qso_record& rec) { return log.append(qso_line(rec)); }
 
 namespace {
 
@@ -85,33 +84,45 @@ bool parse_frequency(const char* word, float& freq_mhz) {
 
 namespace {
 
-struct QsoSlots {
-    core::WordReader::WordSlot words[kQsoWords];
-    QsoSlots(qso_record& rec, qso_time& time, char (&freq_word)[kFreqWordSize])
-        : words{{rec.nome, sizeof rec.nome}, {rec.a_code, sizeof rec.a_code}, {time, sizeof time},
-                {freq_word, kFreqWordSize},  {rec.modo, sizeof rec.modo},     {rec.num, sizeof rec.num},
-                {rec.aa, sizeof rec.aa},     {rec.bb, sizeof rec.bb}} {}
+// The fields of the eight words in their order, each with its size: to be
+// read into (Slot a core::WordReader::WordSlot) or looked at.
+template <class Slot, class Record, class Char>
+std::array<Slot, kQsoWords> word_fields(Record& rec, Char* freq_word) {
+    return {{{rec.nome, sizeof rec.nome},
+             {rec.a_code, sizeof rec.a_code},
+             {rec.ora, sizeof rec.ora},
+             {freq_word, kFreqWordSize},
+             {rec.modo, sizeof rec.modo},
+             {rec.num, sizeof rec.num},
+             {rec.aa, sizeof rec.aa},
+             {rec.bb, sizeof rec.bb}}};
+}
+struct Field {
+    const char* text;
+    std::size_t cap;
 };
 
 }  // namespace
 
-std::size_t read_qso_words(core::WordReader& log, qso_record& rec, qso_time& time, char (&freq_word)[kFreqWordSize]) {
-    const QsoSlots slots(rec, time, freq_word);
-    const std::size_t read = log.read_words(slots.words);
+std::size_t read_qso_words(core::WordReader& log, qso_record& rec, char (&freq_word)[kFreqWordSize]) {
+    const auto slots = word_fields<core::WordReader::WordSlot>(rec, freq_word);
+    const std::size_t read = log.read_words(slots);
     // A read error while the words were read may have cut the last one:
     // what was read is no record.
     if (log.failed()) return 0;
     log.skip_space();
     if (read == 0) return 0;
-    for (std::size_t i = read; i < kQsoWords; ++i) set_missing(slots.words[i].buf, slots.words[i].cap);
+    for (std::size_t i = read; i < kQsoWords; ++i) set_missing(slots[i].buf, slots[i].cap);
     return read;
 }
 
-bool skip_unwanted_qsos(core::WordReader& log, qso_record& rec, qso_time& time, std::size_t key_word,
-                        core::WordReader::KeyPrefix prefix, bool (*keep)(void*), void* context) {
-    char freq_word[kFreqWordSize];
-    const QsoSlots slots(rec, time, freq_word);
-    return log.skip_records(kQsoWords, key_word, slots.words[key_word], prefix, keep, context);
+const char* qso_word(const qso_record& rec, const char* freq_word, std::size_t i) {
+    return i < kQsoWords ? word_fields<Field>(rec, freq_word)[i].text : "";
+}
+
+std::size_t qso_word_cap(std::size_t i) {
+    static const qso_record blank;
+    return i < kQsoWords ? word_fields<Field>(blank, "")[i].cap : 0;
 }
 
 ReadResult decode_qso(qso_record& rec, std::size_t words_read, const char* freq_word) {
@@ -122,9 +133,9 @@ ReadResult decode_qso(qso_record& rec, std::size_t words_read, const char* freq_
     return words_read == kQsoWords && rec.has_freq ? ReadResult::Whole : ReadResult::Damaged;
 }
 
-ReadResult read_qso(core::WordReader& log, qso_record& rec, qso_time& time) {
+ReadResult read_qso(core::WordReader& log, qso_record& rec) {
     char freq_word[kFreqWordSize];
-    return decode_qso(rec, read_qso_words(log, rec, time, freq_word), freq_word);
+    return decode_qso(rec, read_qso_words(log, rec, freq_word), freq_word);
 }
 
 std::optional<float> qso_wavelength(float freq_mhz) {

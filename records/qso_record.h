@@ -1,13 +1,16 @@
 #pragma once
 // The QSO record and its file, log3: one record per QSO, written as a line
-// of eight words and read back word by word, whatever the line layout.
+// of eight words and read back word by word, whatever the line layout; and
+// the loops that read the log, all of it or what a search's key matches.
 
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/append_file.h"
 #include "core/word_reader.h"
+#include "records/key_rule.h"
 
 namespace records {
 
@@ -15,15 +18,12 @@ inline constexpr const char* kLogFile = "log3";
 inline constexpr std::size_t kNameSize = 40;   // the name: 39 characters
 inline constexpr std::size_t kFieldSize = 30;  // the other words: 29
 
-// The time of the QSO, the third word of a record: kept beside the record,
-// not in it (the station log's screens share one, `hor`).
-using qso_time = char[kFieldSize];
-
-// The eight fields in their order, but for the time.
+// The eight fields in their order, as the file holds them.
 // Text fields hold one word each, code-page-437 bytes, cut to the buffer.
 struct qso_record {
     char nome[kNameSize] = {};     // station name or call sign
     char a_code[kFieldSize] = {};  // date, as typed
+    char ora[kFieldSize] = {};     // time, as typed
     float freq = 0.0f;             // MHz
     char modo[kFieldSize] = {};    // mode or emission
     char num[kFieldSize] = {};     // R/S report
@@ -35,12 +35,12 @@ struct qso_record {
 inline constexpr std::size_t kQsoWords = 8;       // the words of one record in the file
 inline constexpr std::size_t kFreqWordSize = 64;  // longer: not a frequency
 
-// Appends the record with its time (one word) as one line, in one write,
-// flushed to the device. False when the write failed; the file is then left
-// as it was before, but for what the device itself may have kept.
-bool write_qso(core::AppendFile& log, const qso_record& rec, const char* time);
+// Appends the record as one line, in one write, flushed to the device.
+// False when the write failed; the file is then left as it was before, but
+// for what the device itself may have kept.
+bool write_qso(core::AppendFile& log, const qso_record& rec);
 // The line write_qso() appends, for a writer that appends many at once.
-std::string qso_line(const qso_record& rec, const char* time);
+std::string qso_line(const qso_record& rec);
 // Its longest: the line ends and blanks around the words, the name and the
 // six other words at their widest, and the widest frequency "%f" gives (a
 // sign, the 39 digits of the largest float, six decimals). Within a page, so
@@ -55,27 +55,24 @@ enum class ReadResult {
     Damaged,  // the file ended inside the record, or the fourth word is not
               // a number
 };
-// Reads the next eight words into `rec` and `time`, then skips the white
-// space after them, so the end of the file is met right after the last
-// record. Every record takes eight words, whatever they hold: the fourth is
-// taken whole and is the frequency when the whole word is a decimal number.
-// The fields a damaged record lacks are set to kMissingWord.
-ReadResult read_qso(core::WordReader& log, qso_record& rec, qso_time& time);
+// Reads the next eight words into `rec`, then skips the white space after
+// them, so the end of the file is met right after the last record. Every
+// record takes eight words, whatever they hold: the fourth is taken whole
+// and is the frequency when the whole word is a decimal number. The fields
+// a damaged record lacks are set to kMissingWord.
+ReadResult read_qso(core::WordReader& log, qso_record& rec);
 inline constexpr const char* kMissingWord = "?";
 
 // read_qso in two steps, so that a reader can pass over a record on its
 // text fields before the frequency is decoded: the words (the fourth into
 // `freq_word`), how many were read (none when a read error came while they
 // were read: the last one may be cut); then the frequency and the result.
-std::size_t read_qso_words(core::WordReader& log, qso_record& rec, qso_time& time, char (&freq_word)[kFreqWordSize]);
+std::size_t read_qso_words(core::WordReader& log, qso_record& rec, char (&freq_word)[kFreqWordSize]);
 ReadResult decode_qso(qso_record& rec, std::size_t words_read, const char* freq_word);
-// Passes over the records whose key word (the key_word-th, from 0), stored
-// in its field of `rec`, `keep(context)` turns down, as
-// core::WordReader::skip_records() does (keep() accepts only key words that
-// begin with `prefix`); the other fields are left as they were. True when
-// the reader stands before a record it kept.
-bool skip_unwanted_qsos(core::WordReader& log, qso_record& rec, qso_time& time, std::size_t key_word,
-                        core::WordReader::KeyPrefix prefix, bool (*keep)(void*), void* context);
+// The i-th word (from 0) as read_qso_words() stored it, the fourth in
+// `freq_word`; "" for none of the eight. And the size of its field.
+const char* qso_word(const qso_record& rec, const char* freq_word, std::size_t i);
+std::size_t qso_word_cap(std::size_t i);
 
 // A whole word as a frequency: a decimal number (sign, digits, point,
 // exponent) within the float's range, converted to the nearest float.
@@ -92,41 +89,33 @@ std::string frequency_text(const qso_record& rec);
 std::string wavelength_text(const qso_record& rec);
 
 // The reading loop of every reader: until the end-of-file indicator is set,
-// read a record (and its time) and hand over each one read (whole or
-// damaged) that `wanted` accepts on its text fields.
-template <class Wanted, class OnRecord>
-void for_each_qso(core::WordReader& log, qso_record& rec, qso_time& time, Wanted&& wanted, OnRecord&& on_record) {
-    char freq_word[kFreqWordSize];
-    while (!log.eof()) {
-        const std::size_t words = read_qso_words(log, rec, time, freq_word);
-        if (words == 0 || !wanted(rec)) continue;
-        decode_qso(rec, words, freq_word);
-        on_record(rec);
-    }
-}
-// The same for a `wanted` that looks at the key_word-th word of a record
-// only, and accepts only words that begin with `prefix`: a record it turns
-// down on that word is passed over without its other words being copied,
-// and `rec` keeps them as they were (so after the loop it need not hold one
-// record whole).
-template <class Wanted, class OnRecord>
-void for_each_qso(core::WordReader& log, qso_record& rec, qso_time& time, std::size_t key_word,
-                  core::WordReader::KeyPrefix prefix, Wanted&& wanted, OnRecord&& on_record) {
-    char freq_word[kFreqWordSize];
-    auto keep = [&] { return wanted(static_cast<const qso_record&>(rec)); };
-    auto call = [](void* k) { return (*static_cast<decltype(keep)*>(k))(); };
-    while (!log.eof()) {
-        skip_unwanted_qsos(log, rec, time, key_word, prefix, call, &keep);
-        const std::size_t words = read_qso_words(log, rec, time, freq_word);
-        if (words == 0 || !wanted(rec)) continue;
-        decode_qso(rec, words, freq_word);
-        on_record(rec);
-    }
-}
+// read a record and hand over each one read, whole or damaged.
 template <class OnRecord>
-void for_each_qso(core::WordReader& log, qso_record& rec, qso_time& time, OnRecord&& on_record) {
-    for_each_qso(
-        log, rec, time, [](const qso_record&) { return true; }, on_record);
+void for_each_qso(core::WordReader& log, qso_record& rec, OnRecord&& on_record) {
+    char freq_word[kFreqWordSize];
+    while (!log.eof()) {
+        const std::size_t words = read_qso_words(log, rec, freq_word);
+        if (words == 0) continue;
+        decode_qso(rec, words, freq_word);
+        on_record(static_cast<const qso_record&>(rec));
+    }
+}
+// The searches' loop: the same for just the records whose key word `rule`
+// matches `key` (records/key_rule.h); the file core passes over the others
+// without reading their words. `rec` is the loop's buffer: afterwards it
+// holds whatever was read last.
+template <class OnRecord>
+void for_each_qso(core::WordReader& log, qso_record& rec, const KeyRule& rule, std::string_view key,
+                  OnRecord&& on_record) {
+    const core::RecordKey scan = rule.scan_key(key, qso_word_cap(rule.word));
+    char freq_word[kFreqWordSize];
+    while (!log.eof()) {
+        log.skip_records(kQsoWords, scan);
+        const std::size_t words = read_qso_words(log, rec, freq_word);
+        if (words == 0 || !rule.matches(key, qso_word(rec, freq_word, rule.word))) continue;
+        decode_qso(rec, words, freq_word);
+        on_record(static_cast<const qso_record&>(rec));
+    }
 }
 
 }  // namespace records

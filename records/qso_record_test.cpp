@@ -13,11 +13,10 @@ TEST(QsoLine, TheWidestRecordIsAsLongAsTheBoundSays) {
     qso_record rec;
     for (char* field : {rec.nome, rec.a_code, rec.modo, rec.num, rec.aa, rec.bb})
         std::memset(field, 'W', (field == rec.nome ? kNameSize : kFieldSize) - 1);
-    qso_time time = {};
-    std::memset(time, '9', sizeof time - 1);
+    std::memset(rec.ora, '9', sizeof rec.ora - 1);
     for (const float freq : {-FLT_MAX, FLT_MAX, 0.0f}) {
         rec.freq = freq;
-        const std::string line = qso_line(rec, time);
+        const std::string line = qso_line(rec);
         EXPECT_LE(line.size(), kMaxLineSize) << freq;
         if (freq == -FLT_MAX) {
             EXPECT_EQ(line.size(), kMaxLineSize);

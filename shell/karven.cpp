@@ -15,6 +15,7 @@ namespace {
 struct MenuEntry {
     char key;
     void (*run)();
+    void (*run_answered)(station_log::AnswerSource&) = nullptr;  // in place of run: one the station answers at
 };
 
 // The main menu's keys but 'u' (leave), and the screen each one opens.
@@ -24,7 +25,7 @@ constexpr MenuEntry kDispatch[] = {
     {'d', station_log::lookup2},
     {'f', cards::freq},
     {'h', station_log::help},
-    {'i', station_log::add_num},
+    {'i', nullptr, station_log::add_num},
     {'m', calc::rub},
     {'r', station_log::lookup},
     {'t', cards::rub2},
@@ -49,7 +50,7 @@ void draw_farewell_screen() {
 
 }  // namespace
 
-int main() {
+int main(station_log::AnswerSource& station) {
     kit::draw_title_screen(kit::kKarVen, "('LOG'di stazione computerizzato. By Veko)", 100);
     pc::getch();
     kit::play_tune(
@@ -59,7 +60,7 @@ int main() {
     do {
         choice = menu();
         for (const MenuEntry& e : kDispatch)
-            if (e.key == choice) e.run();
+            if (e.key == choice) e.run_answered ? e.run_answered(station) : e.run();
     } while (choice != 'u');
     draw_farewell_screen();
     PutImageDemo();

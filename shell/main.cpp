@@ -3,9 +3,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "cli/subcommands.h"
 #include "records/qso_record.h"
+#include "shell/data_folder.h"
 #include "shell/digital_log.h"
 #include "core/module.h"
 #include "platform/sdl/window_module.h"
@@ -55,12 +58,39 @@ int run_in_terminal(const shell::Options& options) {
     return shell::run_program(*front_end, options, shell::kPrintInBackground);
 }
 
+// --data[=DIR]: `folder` (as asked) made and entered, and then the folder
+// itself, absolute; 0, or the exit status after saying why not.
+int enter_data_folder(std::string& folder) {
+    const std::string path = shell::data_folder_path(folder);
+    if (path.empty()) {
+        std::fputs("karven: --data: there is no home folder (HOME is not set); give --data=DIR\n", stderr);
+        return 2;
+    }
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec).lexically_normal();
+    if (const std::string why = shell::enter_data_folder(path); !why.empty()) {
+        std::fprintf(stderr, "karven: cannot keep the data in %s: %s\n", path.c_str(), why.c_str());
+        return 2;
+    }
+    folder = ec ? path : absolute.string();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // A write past the file-size limit (ulimit -f) fails with EFBIG and is
     // reported like any failed write, instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    // karven --data[=DIR] SUBCOMMAND ...: the subcommand in that folder.
+    if (argc >= 3 && cli::is_subcommand(argv[2])) {
+        const shell::ParseResult data = shell::parse_options(2, argv);
+        if (data.options && data.options->data_folder) {
+            std::string folder = *data.options->data_folder;
+            if (const int status = enter_data_folder(folder)) return status;
+            return *cli::run_subcommand(argc - 1, argv + 1);
+        }
+    }
     if (const auto status = cli::run_subcommand(argc, argv)) return *status;
     const shell::ParseResult parsed = shell::parse_options(argc, argv);
     if (!parsed.options) {
@@ -73,6 +103,9 @@ int main(int argc, char** argv) {
         std::fputs(cli::subcommands_help(), stdout);
         return 0;
     }
+    if (options.version) return cli::print_version();
+    if (options.data_folder)
+        if (const int status = enter_data_folder(*options.data_folder)) return status;
     // A printer whose reader has gone is a failed print job (EPIPE), not
     // the end of the program. Commands the program starts get the default
     // dispositions back.

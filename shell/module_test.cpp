@@ -21,10 +21,10 @@ using karven_test::Sandbox;
 
 const char* const kModuleLibraries[] = {
     "karven-window", "libSDL",    "libX11",        "libwayland", "libpulse", "libasound",  // the window
-    "karven-pdf",    "libcairo",  "libfontconfig",                                         // PDF pages
-    "karven-rig",    "libhamlib",                                                          // the rig
-    "karven-png",    "libpng",                                                             // --screens
-    "libchafa",      "libglib",  // what a terminal picture would bring
+    "karven-pdf",    "libcairo",  "libfontconfig", "libnetcdf",  "libhdf5",  // PDF pages, the map's coasts
+    "karven-rig",    "libhamlib",                                            // the rig
+    "karven-png",    "libpng",                                               // --screens
+    "libchafa",      "libglib",                                              // what a terminal picture would bring
 };
 
 // What the dynamic loader reports loading: LD_TRACE_LOADED_OBJECTS is what

@@ -51,7 +51,11 @@ const char* usage_text() {
            "                      answers take theirs\n"
            "  --terminal[=MODE]   in this terminal (also over SSH); MODE: auto (default),\n"
            "                      sixel, kitty (the screen as an image) or text\n"
-           "  --help              this text\n";
+           "  --data[=DIR]        keep the data in DIR (made when missing; --data alone:\n"
+           "                      ~/karven): the program works there, as if started there;\n"
+           "                      also before a subcommand (karven --data check)\n"
+           "  --help              this text\n"
+           "  --version           the program's version\n";
 }
 
 ParseResult parse_options(int argc, const char* const* argv) {
@@ -74,7 +78,18 @@ ParseResult parse_options(int argc, const char* const* argv) {
             o.mute = true;
         else if (a == "--help" || a == "-h")
             o.help = true;
-        else if (a == "--keys") {
+        else if (a == "--version")
+            o.version = true;
+        else if (a == "--data") {
+            // The folder follows an equals sign, so that --data alone can
+            // name the usual one (the desktop's menu entry starts it so).
+            if (i + 1 < argc && argv[i + 1][0] != '-')
+                return bad("--data takes its folder after an equals sign: --data=" + std::string(argv[i + 1]));
+            o.data_folder = "";
+        } else if (a.starts_with("--data=")) {
+            o.data_folder = std::string(a.substr(std::string_view("--data=").size()));
+            if (o.data_folder->empty()) return bad("--data= needs a folder");
+        } else if (a == "--keys") {
             if (!value(o.keys_file)) return bad("--keys needs a file");
         } else if (a == "--screens") {
             if (!value(o.screens_dir)) return bad("--screens needs a folder");

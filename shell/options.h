@@ -21,6 +21,10 @@ struct Options {
     bool fullscreen = false;
     bool mute = false;
     bool help = false;
+    bool version = false;
+    // --data[=DIR]: the folder asked for ("" for --data alone; see
+    // shell/data_folder.h); once entered, the folder itself, absolute.
+    std::optional<std::string> data_folder;
     // The rig: used when --rig or --rig-model is given.
     std::string rig_port;
     std::optional<int> rig_model;

@@ -14,6 +14,7 @@
 #include "platform/sdl/window_module.h"
 #include "platform/headless/screen_recorder.h"
 #include "rig/rig_module.h"
+#include "shell/data_folder.h"
 #include "shell/karven.h"
 #include "shell/station_answers.h"
 #include "shell/printer_target.h"
@@ -104,10 +105,9 @@ int run_program(pc::FrontEnd& front_end, const Options& options, pc::PrintDelive
         }
     }
     StationAnswers answers(machine, rig.get(), options.fill_time, options.wsjtx_status);
-    if (rig || options.fill_time || options.wsjtx_status) machine.set_answer_filler(&answers);
     int status;
     try {
-        status = shell::main();
+        status = shell::main(answers);
     } catch (const pc::ProgramExit& e) {
         status = e.status;
     }
@@ -181,7 +181,9 @@ int run_window(const Options& options) {
         NoDisplay none;
         return run_program(none, options, kPrintInBackground);
     }
-    const auto front_end = window->make_window_front_end({options.scale, options.fullscreen, options.mute});
+    pc::sdl::WindowOptions window_options{options.scale, options.fullscreen, options.mute};
+    if (options.data_folder) window_options.title = data_folder_title(*options.data_folder, home_folder());
+    const auto front_end = window->make_window_front_end(window_options);
     return run_program(*front_end, options, kPrintInBackground);
 }
 

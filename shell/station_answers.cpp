@@ -26,12 +26,10 @@ std::optional<std::string> digital_answer(const wsjtx::StatusBoard& board, bool 
 
 }  // namespace
 
-std::optional<std::string> StationAnswers::fill(pc::FillTag tag) {
+std::optional<std::string> StationAnswers::answer(station_log::QsoPrompt prompt) {
     using station_log::QsoPrompt;
-    const std::optional<QsoPrompt> prompt = station_log::qso_prompt(tag);
-    if (!prompt) return std::nullopt;
     char text[64];
-    switch (*prompt) {
+    switch (prompt) {
         case QsoPrompt::Frequency:
             if (!rig_ && digital_) return digital_answer(*digital_, true);
             if (!rig_) return std::nullopt;
@@ -48,7 +46,7 @@ std::optional<std::string> StationAnswers::fill(pc::FillTag tag) {
         case QsoPrompt::Time: {
             if (!fill_time_) return std::nullopt;
             const core::CivilTime utc = core::utc_from_local(machine_.local_time());
-            if (*prompt == QsoPrompt::Date)
+            if (prompt == QsoPrompt::Date)
                 std::snprintf(text, sizeof text, "%02d/%02d/%02d", utc.day % 100, utc.month % 100, utc.year % 100);
             else
                 std::snprintf(text, sizeof text, "%02d:%02d", utc.hour % 100, utc.minute % 100);

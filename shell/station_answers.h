@@ -2,28 +2,28 @@
 // The answers the station gives for the operator at the QSO entry: an empty
 // answer at "Frequenza:" and "Modo:" takes the rig's frequency (MHz, six
 // decimals) and mode, or without a rig those of the digital-mode program's
-// last Status (its dial frequency plus the Tx audio offset); with --fill-time, at "Data QSO:" and "Ora QSO:" the
-// date (dd/mm/yy) and time (hh:mm) of the program's clock in UTC.
+// last Status (its dial frequency plus the Tx audio offset); with
+// --fill-time, at "Data QSO:" and "Ora QSO:" the date (dd/mm/yy) and time
+// (hh:mm) of the program's clock in UTC. None of these: no answer.
 
 #include <optional>
 #include <string>
 
 #include "log/qso_prompts.h"
-#include "platform/answer_filler.h"
 #include "platform/machine.h"
 #include "rig/transceiver.h"
 #include "wsjtx/listener.h"
 
 namespace shell {
 
-class StationAnswers final : public pc::AnswerFiller {
+class StationAnswers final : public station_log::AnswerSource {
 public:
     // `rig` and `digital` may be null (none); all must outlive this.
     StationAnswers(const pc::Machine& machine, radio::Transceiver* rig, bool fill_time,
                    const wsjtx::StatusBoard* digital = nullptr)
         : machine_(machine), rig_(rig), fill_time_(fill_time), digital_(digital) {}
 
-    std::optional<std::string> fill(pc::FillTag prompt) override;
+    std::optional<std::string> answer(station_log::QsoPrompt prompt) override;
 
 private:
     const pc::Machine& machine_;

@@ -11,6 +11,11 @@ of a file is the longest folder of LAYERS it sits in. Test files beside the
 code they test (*_test.cpp, *_test_support.h) belong to the tests layer
 wherever they sit. Exit status 0 when all is allowed, 1 with one line per
 violation, 2 on bad use.
+
+A system header is followed through the project's own headers: one that a
+file reaches through a header it includes counts as included there, and is
+said where it crosses into a layer that may not have it (the first header
+of another layer on the way, or a module's table), once.
 """
 
 import os
@@ -55,6 +60,9 @@ LAYERS = {
     "cli": [CORE, "records", "dxcc", "adif", "printer", "wsjtx"],
     # The program: anything but the tests.
     "shell": [PLATFORM, CORE, *FRONT_ENDS, "records", "kit", *SCREENS, "dxcc", "adif", "printer", "rig", "wsjtx", "cli"],
+    # What is installed beside the program; its icon is drawn with the
+    # screen kit and written as PNG files.
+    "share": [PLATFORM, CORE, "platform/headless", "kit"],
     # Tests, benchmarks, fuzz targets: anything.
     "tests": ANYTHING,
     "bench": ANYTHING,
@@ -72,6 +80,7 @@ SYSTEM_HEADERS = {
     "X11/": ["platform/sdl"],
     "cairo": ["printer"],
     "fontconfig": ["printer"],
+    "netcdf": ["printer"],
     "chafa": ["platform/terminal"],
     "term.h": ["platform/terminal"],
     "hamlib/": ["rig"],
@@ -114,8 +123,56 @@ def source_files(root):
                 yield os.path.relpath(os.path.join(here, name), root)
 
 
+def includes_of(root, path, cache):
+    """The includes of a project file as (line number, "<" or '"', name)."""
+    if path not in cache:
+        cache[path] = []
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                m = INCLUDE.match(line)
+                if m:
+                    cache[path].append((number, *m.groups()))
+    return cache[path]
+
+
+def system_headers_reached(root, header, cache, reached):
+    """The system headers a project header reaches, itself or through the
+    project headers it includes, include cycles and all, each with the
+    headers on the shortest way to it: {name: [header, ...]}."""
+    if header not in reached:
+        found, seen, queue = {}, {header}, [(header, [header])]
+        for here, chain in queue:
+            for _, kind, name in includes_of(root, here, cache):
+                if kind == "<":
+                    found.setdefault(name, chain)
+                elif name not in seen and os.path.isfile(os.path.join(root, name)):
+                    seen.add(name)
+                    queue.append((name, [*chain, name]))
+        reached[header] = found
+    return reached[header]
+
+
+def owners_of(name):
+    return next((o for p, o in SYSTEM_HEADERS.items() if name.startswith(p)), None)
+
+
+def reached_violations(root, path, layer, where, header, cache, reached):
+    """What the allowed include of `header` by `path` brings with it. A
+    header of a layer that may not have a system header says it itself."""
+    found = []
+    for system, through in system_headers_reached(root, header, cache, reached).items():
+        owners = owners_of(system)
+        chain = ", ".join(f'"{h}"' for h in through)
+        if owners and MODULE_TABLE.search(path):
+            found.append(f"{where}<{system}> through {chain} in a module's table (it names none of its library)")
+        elif owners and layer not in owners and LAYERS[layer] != ANYTHING and layer_of(header) in owners:
+            found.append(f"{where}<{system}> through {chain} is for {', '.join(o + '/' for o in owners)} only")
+    return found
+
+
 def violations(root):
     found = []
+    cache, reached = {}, {}
     for path in source_files(root):
         layer = layer_of(path)
         if layer is None:
@@ -141,6 +198,8 @@ def violations(root):
                 other = layer_of(name)
                 if other is None or not may_use(layer, other):
                     found.append(f'{where}{layer}/ may not include "{name}" ({other or "no layer"})')
+                    continue
+                found += reached_violations(root, path, layer, where, name, cache, reached)
     return found
 
 

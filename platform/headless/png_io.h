@@ -1,7 +1,8 @@
 #pragma once
 // Screens as PNG files: what the display shows (index 0 as the background
-// colour), 640x480, 8-bit RGB.
+// colour), 640x480, 8-bit RGB; and other pictures of the program (its icon).
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 namespace pc {
 
 bool write_screen_png(const std::string& path, const Screen& screen);
+// Any picture: `rgba` holds width x height pixels, row by row, 4 bytes each
+// (red, green, blue, alpha: 0 transparent, 255 opaque).
+bool write_rgba_png(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba);
 
 struct RgbImage {
     int width = 0, height = 0;

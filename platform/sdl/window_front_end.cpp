@@ -64,7 +64,7 @@ private:
 };
 
 void WindowFrontEnd::printer_state(bool ok, std::string_view failure) {
-    std::string title = "KAR-VEN";
+    std::string title = options_.title;
     if (!ok) title += " — stampa non riuscita: " + std::string(failure);
     const std::lock_guard lock(title_mutex_);
     new_title_ = std::move(title);

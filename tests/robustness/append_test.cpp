@@ -63,11 +63,10 @@ TEST(Robustness, TwoProgramsAppendingAtOnceKeepEveryRecordWhole) {
     core::WordReader in;
     ASSERT_TRUE(in.open(sb.path("log3").c_str()));
     records::qso_record rec;
-    records::qso_time time;
     int whole = 0, damaged = 0, switches = 0;
     char last_series = 0;
     while (!in.eof()) {
-        const auto r = records::read_qso(in, rec, time);
+        const auto r = records::read_qso(in, rec);
         whole += r == records::ReadResult::Whole;
         damaged += r == records::ReadResult::Damaged;
         if (r != records::ReadResult::None && rec.nome[0] != last_series) {

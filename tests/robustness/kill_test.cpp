@@ -65,10 +65,9 @@ void expect_reads_back(const std::string& dir, int qsos, int cards) {
     core::WordReader log;
     ASSERT_TRUE(log.open((dir + "/log3").c_str()));
     records::qso_record rec;
-    records::qso_time time;
     int whole = 0, damaged = 0;
     while (!log.eof()) {
-        const auto r = records::read_qso(log, rec, time);
+        const auto r = records::read_qso(log, rec);
         whole += r == records::ReadResult::Whole;
         damaged += r == records::ReadResult::Damaged;
     }

@@ -1,12 +1,12 @@
-# Sourced by the scripts that reach karven over SSH. start_sshd DIR starts
+# Sourced by the scripts that reach karven over SSH, after test_script.sh.
+# start_sshd DIR starts
 # an sshd of its own on 127.0.0.1 and a free port, with a host key and a
 # user key made in DIR and no system configuration, PAM or banner in the
 # way (as root, or as any user, who can then log in only as themselves;
 # sshd run so gives a pty only where /dev/pts hands them out in the tty
 # group).
-# It runs in a process group of its own, sshd_pid, which stop_sshd ends
-# (the listener and the connections it serves); the caller's cleanup calls
-# it. ssh_to RATE [LOG] prints the client's command line up to the remote
+# The listener runs in a process group of its own, sshd_pid, recorded for
+# the script's end to stop; stop_sshd stops it before. ssh_to RATE [LOG] prints the client's command line up to the remote
 # command: no ~/.ssh or /etc/ssh either, and a ProxyCommand that carries
 # the bytes both ways at RATE bytes a second (tests/support/paced_link.py,
 # which with LOG notes what reaches the client). LANG and LC_* go along, and the
@@ -43,13 +43,10 @@ EOF
         ssh_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
         : >"$ssh_dir/sshd.log"
         rm -f "$ssh_dir/sshd.pid"
-        setsid "$(command -v sshd || echo /usr/sbin/sshd)" -D -e -f "$ssh_dir/sshd_config" -p "$ssh_port" \
-            2>"$ssh_dir/sshd.log" &
-        sshd_pid=$!
+        background sshd_pid "$(command -v sshd || echo /usr/sbin/sshd)" -D -e -f "$ssh_dir/sshd_config" \
+            -p "$ssh_port" 2>"$ssh_dir/sshd.log"
         for _ in $(seq 100); do
-            # the leader of its session and group, whether setsid forked or not
-            [ -s "$ssh_dir/sshd.pid" ] && grep -q "Server listening" "$ssh_dir/sshd.log" &&
-                sshd_pid=$(cat "$ssh_dir/sshd.pid") && break 2
+            [ -s "$ssh_dir/sshd.pid" ] && grep -q "Server listening" "$ssh_dir/sshd.log" && break 2
             kill -0 "$sshd_pid" 2>/dev/null || break
             sleep 0.05
         done
@@ -68,6 +65,6 @@ ssh_to() {
         " -o ProxyCommand='python3 $sshd_support/paced_link.py $log $1 %h %p' $(id -un)@127.0.0.1"
 }
 stop_sshd() {
-    [ -n "${sshd_pid:-}" ] && kill -- "-$sshd_pid" 2>/dev/null
+    [ -n "${sshd_pid:-}" ] && stop_process "$sshd_pid"
     sshd_pid=
 }

@@ -1,24 +1,17 @@
-# Sourced by the test scripts that run karven in tmux. After the caller
-# has checked its arguments, start_tmux_test KARVEN NAME sets karven (the
-# program's full path), work (a fresh folder) and sock (a private tmux
-# socket, so tests running side by side never meet), and installs the
-# cleanup that stops the tmux server by its process id (server_pid, set by
-# the caller once the first session is up) and removes the folder.
-# tm runs tmux on that socket; screen PANE gives what the pane shows.
-start_tmux_test() {
-    karven=$(realpath "$1")
-    work=$(mktemp -d "${TMPDIR:-/tmp}/karven-$2.XXXXXX")
-    sock="karven-$2-$$"
-    server_pid=
-    trap tmux_cleanup EXIT
-    trap 'exit 1' INT TERM HUP
-}
+# Sourced by the test scripts that run karven in tmux, after test_script.sh.
+# A private tmux socket named after the script and its process id, so that
+# tests running side by side never meet. tm runs tmux on that socket;
+# tm_new ARG... starts a detached session (tmux new-session -d ARG...),
+# and with the first one, the server, whose process id (server_pid) is
+# recorded so that the script's end stops it. screen PANE gives what the
+# pane shows.
+sock="karven-$(basename "$0" .sh)-$$"
+server_pid=
 tm() { tmux -L "$sock" -f /dev/null "$@"; }
-screen() { tm capture-pane -p -t "$1"; }
-tmux_cleanup() {
-    if [ -n "$server_pid" ]; then
-        tm kill-server 2>/dev/null
-        kill "$server_pid" 2>/dev/null
-    fi
-    rm -rf "$work"
+tm_new() {
+    tm new-session -d "$@" || return 1
+    [ -n "$server_pid" ] && return 0
+    server_pid=$(tm display-message -p '#{pid}')
+    adopt "$server_pid"
 }
+screen() { tm capture-pane -p -t "$1"; }

@@ -1,10 +1,8 @@
 # Sourced by the test scripts that run karven in a terminal on a virtual X
-# server (it sources xvfb.sh). After the caller has checked its arguments,
-# start_x_terminal_test KARVEN NAME sets karven (the program's full path),
-# work (a fresh folder) and term_name, and installs the cleanup that stops
-# the terminal (term_pid, which the caller sets when it starts one and
-# empties when it is gone) and the X server by their process ids and
-# removes the folder. The caller has fail.
+# server, after test_script.sh (it sources xvfb.sh). start_x_terminal_test
+# NAME sets term_name (the terminal's name, for the messages); the caller
+# starts its terminal with `background term_pid ...` and empties term_pid
+# when it is gone.
 #
 # For a terminal that shows images, its window at the top-left with no
 # border, and the program run in $work/run with --screens shots, the
@@ -41,18 +39,7 @@ leave() {
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/screen_shots.sh"
 start_x_terminal_test() {
-    karven=$(realpath "$1")
-    term_name=$2
-    work=$(mktemp -d "${TMPDIR:-/tmp}/karven-$2.XXXXXX")
+    term_name=$1
     shots="$work/run/shots" shown="$work/shown.png"
-    xvfb_pid=
     term_pid=
-    trap x_terminal_cleanup EXIT
-    trap 'exit 1' INT TERM HUP
-}
-x_terminal_cleanup() {
-    [ -n "$term_pid" ] && kill "$term_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
 }

@@ -1,14 +1,12 @@
-# Sourced by the test scripts that need an X server. start_xvfb WORK
-# [XVFB_OPTION...] starts Xvfb on a display number it picks itself
-# (-displayfd, so tests running side by side never reach for the same one),
-# leaves its process id in xvfb_pid for the caller's cleanup to stop it by,
-# and exports DISPLAY. Calls the caller's fail when the server is not up
-# within ten seconds.
+# Sourced by the test scripts that need an X server, after test_script.sh.
+# start_xvfb WORK [XVFB_OPTION...] starts Xvfb on a display number it picks
+# itself (-displayfd, so tests running side by side never reach for the
+# same one), recorded in xvfb_pid for the script's end to stop, and
+# exports DISPLAY. Fails when the server is not up within ten seconds.
 start_xvfb() {
     local work=$1
     shift
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "$@" 3>"$work/display" 2>"$work/xvfb.log" &
-    xvfb_pid=$!
+    background xvfb_pid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "$@" 3>"$work/display" 2>"$work/xvfb.log"
     for _ in $(seq 100); do
         [ -s "$work/display" ] && break
         kill -0 "$xvfb_pid" 2>/dev/null || break

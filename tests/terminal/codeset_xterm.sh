@@ -9,23 +9,13 @@
 #   tests/terminal/codeset_xterm.sh PATH/TO/karven
 set -u
 
-if [ $# -ne 1 ]; then
-    echo "usage: $0 PATH/TO/karven" >&2
-    exit 2
-fi
+source "$(dirname "$0")/../support/test_script.sh"
+test_script codeset "$@"
 source "$(dirname "$0")/../support/x_terminal.sh"
 source "$(dirname "$0")/../support/xterm_screen.sh"
-start_x_terminal_test "$1" codeset
-
-step() { echo "-- $*"; }
-fail() {
-    echo "codeset test FAILED: $*" >&2
-    [ -n "${shown:-}" ] && sed 's/^/   | /' <<<"$shown" >&2
-    exit 1
-}
-for tool in Xvfb xterm xdotool localedef python3; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed"
-done
+start_x_terminal_test xterm
+show_failure() { [ -n "${shown:-}" ] && sed 's/^/   | /' <<<"$shown"; }
+needs Xvfb xterm xdotool localedef python3
 mkdir "$work/locale"
 localedef -i it_IT -f ISO-8859-1 "$work/locale/it_IT.ISO-8859-1" 2>"$work/localedef.log" ||
     fail "localedef could not make it_IT.ISO-8859-1: $(cat "$work/localedef.log")"
@@ -36,10 +26,9 @@ for locale in C it_IT.ISO-8859-1; do
     step "an xterm in the locale $locale"
     run="$work/run-$locale" dump="$work/dump-$locale"
     mkdir -p "$run" "$dump"
-    (cd "$dump" && LC_ALL=$locale exec xterm -geometry 80x30+0+0 \
+    background term_pid env -C "$dump" LC_ALL="$locale" xterm -geometry 80x30+0+0 \
         "${xterm_dump_keys[@]}" \
-        -e sh -c "cd '$run' && exec '$karven' --terminal=text --mute 2>stderr") &
-    term_pid=$!
+        -e sh -c "cd '$run' && exec '$karven' --terminal=text --mute 2>stderr"
     sleep 1
     xdotool mousemove 200 200
     wait_shown "Premere un tasto"
@@ -70,4 +59,4 @@ for locale in C it_IT.ISO-8859-1; do
     kill -0 "$term_pid" 2>/dev/null && fail "in $locale, karven did not end"
     term_pid=
 done
-echo "codeset test passed"
+passed

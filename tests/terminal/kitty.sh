@@ -13,22 +13,12 @@
 # With KARVEN_KEEP_SHOTS=DIR the screenshots are kept in DIR.
 set -u
 
-if [ $# -ne 1 ]; then
-    echo "usage: $0 PATH/TO/karven" >&2
-    exit 2
-fi
+source "$(dirname "$0")/../support/test_script.sh"
+test_script kitty "$@"
 source "$(dirname "$0")/../support/x_terminal.sh"
-start_x_terminal_test "$1" kitty
-
-step() { echo "-- $*"; }
-fail() {
-    echo "kitty test FAILED: $*" >&2
-    [ -s "$work/run/stderr" ] && sed 's/^/   | /' "$work/run/stderr" >&2
-    exit 1
-}
-for tool in Xvfb kitty import convert compare xdotool; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (apt-get install xvfb kitty imagemagick xdotool)"
-done
+start_x_terminal_test kitty
+show_failure() { [ -s "$work/run/stderr" ] && sed 's/^/   | /' "$work/run/stderr"; }
+needs Xvfb kitty import convert compare xdotool
 
 start_xvfb "$work" -screen 0 1600x1200x24
 # kitty's own files in the test's folder, none from the home folder.
@@ -45,15 +35,14 @@ start_kitty() {
     shift 2
     rm -rf "$work/run"
     mkdir "$work/run"
-    kitty --config NONE -o font_size=10 -o remember_window_size=no \
+    background term_pid kitty --config NONE -o font_size=10 -o remember_window_size=no \
           -o initial_window_width="$width" -o initial_window_height="$height" \
           -o window_padding_width=0 -o placement_strategy=top-left -o hide_window_decorations=yes \
           -o enable_audio_bell=no -o visual_bell_duration=0 \
           -o cursor=#00ff00 -o cursor_shape=block -o cursor_blink_interval=0 \
           -o foreground=#ffffff -o background=#000000 \
           sh -c "cd '$work/run' && '$karven' --mute --screens shots $* 2>stderr; echo \$? >status; exec sleep 600" \
-          >"$work/kitty.log" 2>&1 &
-    term_pid=$!
+          >"$work/kitty.log" 2>&1
     for _ in $(seq 1 100); do
         [ -s "$shots/0001.png" ] && break
         if ! kill -0 "$term_pid" 2>/dev/null; then
@@ -131,8 +120,7 @@ farewell_ends() {
     fail "kitty never showed the screen the farewell ended on (screen $last)"
 }
 stop_kitty() {
-    kill "$term_pid" 2>/dev/null
-    wait "$term_pid" 2>/dev/null
+    stop_process "$term_pid"
     term_pid=
 }
 
@@ -185,4 +173,4 @@ at "Nome Stazione:" "the entry screen at scale 2"
 answer Città
 at "Data QSO:" "a typed station name at scale 2"
 stop_kitty
-echo "kitty test passed"
+passed

@@ -12,22 +12,12 @@
 # With KARVEN_KEEP_SHOTS=DIR the screenshots are kept in DIR.
 set -u
 
-if [ $# -ne 1 ]; then
-    echo "usage: $0 PATH/TO/karven" >&2
-    exit 2
-fi
+source "$(dirname "$0")/../support/test_script.sh"
+test_script mlterm "$@"
 source "$(dirname "$0")/../support/x_terminal.sh"
-start_x_terminal_test "$1" mlterm
-
-step() { echo "-- $*"; }
-fail() {
-    echo "mlterm test FAILED: $*" >&2
-    [ -s "$work/run/stderr" ] && sed 's/^/   stderr: /' "$work/run/stderr" >&2
-    exit 1
-}
-for tool in Xvfb mlterm import convert compare xdotool; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (apt-get install xvfb mlterm imagemagick xdotool)"
-done
+start_x_terminal_test mlterm
+show_failure() { [ -s "$work/run/stderr" ] && sed 's/^/   stderr: /' "$work/run/stderr"; }
+needs Xvfb mlterm import convert compare xdotool
 start_xvfb "$work"
 # mlterm reads its settings from ~/.mlterm: none here.
 export HOME="$work/home"
@@ -47,8 +37,8 @@ echo \$? >status
 stty -g >stty.after
 for _ in \$(seq 1 100); do [ -e seen ] && break; sleep 0.1; done
 SCRIPT
-    LC_ALL=C.UTF-8 mlterm --sb=false --border=0 -g 100x34+0+0 -e sh "$work/run/session.sh" 2>"$work/mlterm.log" &
-    term_pid=$!
+    background term_pid env LC_ALL=C.UTF-8 mlterm --sb=false --border=0 -g 100x34+0+0 -e sh "$work/run/session.sh" \
+        2>"$work/mlterm.log"
     sleep 1
     # the pointer into the new window, which then has the keys
     xdotool mousemove 600 600 mousemove 300 300
@@ -121,4 +111,4 @@ xdotool type x
 check_screen 0002 "the main menu in auto"
 leave
 grep -q "the terminal shows text" "$work/run/stderr" && fail "auto showed text: $(cat "$work/run/stderr")"
-echo "mlterm test passed"
+passed

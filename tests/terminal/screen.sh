@@ -1,47 +1,33 @@
 #!/usr/bin/env bash
 # karven --terminal=text in GNU screen, on a socket folder of the test's
 # own (SCREENDIR): each window's session started detached (screen -D -m)
-# and stopped by its process id. A window gets screen's status line only
+# and stopped by its process group. A window gets screen's status line only
 # while a display is attached, so each session is attached from a tmux
 # pane (on a private socket) one row taller than the window: 80x24 with
 # `hardstatus alwayslastline` leaves the program 80x23. The window is read
 # with `screen -X hardcopy`; what screen draws on its display (its own
 # translation of the program's line drawing) with tmux's capture-pane.
-# Checked: the questions of a short tour shown when asked (the machinery
-# of tests/support/tour.sh, as tests/terminal/small_tmux.sh), the frame's
-# box lines on screen's display, kill -TSTP and fg in the window's shell
-# redrawing the whole screen, and the terminal given back at the end.
+# Checked: the frame's box lines on screen's display, kill -TSTP and fg in
+# the window's shell redrawing the whole screen, the terminal given back
+# at the end, and the questions of a short tour shown when asked (the
+# machinery of tests/support/tour.sh, as tests/terminal/small_tmux.sh).
 #
 #   tests/terminal/screen.sh PATH/TO/karven
 # KARVEN_TRACE=1 lists the questions seen.
 set -u
 
-if [ $# -ne 1 ]; then
-    echo "usage: $0 PATH/TO/karven" >&2
-    exit 2
-fi
+source "$(dirname "$0")/../support/test_script.sh"
+test_script screen "$@"
 source "$(dirname "$0")/../support/tmux.sh"
-start_tmux_test "$1" screen
 source "$(dirname "$0")/../support/tour.sh"
 declare -A screen_pid=()
-screen_cleanup() {
-    local pid
-    for pid in "${screen_pid[@]}"; do kill "$pid" 2>/dev/null; done
-    tmux_cleanup
-}
-trap screen_cleanup EXIT
-
-step() { echo "-- $*"; }
-fail() {
-    echo "screen test FAILED: $*" >&2
+show_failure() {
     for name in "${!screen_pid[@]}"; do
-        echo "   what the window $name holds:" >&2
-        shown "$name" | sed 's/^/   | /' >&2
+        echo "   what the window $name holds:"
+        shown "$name" | sed 's/^/   | /'
     done
-    exit 1
 }
-for tool in screen tmux iconv; do command -v "$tool" >/dev/null || fail "$tool is not installed"; done
-[ -x "$karven" ] || fail "no program at $karven"
+needs screen tmux iconv
 
 export SCREENDIR="$work/sockets"
 mkdir -m 700 "$SCREENDIR"
@@ -53,16 +39,15 @@ RC
 gnu_screen() { command screen -c "$work/screenrc" "$@"; }
 
 # The tour's terminals are screen windows of COLS x ROWS; the command
-# waits until the display has made the window that size.
+# waits until the display has made the window that size. Each session is
+# the screen process itself (-D -m does not fork), in a group of its own.
 start_terminal() {
     local name=$1 cols=$2 rows=$3
-    LC_ALL=C.UTF-8 gnu_screen -D -m -S "$name" sh -c \
-        "until [ \"\$(stty size)\" = '$rows $cols' ]; do sleep 0.1; done; $4" &
-    screen_pid[$name]=$!
+    background "screen_pid[$name]" env LC_ALL=C.UTF-8 screen -c "$work/screenrc" -D -m -S "$name" sh -c \
+        "until [ \"\$(stty size)\" = '$rows $cols' ]; do sleep 0.1; done; $4"
     for _ in $(seq 1 50); do ls "$SCREENDIR" | grep -q "\.$name\$" && break; sleep 0.1; done
-    tm new-session -d -s "$name" -x "$cols" -y $((rows + 1)) "SCREENDIR='$SCREENDIR' screen -r '$name'" ||
+    tm_new -s "$name" -x "$cols" -y $((rows + 1)) "SCREENDIR='$SCREENDIR' screen -r '$name'" ||
         fail "tmux did not start a display for $name"
-    [ -n "$server_pid" ] || server_pid=$(tm display-message -p '#{pid}')
 }
 send_text() { gnu_screen -S "$1" -p 0 -X stuff "$2"; }
 send_key() {
@@ -84,18 +69,12 @@ shown() {
     tr '\000-\011\013-\037' '\002' <"$copy" | iconv -f ISO-8859-1 -t UTF-8 | sed 's/\x02/│/g'
 }
 stop_terminal() {
-    kill "${screen_pid[$1]}" 2>/dev/null
+    stop_process "${screen_pid[$1]}"
     unset "screen_pid[$1]"
     tm kill-session -t "$1" 2>/dev/null
 }
 # What screen shows on its display: the window's rows and the status line.
 display() { screen "$1"; }
-
-step "a short tour at 80x24 with the status line"
-tour=(x i ALFA'\n' 21/12/91'\n' 10:40'\n' 7.05'\n' SSB'\n' 59'\n' Città'\n' prova'\n' s n
-      r ALFA'\n' x h x m 1'\n' 7.05'\n' x 0'\n')
-tour_least=15
-run_tour 80 23
 
 step "box lines, and the status line, on screen's display"
 sh_dir="$work/shell"
@@ -142,4 +121,9 @@ send_text sh "echo \"status \$?\"; stty -g >stty.after"
 press sh Enter "status 0"
 for _ in $(seq 1 50); do [ -s "$sh_dir/stty.after" ] && break; sleep 0.1; done
 cmp -s "$sh_dir/stty.before" "$sh_dir/stty.after" || fail "the terminal settings were not given back"
-echo "screen test passed"
+step "a short tour at 80x24 with the status line"
+tour=(x i ALFA'\n' 21/12/91'\n' 10:40'\n' 7.05'\n' SSB'\n' 59'\n' Città'\n' prova'\n' s n
+      r ALFA'\n' x h x m 1'\n' 7.05'\n' x 0'\n')
+tour_least=15 tour_stores=log3:ALFA
+run_tour 80x23
+passed

@@ -16,26 +16,15 @@
 #   tests/terminal/session_xterm.sh PATH/TO/karven
 set -u
 
-if [ $# -ne 1 ]; then
-    echo "usage: $0 PATH/TO/karven" >&2
-    exit 2
-fi
 here=$(cd "$(dirname "$0")/.." && pwd)
+source "$here/support/test_script.sh"
+test_script "whole session" "$@"
 source "$here/support/x_terminal.sh"
 source "$here/support/xterm_screen.sh"
 source "$here/support/screens_tour.sh"
-start_x_terminal_test "$1" session
-
-step() { echo "-- $*"; }
-fail() {
-    echo "whole session test FAILED: $*" >&2
-    [ -n "${shown:-}" ] && sed 's/^/   | /' <<<"$shown" >&2
-    exit 1
-}
-for tool in Xvfb xterm xdotool python3; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed"
-done
-[ -x "$karven" ] || fail "no program at $karven"
+start_x_terminal_test xterm
+show_failure() { [ -n "${shown:-}" ] && sed 's/^/   | /' <<<"$shown"; }
+needs Xvfb xterm xdotool python3
 rate=12288
 rows=24
 start_xvfb "$work"
@@ -48,9 +37,8 @@ echo \$\$ >pid
 exec '$karven' --terminal=text --mute --screens shots --clock '1991-12-01 10:40:00' --printer '|cat >>qsl'
 EOF
 echo "PS1='shell> '" >"$work/bashrc"
-(cd "$dump" && LC_ALL=C exec xterm -geometry 80x$rows+0+0 "${xterm_dump_keys[@]}" \
-    -e sh -c "cd '$run' && exec python3 '$here/support/slow_link.py' $rate -- bash --rcfile '$work/bashrc' -i") &
-term_pid=$!
+background term_pid env -C "$dump" LC_ALL=C xterm -geometry 80x$rows+0+0 "${xterm_dump_keys[@]}" \
+    -e sh -c "cd '$run' && exec python3 '$here/support/slow_link.py' $rate -- bash --rcfile '$work/bashrc' -i"
 sleep 1
 xdotool mousemove 200 150
 wait_shown "shell>"
@@ -164,4 +152,4 @@ printf '\r\n ALFA 21/12/91 10:40 7.050000 SSB 59 Roma prova \r\n' | cmp -s - "$r
     fail "log3 is not the QSO typed: $(od -c "$run/log3" | head -5)"
 grep -qa "ALFA" "$run/qsl" || fail "the QSL did not reach the print command"
 [ "$asked_count" -ge 30 ] || fail "the session ended early, after $asked_count questions"
-echo "whole session test passed"
+passed

@@ -1,49 +1,46 @@
 #!/usr/bin/env bash
 # karven --terminal=text in terminals smaller than its 80x30 screen: tmux on
 # a private socket at 80x24 (xterm's and many laptops' default, or 80x25
-# with tmux's status line) and 80x25 (the Linux console). A tour of the
-# program is typed a step at a time; at every key the program waits for,
-# the question it has just asked must be on the terminal, with the console
-# lines above it that a view of the terminal's rows can hold (the card just
-# stored or found). What was asked is read from the program's own --screens
-# text of that moment (its last console line), or for a screen without
-# console text, one of the drawn prompts of the menus and title screens.
-# Also: the note that the terminal is small, in the title and on the first
-# screen; a 0x0 terminal taken as COLUMNS x LINES; a larger terminal
-# showing the screen centred; TERM=dumb refused; kill -TSTP and fg;
-# messages in the title and after the end.
+# with tmux's status line) and 80x25 (the Linux console), side by side. One
+# part of a tour of the program (tests/support/tour.sh) is typed a step at
+# a time; at every key the program waits for, the question it has just
+# asked must be on each terminal, with the console lines above it that a
+# view of the terminal's rows can hold (the card just stored or found).
+# What was asked is read from the program's own --screens text of that
+# moment (its last console line), or for a screen without console text,
+# one of the drawn prompts of the menus and title screens. Also, in every
+# part: the note that the terminal is small, in the title and on the first
+# screen. The part "shell": a 0x0 terminal taken as COLUMNS x LINES; a
+# larger terminal showing the screen centred; TERM=dumb refused; kill
+# -TSTP and fg; messages in the title and after the end.
 #
-#   tests/terminal/small_tmux.sh PATH/TO/karven
+#   tests/terminal/small_tmux.sh PART PATH/TO/karven
+# PART: log, phone_book, frequencies, calculators or shell.
 # With KARVEN_KEEP_SHOTS=DIR a failed run leaves its screens in DIR, and
 # KARVEN_TRACE=1 lists the questions seen.
 set -u
 
-if [ $# -ne 1 ]; then
-    echo "usage: $0 PATH/TO/karven" >&2
+if [ $# -ne 2 ]; then
+    echo "usage: $0 PART PATH/TO/karven" >&2
     exit 2
 fi
+part=$1
+shift
+source "$(dirname "$0")/../support/test_script.sh"
+test_script "small terminal ($part)" "$@"
 source "$(dirname "$0")/../support/tmux.sh"
-start_tmux_test "$1" small
 source "$(dirname "$0")/../support/tour.sh"
-
-step() { echo "-- $*"; }
-fail() {
-    echo "small terminal test FAILED: $*" >&2
+show_failure() {
     [ -n "${KARVEN_KEEP_SHOTS:-}" ] && mkdir -p "$KARVEN_KEEP_SHOTS" && cp -r "$work"/s* "$KARVEN_KEEP_SHOTS/"
     for pane in $(tm list-sessions -F '#{session_name}' 2>/dev/null); do
-        echo "   what the pane $pane shows:" >&2
-        screen "$pane" | sed 's/^/   | /' >&2
+        echo "   what the pane $pane shows:"
+        screen "$pane" | sed 's/^/   | /'
     done
-    exit 1
 }
-command -v tmux >/dev/null || fail "tmux is not installed"
-[ -x "$karven" ] || fail "no program at $karven"
+needs tmux
 
 # The tour's terminals are tmux panes.
-start_terminal() {
-    tm new-session -d -s "$1" -x "$2" -y "$3" "$4" || fail "tmux did not start"
-    [ -n "$server_pid" ] || server_pid=$(tm display-message -p '#{pid}')
-}
+start_terminal() { tm_new -s "$1" -x "$2" -y "$3" "$4" || fail "tmux did not start"; }
 send_text() { tm send-keys -t "$1" -l -- "$2"; }
 send_key() { tm send-keys -t "$1" "$2"; }
 shown() { screen "$1"; }
@@ -55,17 +52,19 @@ given_back() {
 }
 stop_terminal() { tm kill-session -t "$1"; }
 
-step "a tour at 80x24"
-run_tour 80 24
-step "a tour at 80x25"
-run_tour 80 25
+if [ "$part" != shell ]; then
+    tour_part "$part"
+    step "the tour's part $part at 80x24 and 80x25"
+    run_tour 80x24 80x25
+    passed
+fi
 
 # An interactive shell with job control, in a pane of 100x34 whose pty
 # says 0x0 (as a serial line does).
 step "TERM=dumb is refused"
 sh_dir="$work/shell"
 mkdir -p "$sh_dir"
-tm new-session -d -s sh -x 100 -y 34 "cd '$sh_dir' && PS1='$ ' bash --norc --noprofile -i" || fail "tmux did not start the shell"
+tm_new -s sh -x 100 -y 34 "cd '$sh_dir' && PS1='$ ' bash --norc --noprofile -i" || fail "tmux did not start the shell"
 wait_for sh '$'
 send_text sh "TERM=dumb '$karven' --terminal=text --mute; echo \"status \$?\""
 press sh Enter "cannot place the cursor"
@@ -108,4 +107,4 @@ press sh x "status 0"
 screen sh | tr -d '\n' | grep -q "printing to .* failed:.*appended to prn" || fail "the failure is not said after the end"
 [ "$(screen sh | grep -c "ALSA lib")" -le 1 ] || fail "more than one line from ALSA after the end"
 
-echo "small terminal test passed"
+passed

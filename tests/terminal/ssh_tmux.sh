@@ -14,26 +14,18 @@
 #   tests/terminal/ssh_tmux.sh PATH/TO/karven
 set -u
 
-if [ $# -ne 1 ]; then
-    echo "usage: $0 PATH/TO/karven" >&2
-    exit 2
-fi
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/test_script.sh"
+test_script ssh "$@"
 source "$here/../support/tmux.sh"
 source "$here/../support/sshd.sh"
-start_tmux_test "$1" ssh
-trap 'stop_sshd; tmux_cleanup' EXIT
 rate=12288
-
-step() { echo "-- $*"; }
-fail() {
-    echo "ssh test FAILED: $*" >&2
+show_failure() {
     if [ -n "$server_pid" ]; then
-        echo "   what the pane shows:" >&2
-        screen sh | sed 's/^/   | /' >&2
+        echo "   what the pane shows:"
+        screen sh | sed 's/^/   | /'
     fi
-    [ -f "${ssh_dir:-}/sshd.log" ] && sed 's/^/   sshd: /' "$ssh_dir/sshd.log" >&2
-    exit 1
+    [ -f "${ssh_dir:-}/sshd.log" ] && sed 's/^/   sshd: /' "$ssh_dir/sshd.log"
 }
 # Waits up to $3 seconds (20 unless told) until the pane shows the text.
 wait_for() {
@@ -46,10 +38,7 @@ wait_for() {
 }
 press() { tm send-keys -t sh "$1"; wait_for "$2" "${3:-20}"; }
 answer() { tm send-keys -t sh -l "$1"; tm send-keys -t sh Enter; }
-for tool in tmux sshd ssh ssh-keygen python3 setsid; do
-    command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] || fail "$tool is not installed"
-done
-[ -x "$karven" ] || fail "no program at $karven"
+needs tmux sshd ssh ssh-keygen python3 setsid
 
 start_sshd "$work"
 dir="$work/d"
@@ -61,9 +50,8 @@ cat >"$work/connect" <<EOF
 echo \$\$ >'$work/ssh.pid'
 exec $(ssh_to "$rate") -tt "cd '$dir' && echo \\\$\\\$ >karven.pid && exec '$karven' --terminal=auto --mute"
 EOF
-tm new-session -d -s sh -x 80 -y 30 "cd '$work' && LANG=C.UTF-8 PS1='$ ' bash --norc --noprofile -i" ||
+tm_new -s sh -x 80 -y 30 "cd '$work' && LANG=C.UTF-8 PS1='$ ' bash --norc --noprofile -i" ||
     fail "tmux did not start the shell"
-server_pid=$(tm display-message -p '#{pid}')
 wait_for '$'
 # Connects, and past the title screen to the main menu: the title's image,
 # then the menu's, both slow, so text.
@@ -118,4 +106,4 @@ kill -0 "$program" 2>/dev/null && fail "the program runs on after its client was
 [ "$(grep -c "ALFA" "$dir/log3")" = 1 ] && ! grep -q "BRAVO" "$dir/log3" ||
     fail "the log holds other than the one QSO stored: $(cat "$dir/log3")"
 
-echo "ssh test passed"
+passed

@@ -6,22 +6,15 @@
 #   tests/terminal/tmux.sh PATH/TO/karven
 set -u
 
-if [ $# -ne 1 ]; then
-    echo "usage: $0 PATH/TO/karven" >&2
-    exit 2
-fi
+source "$(dirname "$0")/../support/test_script.sh"
+test_script terminal "$@"
 source "$(dirname "$0")/../support/tmux.sh"
-start_tmux_test "$1" tmux
-
-step() { echo "-- $*"; }
-fail() {
-    echo "terminal test FAILED: $*" >&2
+show_failure() {
     for pane in run hup prn; do
         tm has-session -t "$pane" 2>/dev/null || continue
-        echo "   what the pane $pane shows:" >&2
-        screen "$pane" | sed 's/^/   | /' >&2
+        echo "   what the pane $pane shows:"
+        screen "$pane" | sed 's/^/   | /'
     done
-    exit 1
 }
 # Waits until the pane shows the text.
 wait_for() {
@@ -50,8 +43,7 @@ wait_file() {
 }
 type_line() { tm send-keys -t "$1" -l -- "$2"; tm send-keys -t "$1" Enter; }
 
-command -v tmux >/dev/null || fail "tmux is not installed"
-[ -x "$karven" ] || fail "no program at $karven"
+needs tmux
 
 # The program runs under a shell that notes the terminal settings before
 # and after it, and its exit status.
@@ -65,8 +57,7 @@ sleep 600
 SCRIPT
 
 step "title and menu"
-tm new-session -d -s run -x 100 -y 34 "bash $work/session.sh run" || fail "tmux did not start"
-server_pid=$(tm display-message -p '#{pid}')
+tm_new -s run -x 100 -y 34 "bash $work/session.sh run" || fail "tmux did not start"
 wait_for run "('LOG'di stazione computerizzato. By Veko)"
 wait_for run "Premere un tasto per andare al menu' principale....."
 tm send-keys -t run x
@@ -150,7 +141,7 @@ screen run | grep -q "Premi un tasto" && fail "the main screen was not given bac
 
 step "SIGHUP at a prompt"
 cp "$work/log3" "$work/log3.kept"
-tm new-session -d -s hup -x 100 -y 34 "bash $work/session.sh hup" || fail "tmux did not start the second session"
+tm_new -s hup -x 100 -y 34 "bash $work/session.sh hup" || fail "tmux did not start the second session"
 wait_for hup "('LOG'di stazione computerizzato. By Veko)"
 tm send-keys -t hup x
 wait_for hup "(I)ntrodurre:"
@@ -171,7 +162,7 @@ step "a printer that holds the job does not hold the screens"
 # test opens it. The program is back at the menu while the command waits:
 # opening the gate for writing then finds the command still reading.
 mkfifo "$work/gate"
-tm new-session -d -s prn -x 100 -y 34 \
+tm_new -s prn -x 100 -y 34 \
     "KARVEN_PRINTER='|cat >\"$work/job.prn\"; read go <\"$work/gate\"' bash $work/session.sh prn" ||
     fail "tmux did not start the printing session"
 wait_for prn "('LOG'di stazione computerizzato. By Veko)"
@@ -198,4 +189,4 @@ wait_file "$work/prn.status"
 grep -q "CHARLIE" "$work/job.prn" || fail "the printer did not get the QSO"
 [ ! -e "$work/prn" ] || fail "the job went to prn: $(cat "$work/prn")"
 
-echo "terminal test passed"
+passed

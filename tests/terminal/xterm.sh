@@ -8,21 +8,11 @@
 # With KARVEN_KEEP_SHOTS=DIR the screenshots are kept in DIR.
 set -u
 
-if [ $# -ne 1 ]; then
-    echo "usage: $0 PATH/TO/karven" >&2
-    exit 2
-fi
+source "$(dirname "$0")/../support/test_script.sh"
+test_script xterm "$@"
 source "$(dirname "$0")/../support/x_terminal.sh"
-start_x_terminal_test "$1" xterm
-
-step() { echo "-- $*"; }
-fail() {
-    echo "xterm test FAILED: $*" >&2
-    exit 1
-}
-for tool in Xvfb xterm import compare xdotool; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (apt-get install xvfb xterm imagemagick xdotool)"
-done
+start_x_terminal_test xterm
+needs Xvfb xterm import compare xdotool
 
 # Room for an xterm larger than the 1280x960 of a scale-2 image.
 start_xvfb "$work" -screen 0 1600x1200x24
@@ -34,9 +24,8 @@ start_xterm() {
     shift
     rm -rf "$work/run"
     mkdir "$work/run"
-    xterm -ti vt340 -geometry "$geometry+0+0" -bw 0 -b 0 -xrm 'XTerm*numColorRegisters: 256' \
-          -e sh -c "cd '$work/run' && exec '$karven' --terminal --mute --screens shots $* 2>stderr; " &
-    term_pid=$!
+    background term_pid xterm -ti vt340 -geometry "$geometry+0+0" -bw 0 -b 0 -xrm 'XTerm*numColorRegisters: 256' \
+          -e sh -c "cd '$work/run' && exec '$karven' --terminal --mute --screens shots $* 2>stderr; "
 }
 start_xterm 120x45 --scale 1
 
@@ -70,4 +59,4 @@ sleep 1
 leave
 grep -q "the terminal shows text: the window (480x364 pixels) is too small for the 640x480 image" "$work/run/stderr" ||
     fail "the small window was not said: $(cat "$work/run/stderr")"
-echo "xterm test passed"
+passed

@@ -9,50 +9,27 @@
 # Needs Xvfb, xdotool and python3. Exits 0 when every check passes.
 set -u
 
-if [ $# -ne 1 ]; then
-    echo "usage: $0 PATH/TO/karven" >&2
-    exit 2
-fi
-karven=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/test_script.sh"
+test_script window "$@"
 source "$here/../support/xvfb.sh"
 
 START_TUNE="300:50 400:100 300:50 200:65 300:50 100:250 300:75"  # 400,400 and 200,200 sound as one tone
 CLOSING_TUNE="300:50 200:150 80:270 60:375 40:575 20:575"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/karven-window.XXXXXX")
-xvfb_pid=
 app_pid=
 app_dir=
-
 wm_pid=
 
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-step() { echo "-- $*"; }
-
-fail() {
-    echo "window test FAILED: $*" >&2
+show_failure() {
     if [ -n "$app_dir" ]; then
-        echo "   karven's standard error:" >&2
-        sed 's/^/   | /' "$app_dir/stderr" >&2 2>/dev/null
-        echo "   screens written: $(cd "$app_dir/shots" 2>/dev/null && ls ./*.png 2>/dev/null | tr '\n' ' ')" >&2
+        echo "   karven's standard error:"
+        sed 's/^/   | /' "$app_dir/stderr" 2>/dev/null
+        echo "   screens written: $(cd "$app_dir/shots" 2>/dev/null && ls ./*.png 2>/dev/null | tr '\n' ' ')"
     fi
-    exit 1
 }
 
-for tool in Xvfb xdotool python3 timeout openbox; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (apt-get install xvfb xdotool python3 openbox)"
-done
-[ -x "$karven" ] || fail "no program at $karven"
+needs Xvfb xdotool python3 timeout openbox
 
 # --- no display: the graphics library's error and status 255 -------------
 step "without a display"
@@ -79,11 +56,10 @@ start_karven() {
     mkdir -p "$app_dir"
     # In a sanitizer build: the display's own libraries (D-Bus, GL) keep some
     # memory to the end, which is none of the program's leaks.
-    (cd "$app_dir" && exec env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$app_dir/audio.raw" \
+    background app_pid env -C "$app_dir" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$app_dir/audio.raw" \
         ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}" \
         timeout 120 "$karven" --screens "$app_dir/shots" --clock "1991-12-01 10:40:00" "$@" \
-        >"$app_dir/stdout" 2>"$app_dir/stderr") &
-    app_pid=$!
+        >"$app_dir/stdout" 2>"$app_dir/stderr"
 }
 
 # find_window: sets wid, win_x, win_y, win_w, win_h; gives the window the keyboard.
@@ -237,15 +213,13 @@ step "openbox: the window destroyed from outside is a close"
 # loaded machine openbox has been seen to give up on the display at once:
 # it is started again, three times at most.
 for _ in 1 2 3; do
-    openbox >>"$work/openbox.log" 2>&1 &
-    wm_pid=$!
+    background wm_pid openbox >>"$work/openbox.log" 2>&1
     for _ in $(seq 100); do
         timeout 2 xdotool get_num_desktops >/dev/null 2>&1 && break 2
         kill -0 "$wm_pid" 2>/dev/null || break
         sleep 0.1
     done
-    kill "$wm_pid" 2>/dev/null
-    wait "$wm_pid" 2>/dev/null
+    stop_process "$wm_pid"
 done
 timeout 2 xdotool get_num_desktops >/dev/null 2>&1 || fail "openbox did not start: $(cat "$work/openbox.log")"
 start_karven destroyed --mute
@@ -267,8 +241,7 @@ wait_exit 10
 grep -q "X Error" "$app_dir/stderr" && fail "a window destroyed from outside drew X errors"
 grep -q "IK2ABC 01/12/91 10:40 14.195000 SSB 59 Milano prova" "$app_dir/log3" ||
     fail "the QSO stored before the window was destroyed is not in log3: $(cat "$app_dir/log3" 2>/dev/null)"
-kill "$wm_pid" 2>/dev/null
-wait "$wm_pid" 2>/dev/null
+stop_process "$wm_pid"
 wm_pid=
 # --- a failed print is said in the title until a print goes through ---------
 step "a failed print in the window's title"
@@ -305,5 +278,4 @@ wait_exit 20
 [ -s "$app_dir/prn" ] && [ -s "$app_dir/printed" ] || fail "the failed job is not in prn or the second not printed"
 grep -q "P00001" "$app_dir/prn" && grep -q "P00002" "$app_dir/printed" || fail "the jobs went to the wrong places"
 
-step "window test passed"
-exit 0
+passed

@@ -5,8 +5,10 @@
 # main window with xdotool, Log QSO pressed and the dialog confirmed with
 # OK. `karven wsjtx-log` must store exactly that QSO, then `karven
 # --headless --wsjtx` (its key script a FIFO written only once the QSO is
-# in) a second one. WSJT-X and its decoder (jt9) are stopped by their
-# process group, Xvfb and karven by their process ids, whatever happens.
+# in) a second one. All of it runs in a network namespace that holds only
+# the loopback (tests/support/loopback_only.sh): skipped where none can be
+# made, failed so under CI=true. WSJT-X and its decoder (jt9), Xvfb and
+# karven are stopped by their process groups, whatever happens.
 #
 #   tests/wsjtx/real_wsjtx.sh PATH/TO/karven
 #
@@ -14,39 +16,18 @@
 # dialog at their default size, without a window manager.
 set -u
 
-if [ $# -ne 1 ]; then
-    echo "usage: $0 PATH/TO/karven" >&2
-    exit 2
-fi
-karven=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/loopback_only.sh"
+loopback_only "$0" "$@"
+source "$here/../support/test_script.sh"
+test_script WSJT-X "$@"
 source "$here/../support/xvfb.sh"
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/karven-wsjtx.XXXXXX")
-xvfb_pid=
-wsjtx_pgid=
 listener_pid=
 
-cleanup() {
-    [ -n "$wsjtx_pgid" ] && kill -TERM -- "-$wsjtx_pgid" 2>/dev/null
-    [ -n "$listener_pid" ] && kill "$listener_pid" 2>/dev/null
-    sleep 1
-    [ -n "$wsjtx_pgid" ] && kill -KILL -- "-$wsjtx_pgid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-step() { echo "-- $*"; }
-
-fail() {
-    echo "WSJT-X test FAILED: $*" >&2
+show_failure() {
     for f in listener.out listener.err wsjtx.err headless/.err; do
-        [ -s "$work/$f" ] && { echo "   $f:" >&2; sed 's/^/   | /' "$work/$f" >&2; }
+        [ -s "$work/$f" ] && { echo "   $f:"; sed 's/^/   | /' "$work/$f"; }
     done
-    exit 1
 }
 
 # Waits up to $1 tenths of a second for the command after it to succeed.
@@ -60,10 +41,7 @@ wait_until() {
     return 1
 }
 
-for tool in Xvfb xdotool wsjtx jt9 python3 setsid; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (apt-get install xvfb xdotool wsjtx python3)"
-done
-[ -x "$karven" ] || fail "no program at $karven"
+needs Xvfb xdotool wsjtx jt9 python3 setsid
 
 port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 mkdir -p "$work/home/.config" "$work/tmp" "$work/run" "$work/headless"
@@ -83,15 +61,13 @@ INI
 start_xvfb "$work"
 
 step "karven wsjtx-log on 127.0.0.1:$port"
-"$karven" wsjtx-log --listen "127.0.0.1:$port" --log "$work/log3" >"$work/listener.out" 2>"$work/listener.err" &
-listener_pid=$!
+background listener_pid "$karven" wsjtx-log --listen "127.0.0.1:$port" --log "$work/log3" \
+    >"$work/listener.out" 2>"$work/listener.err"
 wait_until 100 grep -q listening "$work/listener.out" || fail "wsjtx-log does not listen"
 
 step "WSJT-X with a fresh HOME"
-# Its own session and process group (not a group leader here, so setsid
-# runs it in place: the pid is the group's id).
-HOME="$work/home" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/run" setsid wsjtx >"$work/wsjtx.out" 2>"$work/wsjtx.err" &
-wsjtx_pgid=$!
+background wsjtx_pid env HOME="$work/home" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/run" wsjtx \
+    >"$work/wsjtx.out" 2>"$work/wsjtx.err"
 main_window() { xdotool search --onlyvisible --name '^WSJT-X +v[0-9]' 2>/dev/null | head -n 1; }
 shows_main_window() { [ -n "$(main_window)" ]; }
 wait_until 300 shows_main_window || fail "WSJT-X shows no main window"
@@ -144,8 +120,8 @@ grep -qE "[1-9][0-9]* other messages" "$work/listener.out" || fail "WSJT-X sent 
 
 step "a QSO logged in WSJT-X: stored by karven --headless --wsjtx while its key script waits"
 mkfifo "$work/headless/keys"
-(cd "$work/headless" && exec "$karven" --headless --keys keys --wsjtx "$port" >.out 2>.err) &
-listener_pid=$!
+background listener_pid env -C "$work/headless" "$karven" --headless --keys keys --wsjtx "$port" >"$work/headless/.out" \
+    2>"$work/headless/.err"
 sleep 1
 log_qso K2DEF FN20
 wait_until 100 grep -q K2DEF "$work/headless/log3" 2>/dev/null || fail "karven --wsjtx stored no QSO"
@@ -156,4 +132,4 @@ status=$?
 listener_pid=
 [ "$status" -eq 0 ] || fail "karven --headless --wsjtx ended with status $status"
 check_log "$work/headless/log3" K2DEF FN20
-echo "WSJT-X test passed"
+passed

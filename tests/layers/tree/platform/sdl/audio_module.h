@@ -1,0 +1,2 @@
+#pragma once
+#include "platform/sdl/window_front_end.h"

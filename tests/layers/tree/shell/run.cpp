@@ -1,0 +1,1 @@
+#include "shell/front_ends.h"

@@ -9,12 +9,16 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "adif/qso_fields.h"
 #include "adif/text_fold.h"
+#include "core/ascii.h"
+#include "core/file_io.h"
 #include "core/word_reader.h"
 
 namespace adif {
@@ -97,6 +101,15 @@ public:
         }
     }
 
+    bool contains(std::string_view key) const {
+        if (slots_.empty()) return false;
+        const std::size_t hash = std::hash<std::string_view>{}(key);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask; slots_[i] != 0; i = (i + 1) & mask)
+            if ((slots_[i] & kTagMask) == tag(hash) && stored(slots_[i] >> kTagBits) == key) return true;
+        return false;
+    }
+
     // Room for `keys` keys without growing on the way.
     void reserve(std::size_t keys) {
         while (keys * 4 > slots_.size() * 3) grow();
@@ -155,18 +168,36 @@ struct DuplicateKeys::Set {
 DuplicateKeys::DuplicateKeys() : set_(std::make_unique<Set>()) {}
 DuplicateKeys::~DuplicateKeys() = default;
 bool DuplicateKeys::insert(std::string_view key) { return set_->keys.insert(key); }
+bool DuplicateKeys::contains(std::string_view key) const { return set_->keys.contains(key); }
+void DuplicateKeys::reserve(std::size_t keys) { set_->keys.reserve(keys); }
 
-int load_duplicate_keys(const char* log_path, DuplicateKeys& keys, bool& opened) {
-    core::WordReader log;
-    opened = log.open(log_path);
-    if (!opened) return errno == ENOENT ? 0 : errno;
-    // A record takes some 50 bytes or more: room for them all at once
-    // spares the table its growing, which a large log pays for in time.
-    if (struct stat st{}; ::stat(log_path, &st) == 0 && S_ISREG(st.st_mode))
-        keys.set_->keys.reserve(static_cast<std::size_t>(st.st_size) / 50);
-    // The keys are what costs: one thread reads the records, a few make
-    // their keys, this one keeps them; a few thousand at a time handed on,
-    // and at most a few such lots waiting at each step.
+namespace {
+
+// The records of the log as read_qso() gives them, each handed to
+// `on_record`; how many words its last record had (0: none read).
+template <class OnRecord>
+std::size_t read_records(core::WordReader& log, OnRecord&& on_record) {
+    records::qso_record rec;
+    char freq_word[records::kFreqWordSize];
+    std::size_t last_words = 0;
+    while (!log.eof()) {
+        const std::size_t words = records::read_qso_words(log, rec, freq_word);
+        if (words == 0) continue;
+        records::decode_qso(rec, words, freq_word);
+        last_words = words;
+        on_record(rec);
+    }
+    return last_words;
+}
+
+// A few hundred kilobytes (what others appended between two batches) cost
+// less read on this thread than handed about.
+constexpr std::uint64_t kFewBytes = 256 * 1024;
+
+// The keys are what costs: one thread reads the records, a few make their
+// keys, this one keeps them; a few thousand at a time handed on, and at
+// most a few such lots waiting at each step.
+std::size_t load_on_threads(core::WordReader& log, DuplicateKeys& keys) {
     constexpr std::size_t kLot = 4096, kLotsWaiting = 4;
     const unsigned makers = std::clamp(std::thread::hardware_concurrency(), 2u, 5u) - 1;
     std::mutex mutex;
@@ -175,6 +206,7 @@ int load_duplicate_keys(const char* log_path, DuplicateKeys& keys, bool& opened)
     std::deque<std::vector<std::string>> made;
     bool read_all = false;
     unsigned making = makers;
+    std::size_t last_words = 0;
     std::thread reader([&] {
         std::vector<records::qso_record> lot;
         auto hand_on = [&] {
@@ -184,8 +216,7 @@ int load_duplicate_keys(const char* log_path, DuplicateKeys& keys, bool& opened)
             changed.notify_all();
             lot.clear();
         };
-        records::qso_record rec;
-        records::for_each_qso(log, rec, [&](const records::qso_record& r) {
+        last_words = read_records(log, [&](const records::qso_record& r) {
             lot.push_back(r);
             if (lot.size() == kLot) hand_on();
         });
@@ -228,7 +259,48 @@ int load_duplicate_keys(const char* log_path, DuplicateKeys& keys, bool& opened)
     }
     reader.join();
     for (std::thread& t : key_makers) t.join();
-    return log.failed() ? log.error() : 0;
+    return last_words;
+}
+
+}  // namespace
+
+KeysLoaded load_duplicate_keys(int fd, std::uint64_t from, DuplicateKeys& keys) {
+    KeysLoaded loaded;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        loaded.error = errno;
+        return loaded;
+    }
+    const std::uint64_t size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    loaded.end = from;
+    loaded.ends_in_step = true;
+    if (size <= from) return loaded;
+    // A reader of its own, from the offset on.
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    core::WordReader log;
+    if (own < 0 || ::lseek(own, static_cast<off_t>(from), SEEK_SET) < 0 || !log.open_descriptor(own)) {
+        loaded.error = errno;
+        if (own >= 0 && !log.is_open()) ::close(own);
+        return loaded;
+    }
+    // A record takes some 50 bytes or more: room for them all at once
+    // spares the table its growing, which a large log pays for in time.
+    keys.reserve((size - from) / 50);
+    const std::size_t last_words =
+        size - from <= kFewBytes
+            ? read_records(log, [&](const records::qso_record& r) { keys.insert(duplicate_key(r, r.ora)); })
+            : load_on_threads(log, keys);
+    if (log.failed()) {
+        loaded.error = log.error();
+        return loaded;
+    }
+    // As far as it was read: the writers that take turns by the lock append
+    // nothing meanwhile.
+    loaded.end = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : size;
+    char last = ' ';
+    loaded.ends_in_step = (last_words == 0 || last_words == records::kQsoWords) &&
+                          core::read_at(fd, &last, 1, loaded.end - 1) == 1 && core::ascii::is_word_space(last);
+    return loaded;
 }
 
 }  // namespace adif

@@ -1,8 +1,11 @@
 #pragma once
 // The duplicate rule of an import: what makes two QSOs the same, the keys
-// of a whole log held compactly, and the log's keys loaded on a few
-// threads (a large log has millions of QSOs).
+// of a whole log held compactly, and the log's keys loaded (a large log,
+// which has millions of QSOs, on a few threads), the whole log or only
+// what others appended since the store last looked (adif/log_store.h).
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,16 +30,27 @@ public:
     DuplicateKeys& operator=(const DuplicateKeys&) = delete;
     // False when the key was there already.
     bool insert(std::string_view key);
+    bool contains(std::string_view key) const;
+    // Room for about this many keys, so that loading them does not grow
+    // the table on the way.
+    void reserve(std::size_t keys);
 
 private:
-    friend int load_duplicate_keys(const char*, DuplicateKeys&, bool&);
     struct Set;
     std::unique_ptr<Set> set_;
 };
-// The key of every QSO of the log into `keys`. 0 when the log was read to
-// its end or does not exist; else the errno of the fault, and `opened`
-// tells a log that could not be opened from one that could not be read to
-// its end (whose keys are then not all known).
-int load_duplicate_keys(const char* log_path, DuplicateKeys& keys, bool& opened);
+
+// What loading the keys of a log, or of the part of it from an offset on,
+// met.
+struct KeysLoaded {
+    int error = 0;              // 0 when read to its end, else the errno of the read that failed
+    std::uint64_t end = 0;      // how far the file was read: its size then
+    bool ends_in_step = false;  // its last record had all its words, and white space follows it
+};
+// The key of every QSO of the file open on `fd` from `from` on (the start
+// of a record: 0, or where a load that ended in step ended) into `keys`.
+// The descriptor stays the caller's. When an error comes the keys read
+// are kept, but not all of the file's are known.
+KeysLoaded load_duplicate_keys(int fd, std::uint64_t from, DuplicateKeys& keys);
 
 }  // namespace adif

@@ -2,8 +2,8 @@
 
 namespace cards {
 
-void open_card_file(const card_file& file, core::AppendFile& out) {
-    if (!out.open(file.data_file)) kit::fail_to_open_file(kit::CloseGraphics::Yes);
+void open_card_file(const card_file&, records::DataStore& out) {
+    if (!out.open()) kit::fail_to_open_file(kit::CloseGraphics::Yes);
 }
 
 void open_card_file(const card_file& file, core::WordReader& in) {

@@ -7,9 +7,9 @@
 #include <cstddef>
 
 #include "kit/screen_kit.h"
-#include "core/append_file.h"
 #include "core/word_reader.h"
 #include "records/card_record.h"
+#include "records/data_store.h"
 
 namespace cards {
 
@@ -44,7 +44,7 @@ struct card_file {
 // Opens the data file for appending (created when missing) or for reading.
 // When it cannot be opened the program ends: message, graphics closed,
 // status 1.
-void open_card_file(const card_file& file, core::AppendFile& out);
+void open_card_file(const card_file& file, records::DataStore& out);
 void open_card_file(const card_file& file, core::WordReader& in);
 
 }  // namespace cards

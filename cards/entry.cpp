@@ -3,6 +3,7 @@
 
 #include "cards/screens.h"
 #include "platform/pc.h"
+#include "kit/held_file.h"
 #include "kit/screen_kit.h"
 
 namespace cards {
@@ -25,10 +26,19 @@ void print_heading(const card_file& file) {
     pc::print(" Introdurre i dati:\n ");
 }
 
+// The card into its file, waiting for another program's lock on it as long
+// as it takes (kit/held_file.h); false when the write failed.
+bool store(records::DataStore& out, const card_file& file, const records::card_record& card) {
+    kit::HeldFileWait held(file.data_file);
+    const records::DataStore::Outcome stored = records::write_card(out, card, held.waiting());
+    if (stored == records::DataStore::Outcome::Stopped) held.end_unstored(records::card_line(card));
+    return stored == records::DataStore::Outcome::Stored;
+}
+
 }  // namespace
 
 void enter_card(const card_file& file) {
-    core::AppendFile out;
+    records::DataStore out(file.data_file);
     open_card_file(file, out);
     kit::open_text_screen();
     kit::draw_triple_frame();
@@ -57,7 +67,7 @@ void enter_card(const card_file& file) {
     kit::draw_frame();
     if (kit::ask_yes_no(" Vuoi memorizzare i dati sopra digitati ? (s/n):\n") == kit::Answer::No) return;
 
-    if (!records::write_card(out, card)) {
+    if (!store(out, file, card)) {
         pc::print(kit::kWriteFailed);
         kit::draw_frame();
         pc::getch();

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/adif_import.h"
 #include "cli/data_check.h"
 #include "cli/dxcc_award.h"
 #include "adif/dxcc_fields.h"
@@ -195,7 +196,7 @@ int import_command(Args args) {
         }
     }
     if (!have_file) return usage_error(kImportUsage, "adif-import: which ADIF file?");
-    return adif::run_import(options);
+    return run_adif_import(options);
 }
 
 int wsjtx_log_command(Args args) {

@@ -1,12 +1,10 @@
 #include "core/append_file.h"
 
 #include "core/file_io.h"
-#include "core/file_lock.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +21,13 @@ AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
 }
 
 namespace {
-int open_for_append(const char* path) { return open_file(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666); }
+// Opened without blocking, so that a FIFO with no reader fails at once
+// instead of holding the program; then written as any file is.
+int open_for_append(const char* path) {
+    const int fd = open_file(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd >= 0) ::fcntl(fd, F_SETFL, O_APPEND);
+    return fd;
+}
 }  // namespace
 
 bool AppendFile::open(const char* path) {
@@ -33,12 +37,11 @@ bool AppendFile::open(const char* path) {
     return fd_ >= 0;
 }
 
+bool AppendFile::holds_named_file() const { return fd_ >= 0 && same_file(fd_, path_.c_str()); }
+
 bool AppendFile::follow_name() {
-    struct stat named {};
-    struct stat held {};
-    if (::stat(path_.c_str(), &named) == 0 && ::fstat(fd_, &held) == 0 && named.st_dev == held.st_dev &&
-        named.st_ino == held.st_ino)
-        return true;
+    if (fd_ < 0) return false;
+    if (holds_named_file()) return true;
     const int fd = open_for_append(path_.c_str());
     if (fd < 0) return false;
     ::close(fd_);
@@ -46,17 +49,7 @@ bool AppendFile::follow_name() {
     return true;
 }
 
-bool AppendFile::append(std::string_view bytes) {
-    if (fd_ < 0 || !follow_name()) return false;
-    // Another writer of the file (an import) goes first; the record then
-    // follows what it appended.
-    if (!lock_file(fd_, kStoreLockWait)) return false;
-    const bool ok = write_synced(bytes);
-    const int err = errno;
-    ::flock(fd_, LOCK_UN);
-    errno = err;
-    return ok;
-}
+bool AppendFile::append(std::string_view bytes) { return fd_ >= 0 && follow_name() && write_synced(bytes); }
 
 bool AppendFile::append_records(std::string_view records, std::span<const std::size_t> ends) {
     if (fd_ < 0 || !follow_name()) return false;

@@ -11,10 +11,8 @@
 // file (an editor saving by rename, `mv backup log3`) or removed, the name
 // is opened again, so the record goes to the file that has the name.
 //
-// append() waits for the file's lock (core/file_lock.h) at most
-// kStoreLockWait, and fails as a failed write when another writer (an
-// import) holds it longer; append_records() takes no lock: its caller holds
-// the file's FileLock for the whole of its run.
+// AppendFile takes no lock: the file's one store (records/data_store.h)
+// takes the writers' lock (core/file_lock.h) around its appends.
 //
 // AppendFile::append_records: many records in one write, laid out so that
 // none crosses a page boundary of the file (see lay_out_in_pages), because
@@ -40,9 +38,18 @@ public:
     AppendFile(const AppendFile&) = delete;
     AppendFile& operator=(const AppendFile&) = delete;
 
-    // Opens (creating when missing); false when it cannot be opened.
+    // Opens (creating when missing); false when it cannot be opened. A FIFO
+    // that nobody reads is not waited for: it cannot be opened (ENXIO).
     bool open(const char* path);
     bool is_open() const { return fd_ >= 0; }
+    int descriptor() const { return fd_; }
+    const std::string& path() const { return path_; }
+    // Makes the descriptor hold the file that has the name now: when the
+    // name was given to another file or removed, the name is opened again
+    // (created when missing). False when it cannot be.
+    bool follow_name();
+    // Whether the name leads to the file the descriptor holds.
+    bool holds_named_file() const;
     // The whole text in one write, then fsync. False when any of it failed;
     // what the write added is then taken back off the file.
     bool append(std::string_view bytes);
@@ -52,7 +59,6 @@ public:
     void close();
 
 private:
-    bool follow_name();                         // the descriptor holds the file that has the name
     bool write_synced(std::string_view bytes);  // append() once the name is followed
     std::string path_;
     int fd_ = -1;

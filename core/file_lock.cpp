@@ -3,10 +3,15 @@
 #include "core/file_io.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <string_view>
 
 namespace core {
 
@@ -14,52 +19,65 @@ namespace {
 // A file system that keeps no locks (some network ones): nobody can hold
 // one, so there is nothing to wait for.
 bool no_locks_here(int err) { return err == ENOLCK || err == EOPNOTSUPP || err == EINVAL; }
+
+// The holder's line of /proc/locks for this device and inode: "1: FLOCK
+// ADVISORY WRITE 1234 08:02:131074 0 EOF" (device numbers in hex); the
+// lines of writers waiting for it ("1: -> FLOCK ...") hold nothing.
+std::optional<pid_t> pid_in_locks(std::string_view locks, const struct stat& st) {
+    while (!locks.empty()) {
+        const std::size_t end = locks.find('\n');
+        std::string line(locks.substr(0, end));
+        locks.remove_prefix(end == std::string_view::npos ? locks.size() : end + 1);
+        if (line.find("->") != std::string::npos) continue;
+        char kind[16], mode[16], access[16];
+        long pid = 0;
+        unsigned major_number = 0, minor_number = 0;
+        unsigned long inode = 0;
+        if (std::sscanf(line.c_str(), "%*d: %15s %15s %15s %ld %x:%x:%lu", kind, mode, access, &pid, &major_number,
+                        &minor_number, &inode) != 7)
+            continue;
+        if (major_number == major(st.st_dev) && minor_number == minor(st.st_dev) && inode == st.st_ino && pid > 0)
+            return static_cast<pid_t>(pid);
+    }
+    return std::nullopt;
+}
 }  // namespace
 
-bool lock_file(int fd, std::optional<std::chrono::milliseconds> limit, const std::function<void()>& waiting) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || no_locks_here(errno)) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) return false;
-    if (waiting) waiting();
-    if (!limit) {
-        int r;
-        while ((r = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {}
-        return r == 0 || no_locks_here(errno);
-    }
-    // flock has no time limit of its own: tried again every few ms.
-    const auto deadline = std::chrono::steady_clock::now() + *limit;
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-        if (errno != EWOULDBLOCK && errno != EINTR) return false;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            errno = EWOULDBLOCK;
-            return false;
-        }
-        ::usleep(5000);
-    }
+Lock try_lock(int fd) {
+    int r;
+    while ((r = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {}
+    if (r == 0 || no_locks_here(errno)) return Lock::Taken;
+    return errno == EWOULDBLOCK ? Lock::Held : Lock::Failed;
 }
 
-FileLock::~FileLock() {
-    if (fd_ >= 0) ::close(fd_);  // and the lock with it
-}
-
-FileLock::Taken FileLock::take(const char* path, bool create, std::optional<std::chrono::milliseconds> limit,
-                               const std::function<void()>& waiting) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = open_file(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
-    if (fd_ < 0) return errno == ENOENT ? Taken::Absent : Taken::Failed;
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) return Taken::Failed;
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd_);
-        fd_ = -1;
-        return Taken::NotRegular;
-    }
-    if (lock_file(fd_, limit, waiting)) return Taken::Yes;
+void unlock(int fd) {
     const int err = errno;
-    ::close(fd_);
-    fd_ = -1;
+    ::flock(fd, LOCK_UN);
     errno = err;
-    return err == EWOULDBLOCK ? Taken::Busy : Taken::Failed;
+}
+
+std::string LockHolder::text() const {
+    return "process " + std::to_string(pid) + (command.empty() ? std::string() : " (" + command + ")");
+}
+
+std::string holder_text(const std::optional<LockHolder>& holder, const char* unknown) {
+    return holder ? holder->text() : std::string(unknown);
+}
+
+std::optional<LockHolder> lock_holder(int fd) {
+    struct stat st {};
+    std::string locks;
+    if (::fstat(fd, &st) != 0 || !read_whole_file("/proc/locks", locks)) return std::nullopt;
+    const std::optional<pid_t> pid = pid_in_locks(locks, st);
+    if (!pid) return std::nullopt;
+    // A holder that has gone left the lock to whoever inherited its
+    // descriptor: not known by the number.
+    std::string comm;
+    if (!read_whole_file(("/proc/" + std::to_string(*pid) + "/comm").c_str(), comm)) return std::nullopt;
+    while (!comm.empty() && (comm.back() == '\n' || comm.back() == '\r')) comm.pop_back();
+    for (char& c : comm)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return LockHolder{*pid, comm};
 }
 
 }  // namespace core

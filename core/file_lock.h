@@ -1,48 +1,44 @@
 #pragma once
-// The lock the writers of one data file take turns with.
+// The lock the writers of one data file take turns with: an exclusive
+// advisory lock (flock) on the file, taken by the file's one store
+// (records/data_store.h) around each append, and by an import around its
+// whole run when it reads a file that never makes it wait. Who holds it, as
+// far as the system tells (/proc/locks), for the waiting writer to say.
 
-#include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
+#include <sys/types.h>
 
 namespace core {
 
-// An exclusive advisory lock (flock) on a data file, held while the object
-// lives: the way the writers of one file take turns. An import holds it on
-// the log from its scan for duplicates to its last record; AppendFile's
-// append() takes it on its own descriptor around each record.
-class FileLock {
-public:
-    FileLock() = default;
-    ~FileLock();
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-    enum class Taken {
-        Yes,
-        Absent,      // no such file, and `create` was not asked for
-        NotRegular,  // a FIFO, a device, a folder: never locked, never waited on
-        Busy,        // another writer held it for all of `limit`
-        Failed,      // errno says why
-    };
-    // Opens `path` without ever blocking on it (created, empty, when missing
-    // and `create` is set) and takes the lock; when another writer holds it,
-    // `waiting` is called once and the lock waited for, at most `limit`
-    // (nullopt: as long as the other writer takes).
-    Taken take(const char* path, bool create, std::optional<std::chrono::milliseconds> limit,
-               const std::function<void()>& waiting = {});
-
-private:
-    int fd_ = -1;
+// flock(LOCK_EX | LOCK_NB) on `fd`, begun again after a signal.
+enum class Lock {
+    Taken,   // also on a file system that keeps no locks: nobody can hold one
+    Held,    // another open file holds it
+    Failed,  // errno says why
 };
+Lock try_lock(int fd);
+void unlock(int fd);
 
-// Takes flock(LOCK_EX) on `fd` within `limit` (nullopt: no limit); false
-// with errno (EWOULDBLOCK when the limit passed). True at once on a file
-// system that keeps no locks.
-bool lock_file(int fd, std::optional<std::chrono::milliseconds> limit, const std::function<void()>& waiting = {});
+// The process that holds the lock on the file open on `fd`: its id and its
+// command name (/proc/PID/comm). Nothing when it cannot be known: no
+// /proc, a holder in another pid namespace, a holder already gone (the
+// lock then belongs to a process that inherited the descriptor).
+struct LockHolder {
+    pid_t pid = 0;
+    std::string command;
+    // "process 1234 (flock)"
+    std::string text() const;
+};
+std::optional<LockHolder> lock_holder(int fd);
+// "process 1234 (flock)", or `unknown` when nobody is known.
+std::string holder_text(const std::optional<LockHolder>& holder, const char* unknown = "another program");
 
-// How long a single record's store waits for another writer of the file
-// (an import) before it fails as a write that failed.
-inline constexpr std::chrono::milliseconds kStoreLockWait{10000};
+// What a writer does each time it finds the lock held by another: given who
+// holds it (as lock_holder() tells), it lets some time pass (its own choice:
+// a slice of the screen's wait, a look at a stop) and gives true to try
+// again, false to give up.
+using LockWait = std::function<bool(const std::optional<LockHolder>& holder)>;
 
 }  // namespace core

@@ -112,7 +112,9 @@ bool WordReader::open_descriptor(int fd) {
         errno = err;
         return false;
     }
-    skipped_mark_ = std::string_view(block_.get(), end_).starts_with(ascii::kByteOrderMark);
+    // A mark only at the very start: a reader opened further on (the tail
+    // of a log) stands at a record's first word.
+    skipped_mark_ = at <= 0 && std::string_view(block_.get(), end_).starts_with(ascii::kByteOrderMark);
     if (skipped_mark_) pos_ = ascii::kByteOrderMark.size();
     return true;
 }

@@ -60,7 +60,8 @@ public:
     // False when it cannot be opened for reading, or its first block cannot
     // be read (a folder, a device error): errno says why.
     bool open(const char* path);
-    // The same for an open descriptor, which the reader then owns.
+    // The same for an open descriptor, which the reader then owns, read
+    // from its offset now (a byte order mark is passed over at offset 0).
     bool open_descriptor(int fd);
     bool is_open() const { return fd_ >= 0; }
     // A regular file (not a device, a FIFO, a pipe), read at offsets.

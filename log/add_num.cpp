@@ -8,8 +8,9 @@
 #include "log/qso_prompts.h"
 #include "records/qso_record.h"
 #include "log/station_log.h"
-#include "core/append_file.h"
+#include "records/data_store.h"
 #include "platform/pc.h"
+#include "kit/held_file.h"
 #include "kit/screen_kit.h"
 
 namespace station_log {
@@ -74,11 +75,20 @@ void show_stored(const records::qso_record& rec, const std::string& wavelength) 
     kit::draw_frame();
 }
 
+// The record into log3, waiting for another program's lock on it as long
+// as it takes (kit/held_file.h); false when the write failed.
+bool store(records::DataStore& log, const records::qso_record& rec) {
+    kit::HeldFileWait held(records::kLogFile);
+    const records::DataStore::Outcome stored = records::write_qso(log, rec, held.waiting());
+    if (stored == records::DataStore::Outcome::Stopped) held.end_unstored(records::qso_line(rec));
+    return stored == records::DataStore::Outcome::Stored;
+}
+
 }  // namespace
 
 void add_num(AnswerSource& station) {
-    core::AppendFile log;
-    if (!log.open(records::kLogFile)) kit::fail_to_open_file(kit::CloseGraphics::No);
+    records::DataStore log(records::kLogFile);
+    if (!log.open()) kit::fail_to_open_file(kit::CloseGraphics::No);
     kit::open_text_screen();
     kit::draw_triple_frame();
     print_heading();
@@ -89,7 +99,7 @@ void add_num(AnswerSource& station) {
         log.close();
         return;
     }
-    if (!records::write_qso(log, rec)) {
+    if (!store(log, rec)) {
         log.close();
         pc::print(kit::kWriteFailed);
         kit::draw_frame();

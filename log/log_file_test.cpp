@@ -4,10 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <chrono>
+#include <optional>
 #include <thread>
 
 #include "records/qso_record.h"
-#include "core/append_file.h"
 #include "core/word_reader.h"
 #include "tests/support/karven_run.h"
 
@@ -19,10 +20,15 @@ TEST(LogFile, TwoWritersAppendingAtOnceNeverInterleaveTheirRecords) {
     karven_test::Sandbox sb;
     const std::string path = sb.path("log3");
     constexpr int kEach = 400;
-    // Each writer has its own descriptor, as two programs would.
+    // Each writer has its own store, as two programs would; they take
+    // turns by the file's lock.
+    const core::LockWait take_turns = [](const std::optional<core::LockHolder>&) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        return true;
+    };
     auto writer = [&](const char* name) {
-        core::AppendFile log;
-        ASSERT_TRUE(log.open(path.c_str()));
+        records::DataStore log(path);
+        ASSERT_TRUE(log.open());
         qso_record rec;
         std::snprintf(rec.nome, sizeof rec.nome, "%s", name);
         std::snprintf(rec.ora, sizeof rec.ora, "10:40");
@@ -33,7 +39,7 @@ TEST(LogFile, TwoWritersAppendingAtOnceNeverInterleaveTheirRecords) {
         for (int i = 0; i < kEach; ++i) {
             std::snprintf(rec.a_code, sizeof rec.a_code, "%d", i);
             rec.freq = static_cast<float>(i) / 8.0f;
-            ASSERT_TRUE(records::write_qso(log, rec));
+            ASSERT_EQ(records::write_qso(log, rec, take_turns), records::DataStore::Outcome::Stored);
         }
     };
     std::thread a(writer, "AX"), b(writer, "BY");

@@ -17,6 +17,7 @@
 
 #include "platform/frame_view.h"
 #include "platform/keyboard.h"
+#include "platform/notices.h"
 
 namespace pc {
 
@@ -59,15 +60,23 @@ public:
     virtual std::uint64_t now_ms() const = 0;
     virtual void set_tone(std::uint32_t freq_hz) = 0;
 
-    // The printer's state after each print job: ok, or why the job did not
-    // reach the printer (said for the user, kept where). The 640x480 screen
-    // never shows it; a front end may show it beside the screen. Called on
-    // the thread that delivers the jobs, which need not be the program's
-    // (platform/printer.h): a front end takes the state over to its own.
-    virtual void printer_state(bool ok, std::string_view failure) {
-        (void)ok;
-        (void)failure;
+    // A notice of the program's (platform/notices.h), beside the screen:
+    // the printer's after each print job (ok: withdrawn), which comes on
+    // the thread that delivers the jobs, not always the program's (the
+    // front end takes it over to its own), and a data file's while a
+    // typed record waits for another program's lock on it.
+    virtual void notice(Notice kind, std::string_view text) {
+        (void)kind;
+        (void)text;
     }
+
+    // One slice of a wait for something outside the program (another
+    // program holding a data file's lock): up to delay_ms of real time
+    // pass, showing `frame`; keys that arrive go into `keys`. The
+    // program's clock runs with real time, as in a key wait, and the
+    // program may be ended meanwhile as in one (the window closed, a
+    // signal, a key script at its end): ProgramExit.
+    virtual void wait_outside(const FrameView& frame, std::uint32_t delay_ms, KeyQueue& keys);
 
     // The program is ending with `status`; flush what must be kept.
     virtual void finish(const FrameView& frame, int status) {

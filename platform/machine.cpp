@@ -23,7 +23,9 @@ Machine::Machine(FrontEnd& front_end, MachineOptions options)
                options.printer_target.empty() ? kPrinterFallback : options.printer_target, options.printer_fallback,
                options.print_delivery) {
     printer_.set_clock([this] { return local_time(); });
-    printer_.set_state_listener([this](bool ok, std::string_view failure) { front_end_.printer_state(ok, failure); });
+    printer_.set_state_listener([this](bool ok, std::string_view failure) {
+        front_end_.notice(Notice::Printer, ok ? std::string() : "stampa non riuscita: " + std::string(failure));
+    });
 }
 
 Machine::~Machine() {
@@ -209,6 +211,10 @@ void Machine::nosound() {
 }
 
 void Machine::delay(unsigned delay_ms) { front_end_.wait(hand_over(), delay_ms, keys_); }
+
+void Machine::notice(Notice kind, std::string_view text) { front_end_.notice(kind, text); }
+
+void Machine::wait_outside(unsigned delay_ms) { front_end_.wait_outside(hand_over(), delay_ms, keys_); }
 
 std::string Machine::clock_text() const { return core::asctime_text(local_time()); }
 

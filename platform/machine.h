@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/answer_filler.h"
 #include "core/clock.h"
@@ -109,6 +110,10 @@ public:
     void nosound();
     void delay(unsigned delay_ms);
     std::uint64_t now_ms() const { return front_end_.now_ms(); }
+    // Beside the screen, and the program's waits on something outside it
+    // (platform/front_end.h).
+    void notice(Notice kind, std::string_view text);
+    void wait_outside(unsigned delay_ms);
 
     Printer& printer() { return printer_; }
     const Printer& printer() const { return printer_; }

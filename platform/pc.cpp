@@ -92,6 +92,8 @@ bool scan_float(float& value, const EmptyAnswer& answer) {
 void sound(unsigned freq_hz) { m().sound(freq_hz); }
 void nosound() { m().nosound(); }
 void delay(unsigned delay_ms) { m().delay(delay_ms); }
+void notice(Notice kind, std::string_view text) { m().notice(kind, text); }
+void wait_outside(unsigned delay_ms) { m().wait_outside(delay_ms); }
 
 void prn_write(std::string_view cp437_bytes) { m().printer().write(cp437_bytes); }
 

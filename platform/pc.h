@@ -24,6 +24,7 @@
 #include "platform/answer_filler.h"
 #include "core/cp437.h"
 #include "platform/graphics.h"
+#include "platform/notices.h"
 
 namespace pc {
 
@@ -83,6 +84,13 @@ bool scan_float(float& value, const EmptyAnswer& answer);
 void sound(unsigned freq_hz);  // 18 Hz or less leaves the speaker as it is
 void nosound();
 void delay(unsigned delay_ms);
+
+// ---- beside the screen, and waits on something outside the program ----
+// A notice beside the screen (platform/notices.h; empty: withdrawn), and
+// one slice of a wait for another program (up to delay_ms of real time,
+// keys kept; the program may be ended meanwhile).
+void notice(Notice kind, std::string_view text);
+void wait_outside(unsigned delay_ms);
 
 // ---- printer (stdprn and biosprint reach one stream, in call order) ----
 void prn_write(std::string_view cp437_bytes);

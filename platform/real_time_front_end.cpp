@@ -54,6 +54,18 @@ void RealTimeFrontEnd::poll(const FrameView& frame, KeyQueue& keys, Polling) {
     show_if_due(frame, kFrameMs);
 }
 
+void RealTimeFrontEnd::wait_outside(const FrameView& frame, std::uint32_t delay_ms, KeyQueue& keys) {
+    if (!display_up()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+        return;
+    }
+    show_if_due(frame, 0);
+    input(keys, static_cast<int>(delay_ms));
+    show_if_due(frame, 0);
+    shown_until_now(frame);
+    clock_.key_wait_ended();
+}
+
 void RealTimeFrontEnd::play_out(std::uint32_t pending_ms) {
     const double until_ms = real_ms() + std::min(pending_ms + kDeviceTailMs, kMaxPlayOutMs);
     KeyQueue ignored;

@@ -13,6 +13,8 @@
 //                 time catches up; a changed frame is shown at most every
 //                 kFrameMs, input is taken meanwhile.
 //   poll          input that has arrived; a changed frame shown if due.
+//   wait_outside  as a key wait for at most its delay: the frame shown at
+//                 once when it changed, input taken meanwhile.
 // A frame the program waited with on show counts as shown until the wait
 // ends, so a poll just after it need not show it again (the farewell
 // animation wipes its text right after each pause: that frame is never
@@ -36,6 +38,7 @@ public:
     void wait_for_key(const FrameView& frame, KeyQueue& keys) final;
     void wait(const FrameView& frame, std::uint32_t delay_ms, KeyQueue& keys) final;
     void poll(const FrameView& frame, KeyQueue& keys, Polling polling) final;
+    void wait_outside(const FrameView& frame, std::uint32_t delay_ms, KeyQueue& keys) final;
     std::uint64_t now_ms() const final { return clock_.now_ms(); }
 
 protected:

@@ -7,10 +7,12 @@
 
 namespace records {
 
-bool write_card(core::AppendFile& out, const card_record& card) {
-    const std::string line =
-        core::format_cp437(" %s %s %s %s %s \r\n", card.nome, card.a_code, card.num, card.aa, card.bb);
-    return out.append(line);
+std::string card_line(const card_record& card) {
+    return core::format_cp437(" %s %s %s %s %s \r\n", card.nome, card.a_code, card.num, card.aa, card.bb);
+}
+
+DataStore::Outcome write_card(DataStore& out, const card_record& card, const core::LockWait& wait) {
+    return out.append(card_line(card), wait);
 }
 
 bool read_card(core::WordReader& in, card_record& card) {

@@ -9,8 +9,10 @@
 #include <cstddef>
 #include <string_view>
 
-#include "core/append_file.h"
+#include <string>
+
 #include "core/word_reader.h"
+#include "records/data_store.h"
 #include "records/key_rule.h"
 
 namespace records {
@@ -32,9 +34,11 @@ struct card_record {
     char bb[kFieldCap] = {};
 };
 
-// Appends one card line in one write, flushed to the device; false when the
-// line could not be written.
-bool write_card(core::AppendFile& out, const card_record& card);
+// The card's line as the file holds it.
+std::string card_line(const card_record& card);
+// Appends it through the file's store (records/data_store.h) in one write,
+// flushed to the device; Failed when the line could not be written.
+DataStore::Outcome write_card(DataStore& out, const card_record& card, const core::LockWait& wait);
 
 // Reads the next five words into the card, then skips the white space after
 // them (so end of file is known right after the last card). False, the card

@@ -20,7 +20,9 @@ std::string qso_line(const qso_record& rec) {
                               static_cast<double>(rec.freq), rec.modo, rec.num, rec.aa, rec.bb);
 }
 
-bool write_qso(core::AppendFile& log, const qso_record& rec) { return log.append(qso_line(rec)); }
+DataStore::Outcome write_qso(DataStore& log, const qso_record& rec, const core::LockWait& wait) {
+    return log.append(qso_line(rec), wait);
+}
 
 namespace {
 

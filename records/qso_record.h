@@ -10,6 +10,7 @@
 
 #include "core/append_file.h"
 #include "core/word_reader.h"
+#include "records/data_store.h"
 #include "records/key_rule.h"
 
 namespace records {
@@ -35,10 +36,11 @@ struct qso_record {
 inline constexpr std::size_t kQsoWords = 8;       // the words of one record in the file
 inline constexpr std::size_t kFreqWordSize = 64;  // longer: not a frequency
 
-// Appends the record as one line, in one write, flushed to the device.
-// False when the write failed; the file is then left as it was before, but
-// for what the device itself may have kept.
-bool write_qso(core::AppendFile& log, const qso_record& rec);
+// Appends the record as one line through the log's store
+// (records/data_store.h), in one write flushed to the device. Failed when
+// the write failed; the file is then left as it was before, but for what
+// the device itself may have kept.
+DataStore::Outcome write_qso(DataStore& log, const qso_record& rec, const core::LockWait& wait);
 // The line write_qso() appends, for a writer that appends many at once.
 std::string qso_line(const qso_record& rec);
 // Its longest: the line ends and blanks around the words, the name and the

@@ -118,11 +118,12 @@ int main(int argc, char** argv) {
         if (const int status = digital_log.start(*options.wsjtx, records::kLogFile)) return status;
         options.wsjtx_status = digital_log.status();
     }
-    if (options.terminal) return run_in_terminal(options);
-    if (options.headless) return shell::run_headless(options);
+    // What the listener could not write makes the end a failure.
+    if (options.terminal) return digital_log.finish(run_in_terminal(options));
+    if (options.headless) return digital_log.finish(shell::run_headless(options));
     if (!options.speaker_file.empty() || !options.wav_file.empty() || !options.keys_file.empty()) {
         std::fprintf(stderr, "karven: --keys, --speaker and --wav need --headless\n%s", shell::usage_text());
-        return 2;
+        return digital_log.finish(2);
     }
-    return shell::run_window(options);
+    return digital_log.finish(shell::run_window(options));
 }

@@ -12,26 +12,30 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <memory>
-
-#include "adif/text_fold.h"
 
 namespace wsjtx {
 
 namespace {
 
 // The kinds of fault beyond the datagram's own (FaultKind).
-constexpr std::size_t kNotAdif = kFaultKinds;     // message 12 with no readable record
-constexpr std::size_t kNotQso = kFaultKinds + 1;  // a record that is no whole QSO
-constexpr std::size_t kWriteFailed = kFaultKinds + 2;
+constexpr std::size_t kNotAdif = kFaultKinds;      // message 12 with no readable record
+constexpr std::size_t kNotQso = kFaultKinds + 1;   // a record that is no whole QSO
+constexpr std::size_t kBadDial = kFaultKinds + 2;  // a Status with a dial frequency no rig has
 constexpr std::size_t kAllFaults = kFaultKinds + 3;
-constexpr double kEpisodeSeconds = 10.0;
 
 constexpr unsigned kFrom5 = 1, kFrom12 = 2;
 constexpr std::size_t kRecentQsos = 256;
 // Datagrams taken in one batch, each up to the largest a UDP datagram is.
 constexpr std::size_t kBatch = 64;
 constexpr std::size_t kDatagramBytes = 65536;
+// At a stop, the datagrams that arrived before it are taken, at most this
+// many and for at most this long (a flood that began before the stop).
+constexpr std::size_t kMostAtStop = 1 << 17;
+constexpr double kLongestAtStopSeconds = 2.0;
+// How often a wait for the log's lock looks at a stop.
+constexpr int kStopLookMs = 50;
 
 double now_seconds() {
     timespec ts{};
@@ -45,13 +49,8 @@ std::string sender_text(const sockaddr_in& from) {
     return std::string(host) + ":" + std::to_string(ntohs(from.sin_port));
 }
 
-// A record's line as the log holds it, without its line ends, safe for a
-// terminal.
-std::string shown(std::string_view line) {
-    while (!line.empty() && (line.front() == '\r' || line.front() == '\n' || line.front() == ' '))
-        line.remove_prefix(1);
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
-    return adif::terminal_safe(line);
+bool later(const timespec& a, const timespec& b) {
+    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
 }
 
 }  // namespace
@@ -82,6 +81,11 @@ void StatusBoard::set(const Status& status) {
     last_ = Dial{status.dial_hz + status.tx_df, status.mode};
 }
 
+void StatusBoard::clear() {
+    const std::lock_guard lock(mutex_);
+    last_.reset();
+}
+
 std::optional<StatusBoard::Dial> StatusBoard::last() const {
     const std::lock_guard lock(mutex_);
     return last_;
@@ -97,7 +101,24 @@ Listener::~Listener() {
         if (fd >= 0) ::close(fd);
 }
 
-std::string Listener::open_log() { return log_.open(); }
+std::string Listener::open_log() {
+    // A missing log is made by the first QSO stored.
+    switch (log_.open(false)) {
+        case adif::LogStore::Opened::Yes:
+        case adif::LogStore::Opened::Absent: break;
+        case adif::LogStore::Opened::NotRegular: return options_.log_path + " is not a regular file";
+        case adif::LogStore::Opened::Failed: return "cannot read " + options_.log_path + ": " + std::strerror(errno);
+    }
+    // Read as it is, so that a log another program holds now costs the
+    // listener nothing until it has QSOs to store.
+    if (!log_.load_now()) return "cannot read " + options_.log_path + ": " + std::strerror(errno);
+    return {};
+}
+
+std::string Listener::where() const {
+    const std::string at = options_.at.host + ":" + std::to_string(options_.at.port);
+    return any_address_ ? at + " (all addresses)" : at;
+}
 
 std::string Listener::bind() {
     if (stop_pipe_[0] < 0) return std::string("cannot make a pipe: ") + std::strerror(errno);
@@ -111,17 +132,20 @@ std::string Listener::bind() {
     std::memcpy(&addr, found->ai_addr, sizeof addr);
     ::freeaddrinfo(found);
     addr.sin_port = htons(options_.at.port);
-    const std::string where = options_.at.host + ":" + std::to_string(options_.at.port);
+    any_address_ = addr.sin_addr.s_addr == htonl(INADDR_ANY);
+    const std::string where = this->where();
 
     socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (socket_ < 0) return std::string("cannot make a UDP socket: ") + std::strerror(errno);
     // A large receive buffer rides out a burst while a batch is written.
     const int buffer = 8 << 20;
     ::setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    // When each datagram arrived: a stop takes those that came before it.
+    const int on = 1;
+    ::setsockopt(socket_, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
     const bool multicast = IN_MULTICAST(ntohl(addr.sin_addr.s_addr));
     if (multicast) {
         // Other listeners of the group may share the port.
-        const int on = 1;
         ::setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     }
     if (::bind(socket_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
@@ -139,41 +163,49 @@ std::string Listener::bind() {
 }
 
 void Listener::stop() {
+    stop_asked_.store(true, std::memory_order_relaxed);
     const char byte = 1;
     if (stop_pipe_[1] >= 0) [[maybe_unused]]
         const ssize_t n = ::write(stop_pipe_[1], &byte, 1);
+}
+
+bool Listener::wait_for_lock(const std::optional<core::LockHolder>& holder) {
+    holder_ = holder;
+    if (stop_asked()) return false;
+    if (!waiting_told_ && options_.events) options_.events->waiting_for_log(holder);
+    waiting_told_ = true;
+    pollfd stop{stop_pipe_[0], POLLIN, 0};
+    int r;
+    while ((r = ::poll(&stop, 1, kStopLookMs)) < 0 && errno == EINTR) {}
+    return !stop_asked() && !(r > 0 && (stop.revents & POLLIN));
 }
 
 void Listener::report(std::size_t kind, std::string_view from, const std::string& what) {
     const double now = now_seconds();
     const bool new_episode = fault_seen_[kind] == 0.0 || now - fault_seen_[kind] > kEpisodeSeconds;
     fault_seen_[kind] = now;
-    if (!new_episode) return;
-    std::fprintf(stderr, "%s: from %.*s: %s; more of the kind are counted, not shown, until %.0f s pass without one\n",
-                 options_.name.c_str(), static_cast<int>(from.size()), from.data(), adif::terminal_safe(what).c_str(),
-                 kEpisodeSeconds);
+    if (new_episode && options_.events) options_.events->fault(from, what);
 }
 
 void Listener::take_qso(const adif::Record& record, unsigned message_bit, std::string_view from,
-                        std::vector<adif::LiveQso>& batch) {
-    std::variant<adif::LiveQso, std::string> prepared = adif::prepare_live_qso(record);
+                        std::vector<adif::QsoToStore>& batch) {
+    std::variant<adif::QsoToStore, std::string> prepared = adif::prepare_live_qso(record);
     if (const std::string* why = std::get_if<std::string>(&prepared)) {
         ++counts_.broken;
         report(kNotQso, from, "a QSO that cannot be logged: " + *why);
         return;
     }
-    adif::LiveQso& qso = std::get<adif::LiveQso>(prepared);
+    adif::QsoToStore& qso = std::get<adif::QsoToStore>(prepared);
     for (Recent& r : recent_) {
         if (r.key != qso.key) continue;
-        if (!(r.messages & message_bit)) {
-            // The other message of a QSO taken already.
-            r.messages |= message_bit;
+        if (r.messages & message_bit) {
+            ++counts_.duplicates;  // announced again: told the first time
+        } else {
+            r.messages |= message_bit;  // the other message of a QSO taken already
             ++counts_.companions;
-            return;
         }
-        break;
+        return;
     }
-    const bool is_new = log_.is_new(qso);
     // Remembered either way, so that its other message says nothing more.
     Recent seen{qso.key, message_bit};
     if (recent_.size() < kRecentQsos) {
@@ -182,42 +214,62 @@ void Listener::take_qso(const adif::Record& record, unsigned message_bit, std::s
         recent_[recent_next_] = std::move(seen);
         recent_next_ = (recent_next_ + 1) % kRecentQsos;
     }
-    if (is_new) {
+    if (!log_.knows(qso.key)) {
         batch.push_back(std::move(qso));
         return;
     }
     ++counts_.duplicates;
-    if (options_.qso_lines)
-        std::fprintf(options_.qso_lines, "%s: already in %s, skipped: %s\n", options_.name.c_str(), log_.path().c_str(),
-                     shown(qso.line).c_str());
+    if (options_.events) options_.events->already_there(qso.line);
 }
 
-void Listener::write_batch(std::vector<adif::LiveQso>& batch) {
-    const std::size_t waiting = unwritten_.size();
-    for (adif::LiveQso& q : batch) unwritten_.push_back(std::move(q));
-    batch.clear();
-    if (unwritten_.empty()) return;
-    if (!log_.append(unwritten_)) {
-        if (waiting == 0)
-            std::fprintf(stderr, "%s: cannot write to %s: %s; the QSOs are kept and written with the next ones\n",
-                         options_.name.c_str(), log_.path().c_str(), std::strerror(errno));
+void Listener::take_status(const Status& status, std::string_view from) {
+    // What no rig tunes to is a garbled datagram, as the rig's answers are:
+    // the entry is not filled from it, nor from an older one. (A dial of 0,
+    // which the programs send while they know of no rig, is theirs.)
+    if (status.dial_hz > kHighestDialHz || status.dial_hz + status.tx_df > kHighestDialHz) {
+        ++counts_.broken;
+        if (options_.status) options_.status->clear();
+        report(kBadDial, from,
+               "a Status whose dial frequency (" + std::to_string(status.dial_hz) + " Hz) is past 300 GHz");
         return;
     }
-    if (waiting != 0)
-        std::fprintf(stderr, "%s: %s written again, with the %zu QSOs kept\n", options_.name.c_str(),
-                     log_.path().c_str(), waiting);
-    counts_.stored += unwritten_.size();
-    if (options_.qso_lines) {
-        for (const adif::LiveQso& q : unwritten_)
-            std::fprintf(options_.qso_lines, "%s: stored in %s: %s\n", options_.name.c_str(), log_.path().c_str(),
-                         shown(q.line).c_str());
-        std::fflush(options_.qso_lines);
+    ++counts_.other;
+    if (options_.status) options_.status->set(status);
+}
+
+void Listener::write_batch(std::vector<adif::QsoToStore>& batch) {
+    const std::size_t waiting = unwritten_.size();
+    for (adif::QsoToStore& q : batch) unwritten_.push_back(std::move(q));
+    batch.clear();
+    if (unwritten_.empty()) return;
+    const adif::LogStore::Appended a = log_.append(
+        unwritten_, [this](const std::optional<core::LockHolder>& holder) { return wait_for_lock(holder); });
+    waiting_told_ = false;
+    lock_held_ = a.outcome == adif::LogStore::Outcome::Stopped;
+    if (a.outcome == adif::LogStore::Outcome::Failed) {
+        if (write_error_ == 0 && options_.events) options_.events->write_failed(a.error);
+        write_error_ = a.error != 0 ? a.error : EIO;
+    }
+    if (a.outcome != adif::LogStore::Outcome::Stored) return;
+    if (write_error_ != 0 && waiting != 0 && options_.events) options_.events->written_again(waiting);
+    write_error_ = 0;
+    std::size_t next_already = 0;
+    for (std::size_t i = 0; i < unwritten_.size(); ++i) {
+        const bool already = next_already < a.already.size() && a.already[next_already] == i;
+        next_already += already;
+        if (already) {
+            ++counts_.duplicates;
+            if (options_.events) options_.events->already_there(unwritten_[i].line);
+        } else {
+            ++counts_.stored;
+            if (options_.events) options_.events->stored(unwritten_[i].line);
+        }
     }
     unwritten_.clear();
 }
 
 void Listener::take(std::span<const std::span<const std::uint8_t>> datagrams, std::string_view from) {
-    std::vector<adif::LiveQso> batch;
+    std::vector<adif::QsoToStore> batch;
     for (const std::span<const std::uint8_t> datagram : datagrams) {
         ++counts_.datagrams;
         Message message = parse(datagram);
@@ -244,9 +296,8 @@ void Listener::take(std::span<const std::span<const std::uint8_t>> datagrams, st
                 ++counts_.broken;
                 report(kNotAdif, from, "ADIF text with no QSO record");
             }
-        } else if (const Status* s = std::get_if<Status>(&message)) {
-            ++counts_.other;
-            if (options_.status) options_.status->set(*s);
+        } else if (const Status* st = std::get_if<Status>(&message)) {
+            take_status(*st, from);
         } else {
             ++counts_.other;
         }
@@ -254,15 +305,19 @@ void Listener::take(std::span<const std::span<const std::uint8_t>> datagrams, st
     write_batch(batch);
 }
 
-bool Listener::run() {
+Unwritten Listener::run() {
     std::vector<std::unique_ptr<std::uint8_t[]>> buffers;
     std::vector<iovec> iov(kBatch);
     std::vector<mmsghdr> headers(kBatch);
     std::vector<sockaddr_in> senders(kBatch);
+    constexpr std::size_t kControl = CMSG_SPACE(sizeof(timespec));
+    std::vector<std::array<char, kControl>> controls(kBatch);
     for (std::size_t i = 0; i < kBatch; ++i) buffers.push_back(std::make_unique<std::uint8_t[]>(kDatagramBytes));
-    // Takes what waits on the socket, a batch per sender in the order
-    // they came; how many datagrams.
-    auto receive = [&] {
+    // Takes what waits on the socket, a batch per sender in the order they
+    // came; with `until`, only what arrived by then (`past` is set at the
+    // first datagram that came later, which is dropped with those after
+    // it). How many datagrams were taken.
+    auto receive = [&](const timespec* until, bool& past) {
         for (std::size_t i = 0; i < kBatch; ++i) {
             iov[i] = {buffers[i].get(), kDatagramBytes};
             headers[i] = {};
@@ -270,11 +325,28 @@ bool Listener::run() {
             headers[i].msg_hdr.msg_iovlen = 1;
             headers[i].msg_hdr.msg_name = &senders[i];
             headers[i].msg_hdr.msg_namelen = sizeof senders[i];
+            headers[i].msg_hdr.msg_control = controls[i].data();
+            headers[i].msg_hdr.msg_controllen = kControl;
         }
-        const int n = ::recvmmsg(socket_, headers.data(), kBatch, MSG_DONTWAIT, nullptr);
+        int n = ::recvmmsg(socket_, headers.data(), kBatch, MSG_DONTWAIT, nullptr);
         if (n <= 0) return 0;
+        if (until) {
+            for (int i = 0; i < n; ++i) {
+                msghdr& h = headers[i].msg_hdr;
+                for (cmsghdr* c = CMSG_FIRSTHDR(&h); c; c = CMSG_NXTHDR(&h, c)) {
+                    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+                    timespec arrived{};
+                    std::memcpy(&arrived, CMSG_DATA(c), sizeof arrived);
+                    if (later(arrived, *until)) past = true;
+                }
+                if (past) {
+                    n = i;
+                    break;
+                }
+            }
+        }
         std::vector<std::span<const std::uint8_t>> datagrams;
-        std::string from = sender_text(senders[0]);
+        std::string from = n > 0 ? sender_text(senders[0]) : std::string();
         for (int i = 0; i < n; ++i) {
             const std::string sender = sender_text(senders[i]);
             if (sender != from) {
@@ -284,7 +356,7 @@ bool Listener::run() {
             }
             datagrams.emplace_back(buffers[i].get(), headers[i].msg_len);
         }
-        take(datagrams, from);
+        if (!datagrams.empty()) take(datagrams, from);
         return n;
     };
     for (;;) {
@@ -292,35 +364,36 @@ bool Listener::run() {
         // Woken at least once a second, to try again a write that failed.
         const int ready = ::poll(fds, 2, unwritten_.empty() ? -1 : 1000);
         if (ready < 0 && errno != EINTR) break;
-        if (ready > 0 && fds[1].revents) {
-            // What came before the stop is taken still.
-            while (receive() > 0) {}
+        if ((ready > 0 && fds[1].revents) || stop_asked()) {
+            // What came before the stop is taken still, and nothing after.
+            timespec stop_at{};
+            ::clock_gettime(CLOCK_REALTIME, &stop_at);
+            const double until = now_seconds() + kLongestAtStopSeconds;
+            std::size_t taken = 0;
+            bool past = false;
+            while (!past && taken < kMostAtStop && now_seconds() < until) {
+                const int n = receive(&stop_at, past);
+                if (n <= 0 && !past) break;
+                taken += static_cast<std::size_t>(n);
+            }
             break;
         }
+        bool past = false;
         if (ready > 0 && (fds[0].revents & POLLIN)) {
-            receive();
+            receive(nullptr, past);
         } else {
-            std::vector<adif::LiveQso> none;
+            std::vector<adif::QsoToStore> none;
             write_batch(none);
         }
     }
-    std::vector<adif::LiveQso> none;
+    std::vector<adif::QsoToStore> none;
     write_batch(none);
-    const bool written = unwritten_.empty();
-    if (!written) {
-        std::fprintf(stderr, "%s: cannot write to %s: %s; the %zu QSOs it could not take follow, as its lines:\n",
-                     options_.name.c_str(), log_.path().c_str(), std::strerror(errno), unwritten_.size());
-        for (const adif::LiveQso& q : unwritten_) std::fputs(q.line.c_str(), stderr);
-    }
-    if (options_.qso_lines) {
-        std::fprintf(options_.qso_lines,
-                     "%s: %zu datagrams received: %zu QSOs stored, %zu already in the log, %zu repeated by their "
-                     "other message, %zu broken, %zu other messages\n",
-                     options_.name.c_str(), counts_.datagrams, counts_.stored, counts_.duplicates, counts_.companions,
-                     counts_.broken, counts_.other);
-        std::fflush(options_.qso_lines);
-    }
-    return written;
+    Unwritten left;
+    for (const adif::QsoToStore& q : unwritten_) left.lines.push_back(q.line);
+    left.error = write_error_;
+    left.lock_held = lock_held_;
+    left.held_by = holder_;
+    return left;
 }
 
 }  // namespace wsjtx

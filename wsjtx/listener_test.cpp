@@ -6,19 +6,26 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <csignal>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
 #include <thread>
 
+#include "cli/wsjtx_log.h"
 #include "tests/support/karven_run.h"
 #include "tests/support/launcher.h"
+#include "tests/support/robustness_support.h"
 #include "wsjtx/wsjtx_test_support.h"
 
 namespace {
@@ -49,20 +56,36 @@ struct Taken {
     std::string log, err;
     wsjtx::Counts counts;
 };
-Taken take_all(const karven_test::Sandbox& box, const std::vector<Datagram>& datagrams) {
-    wsjtx::ListenerOptions o;
-    o.log_path = box.path("log3");
-    wsjtx::Listener listener(o);
-    EXPECT_EQ(listener.open_log(), "");
-    testing::internal::CaptureStderr();
-    for (const Datagram& d : datagrams) {
+// A listener on the sandbox's log3 that says what it meets on standard
+// error, given datagrams a batch each.
+struct InProcess {
+    explicit InProcess(const karven_test::Sandbox& box, wsjtx::StatusBoard* board = nullptr)
+        : voice("karven wsjtx-log", box.path("log3"), nullptr), listener(options(box, board, voice)) {}
+    static wsjtx::ListenerOptions options(const karven_test::Sandbox& box, wsjtx::StatusBoard* board,
+                                          cli::ListenerVoice& voice) {
+        wsjtx::ListenerOptions o;
+        o.log_path = box.path("log3");
+        o.status = board;
+        o.events = &voice;
+        return o;
+    }
+    void take(const Datagram& d) {
         const std::span<const std::uint8_t> one[] = {d.bytes};
         listener.take(one, "127.0.0.1:5000");
     }
+    cli::ListenerVoice voice;
+    wsjtx::Listener listener;
+};
+
+Taken take_all(const karven_test::Sandbox& box, const std::vector<Datagram>& datagrams) {
+    InProcess in(box);
+    EXPECT_EQ(in.listener.open_log(), "");
+    testing::internal::CaptureStderr();
+    for (const Datagram& d : datagrams) in.take(d);
     Taken t;
     t.err = testing::internal::GetCapturedStderr();
     t.log = box.read_file("log3");
-    t.counts = listener.counts();
+    t.counts = in.listener.counts();
     return t;
 }
 
@@ -105,6 +128,7 @@ TEST(WsjtxListener, WhatLandsInTheLog) {
          {wsjtx_test::logged_adif(big_adif)},
          "\r\n W1AW 25/12/26 20:33 14.075500 FT8 -10 FN42 - \r\n"},
         {"no call: no QSO", {five(no_call), twelve(no_call)}, ""},
+        {"a call of -: no QSO", {five(qso("-")), twelve(qso("-"))}, ""},
         {"ADIF text that is not ADIF", {wsjtx_test::logged_adif("CQ CQ de K1ABC"), wsjtx_test::logged_adif("")}, ""},
         {"status and heartbeat", {wsjtx_test::status(14074000, "FT8", "K1ABC", 1500), wsjtx_test::header(0)}, ""},
     };
@@ -176,14 +200,10 @@ TEST(WsjtxListener, QsosAWriteCannotTakeAreWrittenWithTheNext) {
     karven_test::Sandbox box;
     const std::string old_log = std::string(kK1abc) + kK1abc + kK1abc + kK1abc + kK1abc + kK1abc;
     box.write_file("log3", old_log);
-    wsjtx::ListenerOptions o;
-    o.log_path = box.path("log3");
-    wsjtx::Listener listener(o);
+    InProcess in(box);
+    wsjtx::Listener& listener = in.listener;
     ASSERT_EQ(listener.open_log(), "");
-    auto take = [&listener](const Datagram& d) {
-        const std::span<const std::uint8_t> one[] = {d.bytes};
-        listener.take(one, "127.0.0.1:5000");
-    };
+    auto take = [&in](const Datagram& d) { in.take(d); };
     // Files may not grow past 256 bytes (the log has more): its writes fail.
     rlimit old_limit{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
@@ -206,6 +226,57 @@ TEST(WsjtxListener, QsosAWriteCannotTakeAreWrittenWithTheNext) {
     EXPECT_NE(err.find("written again, with the 1 QSOs kept"), std::string::npos) << err;
 }
 
+// A Status past 300 GHz is garbled, as a rig's answer would be: the entry
+// is filled neither from it nor from the Status before it.
+TEST(WsjtxListener, AStatusPast300GHzIsRefused) {
+    karven_test::Sandbox box;
+    wsjtx::StatusBoard board;
+    InProcess in(box, &board);
+    const wsjtx::Listener& listener = in.listener;
+    ASSERT_EQ(in.listener.open_log(), "");
+    auto take = [&in](const Datagram& d) { in.take(d); };
+    testing::internal::CaptureStderr();
+    take(wsjtx_test::status(14074000, "FT8", "K1ABC", 1500));
+    ASSERT_TRUE(board.last());
+    EXPECT_EQ(board.last()->hz, 14075500u);
+    take(wsjtx_test::status(400'000'000'000, "FT8", "K1ABC", 1500));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(board.last());
+    EXPECT_EQ(listener.counts().broken, 1u);
+    EXPECT_NE(err.find("a Status whose dial frequency (400000000000 Hz) is past 300 GHz"), std::string::npos) << err;
+    take(wsjtx_test::status(7074000, "FT4", "K1ABC", 1000));
+    ASSERT_TRUE(board.last());
+    EXPECT_EQ(board.last()->hz, 7075000u);
+}
+
+// All addresses are said as such, not as the "0" that was typed. Bound in a
+// network namespace of its own, which nothing outside can reach.
+TEST(WsjtxListener, ListeningOnEveryAddressIsSaidSo) {
+    int said[2];
+    ASSERT_EQ(::pipe(said), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(said[0]);
+        if (::unshare(CLONE_NEWNET) != 0) ::_exit(77);
+        wsjtx::ListenerOptions o;
+        o.at.host = "0";
+        o.at.port = 2237;
+        wsjtx::Listener listener(o);
+        const std::string text = listener.bind().empty() ? listener.where() : "no bind";
+        [[maybe_unused]] const ssize_t n = ::write(said[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(said[1]);
+    std::string text;
+    char buf[256];
+    for (ssize_t n; (n = ::read(said[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+    ::close(said[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no network namespace can be made here";
+    EXPECT_EQ(text, "0:2237 (all addresses)");
+}
+
 // ---- the real program ----
 
 // Waits until the file holds `text`; false after 20 s.
@@ -218,12 +289,14 @@ bool wait_for(const karven_test::Sandbox& box, const std::string& file, const st
 }
 
 struct Service {
-    explicit Service(const karven_test::Sandbox& box, std::vector<std::string> extra = {})
-        : port(wsjtx_test::free_udp_port()), process(box.dir(), args(port, extra)) {
+    explicit Service(const karven_test::Sandbox& box, std::vector<std::string> extra = {},
+                     std::uint16_t at_port = wsjtx_test::free_udp_port(), const std::string& host = "127.0.0.1")
+        : port(at_port), process(box.dir(), args(port, extra, host)) {
         listening = wait_for(box, ".stdout", "listening");
     }
-    static std::vector<std::string> args(std::uint16_t port, std::vector<std::string> extra) {
-        std::vector<std::string> a = {"wsjtx-log", "--listen", "127.0.0.1:" + std::to_string(port)};
+    static std::vector<std::string> args(std::uint16_t port, std::vector<std::string> extra,
+                                         const std::string& host = "127.0.0.1") {
+        std::vector<std::string> a = {"wsjtx-log", "--listen", host + ":" + std::to_string(port)};
         a.insert(a.end(), extra.begin(), extra.end());
         return a;
     }
@@ -281,23 +354,43 @@ TEST(WsjtxLog, WhatCameBeforeTheStopIsStored) {
         << box.read_file(".stdout");
 }
 
+// The service with its standard output into a FIFO of the sandbox, whose
+// reader the test holds: read until the service listens.
+struct PipedService {
+    explicit PipedService(const karven_test::Sandbox& box)
+        : made(::mkfifo(box.path("out").c_str(), 0600) == 0),
+          reader(::open(box.path("out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)),
+          port(wsjtx_test::free_udp_port()),
+          process(box.dir(), Service::args(port, {}), karven_test::Memory::NotMeasured, {},
+                  karven_test::Stdout{box.path("out")}) {
+        std::string said;
+        for (int i = 0; i < 2000 && said.find("listening") == std::string::npos; ++i) {
+            char block[512];
+            const ssize_t n = ::read(reader, block, sizeof block);
+            if (n > 0) said.append(block, static_cast<std::size_t>(n));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        listening = made && said.find("listening") != std::string::npos;
+    }
+    ~PipedService() { close_reader(); }
+    void close_reader() {
+        if (reader >= 0) ::close(reader);
+        reader = -1;
+    }
+    bool made;
+    int reader;
+    std::uint16_t port;
+    karven_test::Karven process;
+    bool listening = false;
+};
+
 TEST(WsjtxLog, AStandardOutputThatIsGoneCostsItsLinesOnly) {
     karven_test::Sandbox box;
-    ASSERT_EQ(::mkfifo(box.path("out").c_str(), 0600), 0);
-    const int reader = ::open(box.path("out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
-    const std::uint16_t port = wsjtx_test::free_udp_port();
-    karven_test::Karven service(box.dir(), Service::args(port, {}), karven_test::Memory::NotMeasured, {},
-                                karven_test::Stdout{box.path("out")});
-    std::string said;
-    for (int i = 0; i < 2000 && said.find("listening") == std::string::npos; ++i) {
-        char block[512];
-        const ssize_t n = ::read(reader, block, sizeof block);
-        if (n > 0) said.append(block, static_cast<std::size_t>(n));
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_NE(said.find("listening"), std::string::npos);
-    ::close(reader);  // nobody reads its lines any more
+    PipedService piped(box);
+    ASSERT_TRUE(piped.listening);
+    karven_test::Karven& service = piped.process;
+    const std::uint16_t port = piped.port;
+    piped.close_reader();  // nobody reads its lines any more
     const wsjtx_test::Sender send(port);
     ASSERT_TRUE(send.send(five(qso("K1ABC"))));
     ASSERT_TRUE(wait_for(box, "log3", "K1ABC"));
@@ -380,6 +473,227 @@ TEST(WsjtxLog, AFloodLosesAndDoublesNothingReceived) {
     EXPECT_EQ(in_log.size(), stored);
     EXPECT_EQ(std::set<std::string>(in_log.begin(), in_log.end()).size(), in_log.size());
     EXPECT_LE(lines(box.read_file(".stderr")), hostile.size()) << box.read_file(".stderr");
+}
+
+// How many records of the log hold this call.
+std::size_t in_log(const karven_test::Sandbox& box, const std::string& call) {
+    std::size_t n = 0;
+    const std::string log = box.read_file("log3");
+    for (std::size_t at = 0; (at = log.find("\n " + call + " ", at)) != std::string::npos; ++at) ++n;
+    return n;
+}
+
+// Another writer stores a QSO after the listener started (an import, the
+// entry screen, a second listener on the same multicast group): the
+// listener finds it under the log's lock and does not store it again.
+TEST(WsjtxLog, AQsoAnotherWriterStoredMeanwhileIsNotStoredAgain) {
+    const std::string typed =
+        "x"
+        "i"
+        "K1ABC\n25/12/26\n20:31\n14.0755\nFT8\n-10\nFN42\n-\n"
+        "sn"
+        "u{wait 200}x";
+    struct Case {
+        const char* what;
+        std::function<void(const karven_test::Sandbox&)> other;
+    };
+    const std::vector<Case> cases = {
+        {"adif-import",
+         [](const karven_test::Sandbox& box) {
+             box.write_file("k1abc.adi", wsjtx_test::adif_text(qso("K1ABC")));
+             EXPECT_EQ(karven_test::run_karven(box.dir(), {"adif-import", "k1abc.adi"}).shell_status(), 0);
+         }},
+        {"the entry screen",
+         [&typed](const karven_test::Sandbox& box) {
+             box.write_file("keys", typed);
+             EXPECT_EQ(karven_test::run_karven(box.dir(), {"--headless", "--keys", "keys"}).shell_status(), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        karven_test::Sandbox box;
+        Service service(box);
+        ASSERT_TRUE(service.listening) << box.read_file(".stderr");
+        c.other(box);
+        ASSERT_EQ(in_log(box, "K1ABC"), 1u);
+        const wsjtx_test::Sender send(service.port);
+        ASSERT_TRUE(send.send(five(qso("K1ABC"))));
+        ASSERT_TRUE(send.send(twelve(qso("K1ABC"))));
+        ASSERT_TRUE(send.send(five(qso("N0CALL"))));
+        ASSERT_TRUE(wait_for(box, "log3", "N0CALL"));
+        EXPECT_EQ(service.stop().shell_status(), 0);
+        EXPECT_EQ(in_log(box, "K1ABC"), 1u) << box.read_file("log3");
+        EXPECT_NE(box.read_file(".stdout").find("already in log3, skipped: K1ABC"), std::string::npos)
+            << box.read_file(".stdout");
+    }
+
+    // Two listeners of one multicast group take the same datagrams.
+    karven_test::Sandbox box;
+    const std::uint16_t port = wsjtx_test::free_udp_port();
+    std::filesystem::create_directory(box.path("a"));
+    std::filesystem::create_directory(box.path("b"));
+    karven_test::Karven a(box.path("a"), Service::args(port, {"--log", "../log3"}, "224.0.0.73"));
+    karven_test::Karven b(box.path("b"), Service::args(port, {"--log", "../log3"}, "224.0.0.73"));
+    ASSERT_TRUE(wait_for(box, "a/.stdout", "listening") && wait_for(box, "b/.stdout", "listening"));
+    const wsjtx_test::Sender group(port, "224.0.0.73");
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(group.send(five(qso("W" + std::to_string(i) + "XYZ"))));
+    ASSERT_TRUE(wait_for(box, "log3", "W19XYZ"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the other listener's turn
+    ::kill(a.pid(), SIGTERM);
+    ::kill(b.pid(), SIGTERM);
+    EXPECT_EQ(a.wait(std::chrono::seconds(60)).shell_status(), 0);
+    EXPECT_EQ(b.wait(std::chrono::seconds(60)).shell_status(), 0);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(in_log(box, "W" + std::to_string(i) + "XYZ"), 1u) << i;
+}
+
+// Another program holds the log's lock: the listener says who and waits;
+// SIGTERM or SIGHUP then ends it at once, the QSOs said on standard error
+// as the log's lines, status 1; when the holder lets go instead, they are
+// stored.
+TEST(WsjtxLog, AHeldLogIsWaitedForAndAStopEndsTheWaitAtOnce) {
+    for (const int sig : {SIGTERM, SIGHUP, 0}) {
+        SCOPED_TRACE(sig);
+        karven_test::Sandbox box;
+        robustness::LockHolder other(box.path("log3"));
+        ASSERT_TRUE(other.holding());
+        Service service(box);
+        ASSERT_TRUE(service.listening) << box.read_file(".stderr");
+        const wsjtx_test::Sender send(service.port);
+        ASSERT_TRUE(send.send(five(qso("K1ABC"))));
+        ASSERT_TRUE(send.send(five(qso("N0CALL"))));
+        const std::string held = "karven wsjtx-log: log3 is held by process " + std::to_string(other.pid()) +
+                                 " (flock); the QSOs wait for it\n";
+        ASSERT_TRUE(wait_for(box, ".stderr", held)) << box.read_file(".stderr");
+        if (sig == 0) {
+            other.stop();
+            ASSERT_TRUE(wait_for(box, "log3", "N0CALL"));
+            EXPECT_EQ(service.stop().shell_status(), 0);
+            EXPECT_EQ(in_log(box, "K1ABC") + in_log(box, "N0CALL"), 2u);
+            continue;
+        }
+        ::kill(service.process.pid(), sig);
+        const karven_test::Outcome out = service.process.wait(std::chrono::seconds(5));
+        EXPECT_FALSE(out.timed_out) << "the stop waited for the lock";
+        EXPECT_EQ(out.shell_status(), 1);
+        const std::string err = box.read_file(".stderr");
+        EXPECT_NE(
+            err.find("karven wsjtx-log: cannot write to log3: it is held by process " + std::to_string(other.pid()) +
+                     " (flock); the 2 QSOs it could not take follow, as its lines:\n" + kK1abc +
+                     "\r\n N0CALL 25/12/26 20:31 14.075500 FT8 -10 FN42 - \r\n"),
+            std::string::npos)
+            << err;
+        EXPECT_EQ(box.read_file("log3"), "");
+    }
+}
+
+// The port is bound before the catch-up, so that what comes during it waits
+// in the socket's buffer; a catch-up that was not complete makes the end
+// status 1.
+TEST(WsjtxLog, TheCatchUpComesAfterTheBindAndAnIncompleteOneIsStatusOne) {
+    karven_test::Sandbox box;
+    ASSERT_EQ(::mkfifo(box.path("old.adi").c_str(), 0600), 0);
+    const std::uint16_t port = wsjtx_test::free_udp_port();
+    karven_test::Karven service(box.dir(), Service::args(port, {"--catch-up", "old.adi"}));
+    // The catch-up waits for its file's writer; the port is had meanwhile.
+    bool bound = false;
+    for (int i = 0; i < 500 && !bound; ++i) {
+        const int probe = wsjtx_test::bound_udp_socket(port);
+        bound = probe < 0;
+        if (probe >= 0) ::close(probe);
+        if (!bound) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(bound) << "the port is not bound during the catch-up";
+    const wsjtx_test::Sender send(port);
+    ASSERT_TRUE(send.send(five(qso("K1ABC"))));
+    {
+        std::FILE* old = std::fopen(box.path("old.adi").c_str(), "w");
+        ASSERT_NE(old, nullptr);
+        std::fputs(wsjtx_test::adif_text(qso("OLD1A", 10)).c_str(), old);
+        std::fclose(old);
+    }
+    ASSERT_TRUE(wait_for(box, "log3", "K1ABC")) << box.read_file(".stderr");
+    ::kill(service.pid(), SIGTERM);
+    EXPECT_EQ(service.wait(std::chrono::seconds(60)).shell_status(), 0);
+    EXPECT_EQ(box.read_file("log3"), "\r\n OLD1A 25/12/26 20:10 14.075500 FT8 -10 FN42 - \r\n" + std::string(kK1abc));
+
+    karven_test::Sandbox missing;
+    Service incomplete(missing, {"--catch-up", "nowhere.adi"});
+    ASSERT_TRUE(incomplete.listening);
+    EXPECT_EQ(incomplete.stop().shell_status(), 1);
+    EXPECT_NE(missing.read_file(".stderr").find("the catch-up from nowhere.adi was not complete"), std::string::npos);
+}
+
+// A flood that goes on after the stop: the datagrams that came before it
+// are taken, the service ends.
+TEST(WsjtxLog, AFloodDoesNotHoldUpTheStop) {
+    karven_test::Sandbox box;
+    Service service(box);
+    ASSERT_TRUE(service.listening);
+    std::atomic<bool> flooding{true};
+    std::thread flood([&] {
+        const wsjtx_test::Sender send(service.port);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        for (int i = 0; flooding && std::chrono::steady_clock::now() < until; ++i)
+            send.send(five(qso("W" + std::to_string(i % 10) + "X" + std::to_string(i))));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(service.process.pid(), SIGTERM);
+    const karven_test::Outcome out = service.process.wait(std::chrono::seconds(5));
+    flooding = false;
+    flood.join();
+    EXPECT_FALSE(out.timed_out) << "the stop took the flood that came after it";
+    EXPECT_EQ(out.shell_status(), 0);
+}
+
+// Standard output read by nobody (a paused pager, `| sleep 600`): storing
+// goes on and the stop is not held up. Standard output a file: each line
+// is there when its QSO is stored or skipped, and a QSO announced again is
+// said once.
+TEST(WsjtxLog, TheQsoLinesNeverHoldUpStoringOrStopping) {
+    {
+        karven_test::Sandbox box;
+        PipedService piped(box);
+        ASSERT_TRUE(piped.listening);
+        karven_test::Karven& service = piped.process;
+        // Read no more: some 2,000 lines are more than the pipe holds.
+        const wsjtx_test::Sender send(piped.port);
+        constexpr int kQsos = 2000;
+        for (int i = 0; i < kQsos; ++i) {
+            ASSERT_TRUE(send.send(five(qso("W" + std::to_string(i) + "XY"))));
+            if (i % 100 == 99) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(wait_for(box, "log3", "W" + std::to_string(kQsos - 1) + "XY")) << "storing was held up";
+        ::kill(service.pid(), SIGTERM);
+        const karven_test::Outcome out = service.wait(std::chrono::seconds(5));
+        EXPECT_FALSE(out.timed_out) << "the stop was held up";
+        EXPECT_EQ(out.shell_status(), 0);
+        EXPECT_NE(box.read_file(".stderr").find("standard output took no more"), std::string::npos);
+    }
+    karven_test::Sandbox box;
+    box.write_file("log3", kK1abc);
+    Service service(box);
+    ASSERT_TRUE(service.listening);
+    const wsjtx_test::Sender send(service.port);
+    ASSERT_TRUE(send.send(five(qso("K1ABC"))));
+    // Said with no QSO after it to flush it out.
+    const auto started = std::chrono::steady_clock::now();
+    bool skipped = false;
+    while (!skipped && std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) {
+        skipped = box.read_file(".stdout").find("already in log3, skipped: K1ABC") != std::string::npos;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(skipped) << box.read_file(".stdout");
+    for (int again = 0; again < 3; ++again) {
+        ASSERT_TRUE(send.send(five(qso("N0CALL"))));
+        ASSERT_TRUE(send.send(twelve(qso("N0CALL"))));
+    }
+    ASSERT_TRUE(wait_for(box, ".stdout", "stored in log3: N0CALL"));
+    EXPECT_EQ(service.stop().shell_status(), 0);
+    const std::string said = box.read_file(".stdout");
+    std::size_t n0call_lines = 0;
+    for (std::size_t at = 0; (at = said.find(": N0CALL ", at)) != std::string::npos; ++at) ++n0call_lines;
+    EXPECT_EQ(n0call_lines, 1u) << said;
+    EXPECT_EQ(in_log(box, "N0CALL"), 1u);
 }
 
 }  // namespace

@@ -125,10 +125,19 @@ inline Datagram status(std::uint64_t dial_hz, std::string_view mode, std::string
 // A UDP socket sending to a port of 127.0.0.1.
 class Sender {
 public:
-    explicit Sender(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+    // To the loopback, or to a multicast group (sent out on the loopback).
+    explicit Sender(std::uint16_t port, const char* to = "127.0.0.1")
+        : fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
         to_.sin_family = AF_INET;
         to_.sin_port = htons(port);
-        to_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::inet_pton(AF_INET, to, &to_.sin_addr);
+        if (IN_MULTICAST(ntohl(to_.sin_addr.s_addr))) {
+            in_addr loopback{};
+            loopback.s_addr = htonl(INADDR_LOOPBACK);
+            ::setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof loopback);
+            const unsigned char on = 1;
+            ::setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_LOOP, &on, sizeof on);
+        }
     }
     ~Sender() { ::close(fd_); }
     Sender(const Sender&) = delete;

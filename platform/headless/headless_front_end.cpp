@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <chrono>
+#include <thread>
+
 namespace pc {
 
 namespace {
@@ -70,6 +73,25 @@ void HeadlessFrontEnd::poll(const FrameView&, KeyQueue& keys, Polling polling) {
     deliver(keys);
     // A program polling for a key that will never come would loop forever.
     if (keys.empty() && polling == Polling::InLoop && !script_has_more()) script_ended();
+}
+
+void HeadlessFrontEnd::notice(Notice kind, std::string_view text) {
+    // The printer's failures are said on standard error by the printer.
+    if (kind != Notice::DataFile) return;
+    if (text.empty()) {
+        end_signals_.reset();
+        return;
+    }
+    if (!end_signals_) end_signals_ = std::make_unique<EndSignals>();
+    std::fprintf(stderr, "karven: %.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+void HeadlessFrontEnd::wait_outside(const FrameView&, std::uint32_t delay_ms, KeyQueue& keys) {
+    if (const int sig = EndSignals::take()) throw ProgramExit{128 + sig};
+    deliver(keys);
+    if (keys.empty() && !script_has_more()) script_ended();
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    if (const int sig = EndSignals::take()) throw ProgramExit{128 + sig};
 }
 
 void HeadlessFrontEnd::speaker_failed() {

@@ -9,6 +9,13 @@
 // run that is killed leaves every tone it started), and so does the WAV file
 // (platform/headless/wav_writer.h), its sizes filled in at the end.
 //
+// A wait for something outside the program (another program's lock on a
+// data file) takes real time, not the virtual clock's: the run's screens,
+// tones and times are those of a run that did not wait. The data file's
+// notice goes to standard error, as there is no title to show it; while it
+// stands, SIGTERM, SIGHUP and SIGINT end the run at the wait's next slice
+// (128 plus the signal), and so does a key script that has no key left.
+//
 // Both files are opened (the WAV header written) when the front end is
 // made: start_error() says why one could not be. A write that fails later
 // is reported on standard error once, and outputs_failed() says so.
@@ -19,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/end_signals.h"
 #include "platform/front_end.h"
 #include "platform/headless/key_script.h"
 #include "platform/headless/wav_writer.h"
@@ -50,6 +58,8 @@ public:
     void wait_for_key(const FrameView& frame, KeyQueue& keys) override;
     void wait(const FrameView& frame, std::uint32_t delay_ms, KeyQueue& keys) override;
     void poll(const FrameView& frame, KeyQueue& keys, Polling polling) override;
+    void notice(Notice kind, std::string_view text) override;
+    void wait_outside(const FrameView& frame, std::uint32_t delay_ms, KeyQueue& keys) override;
     std::uint64_t now_ms() const override { return now_ms_; }
     void set_tone(std::uint32_t freq_hz) override;
     void finish(const FrameView& frame, int status) override;
@@ -80,6 +90,7 @@ private:
     std::string start_error_;
     bool outputs_failed_ = false;
     bool wav_reported_ = false;
+    std::unique_ptr<EndSignals> end_signals_;  // while a data file's notice stands
 };
 
 }  // namespace pc

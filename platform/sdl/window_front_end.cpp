@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/end_signals.h"
 #include "platform/real_time_front_end.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keys.h"
@@ -23,7 +24,7 @@ bool is_enter(SDL_Keycode sym) { return sym == SDLK_RETURN || sym == SDLK_KP_ENT
 // placed on the audio timeline by the program's clock.
 class WindowFrontEnd final : public RealTimeFrontEnd {
 public:
-    explicit WindowFrontEnd(const WindowOptions& options) : options_(options) {}
+    explicit WindowFrontEnd(const WindowOptions& options) : options_(options), notices_(options.title) {}
     ~WindowFrontEnd() override { shut_down(); }
     WindowFrontEnd(const WindowFrontEnd&) = delete;
     WindowFrontEnd& operator=(const WindowFrontEnd&) = delete;
@@ -31,9 +32,10 @@ public:
     bool open_display() override;
     void set_tone(std::uint32_t freq_hz) override;
     void finish(const FrameView& frame, int status) override;
-    // A failed print is said in the title until a print goes through. Told
-    // on the printer's thread; the title changes at the next input taken.
-    void printer_state(bool ok, std::string_view failure) override;
+    // The notices in the title (a failed print until a print goes through,
+    // a data file waited for). The printer's come on its thread; the title
+    // changes at the next input taken.
+    void notice(Notice kind, std::string_view text) override;
 
 private:
     bool display_up() const override { return window_ != nullptr; }
@@ -59,13 +61,17 @@ private:
     std::unique_ptr<X11Watch> x11_watch_;  // outlives the window: its own destruction may draw errors
     std::unique_ptr<SpeakerDevice> speaker_;
     bool closing_ = false;
+    // SIGTERM, SIGHUP and SIGINT end the program at its next wait, as in
+    // the terminal, so that what it must say at its end is said.
+    std::unique_ptr<EndSignals> end_signals_;
+    Notices notices_;
     std::mutex title_mutex_;
     std::optional<std::string> new_title_;  // from the printer's thread, for the next pump
 };
 
-void WindowFrontEnd::printer_state(bool ok, std::string_view failure) {
-    std::string title = options_.title;
-    if (!ok) title += " — stampa non riuscita: " + std::string(failure);
+void WindowFrontEnd::notice(Notice kind, std::string_view text) {
+    std::optional<std::string> title = notices_.set(kind, text);
+    if (!title) return;
     const std::lock_guard lock(title_mutex_);
     new_title_ = std::move(title);
 }
@@ -80,6 +86,7 @@ bool WindowFrontEnd::open_display() {
         return false;
     }
     x11_watch_ = X11Watch::attach(window_->sdl_window());
+    end_signals_ = std::make_unique<EndSignals>();
     SDL_StartTextInput();
     // Without sound the program runs on all the same.
     if (!options_.mute && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) speaker_ = SpeakerDevice::open();
@@ -124,6 +131,10 @@ void WindowFrontEnd::pump(KeyQueue& keys) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event, keys);
     if (x11_watch_ && x11_watch_->gone()) window_closed();
+    if (const int sig = EndSignals::take()) {
+        closing_ = true;
+        throw ProgramExit{128 + sig};
+    }
 }
 
 void WindowFrontEnd::handle(const SDL_Event& event, KeyQueue& keys) {
@@ -201,6 +212,7 @@ void WindowFrontEnd::hold_error_screen(const FrameView& frame) {
 
 void WindowFrontEnd::shut_down() {
     speaker_.reset();
+    end_signals_.reset();
     if (x11_watch_ && x11_watch_->gone()) {
         // Destroyed from outside: SDL would wait for ever for the unmapping
         // of a window that no longer exists. The process ends right after

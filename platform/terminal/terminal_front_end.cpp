@@ -59,9 +59,10 @@ public:
         if (options_.speaker) options_.speaker->set_tone(now_ms(), freq_hz);
     }
     void finish(const FrameView& frame, int status) override;
-    // As the window's title bar: a failed print until one goes through.
-    void printer_state(bool ok, std::string_view failure) override {
-        set_title(ok ? std::string("KAR-VEN") : "KAR-VEN — stampa non riuscita: " + std::string(failure));
+    // As the window's title bar: a failed print until one goes through, a
+    // data file waited for.
+    void notice(Notice kind, std::string_view text) override {
+        if (const std::optional<std::string> title = notices_.set(kind, text)) set_title(*title);
     }
 
 private:
@@ -95,6 +96,7 @@ private:
     void leave();
 
     TerminalOptions options_;
+    Notices notices_;
 
     bool open_ = false;
     TerminalMode mode_ = TerminalMode::Text;

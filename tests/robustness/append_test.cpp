@@ -3,7 +3,10 @@
 // in the order it stored them, and the file reads back with no damaged record.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include "records/qso_record.h"
 #include "tests/support/karven_run.h"
 #include "tests/support/robustness_support.h"
+#include "tests/support/screen_text.h"
 
 namespace {
 
@@ -144,6 +148,104 @@ TEST(Robustness, AnImportIntoALogThatIsNotARegularFileIsRefused) {
         EXPECT_EQ(read_file(sb.path(".stderr")),
                   "karven adif-import: " + log + " is not a regular file; nothing imported\n");
     }
+}
+
+// Another program holds a data file's lock while a record is typed at an
+// entry screen: the record waits for it as long as it takes (said on
+// standard error headless, where there is no title) and is stored the
+// moment the lock is free. A program ended while it waits (SIGTERM, the
+// key script at its end) writes it nowhere and says it on standard error,
+// to be typed again.
+TEST(Robustness, ATypedRecordWaitsForAHeldLockAndIsNeverLost) {
+    const QsoRecord qso{'H', 1};
+    const Card card{'H', 2};
+    struct Entry {
+        const char* file;
+        std::string keys_to_store;  // from the main menu up to the answer that stores
+        std::string keys_after;     // back to the menu and out
+        std::string bytes;
+    };
+    const std::vector<Entry> entries = {
+        {"log3", "i" + karven_test::typed(qso.answers()) + "s", "n" + karven_test::kQuit, qso.file_bytes()},
+        {"telefon2", "txi" + karven_test::typed(card.answers()) + "s", "xu" + karven_test::kQuit, card.file_bytes()},
+    };
+    enum class End { LockFreed, Sigterm, ScriptEnds };
+    for (const Entry& e : entries) {
+        for (const End end : {End::LockFreed, End::Sigterm, End::ScriptEnds}) {
+            SCOPED_TRACE(std::string(e.file) + " " + std::to_string(static_cast<int>(end)));
+            karven_test::Sandbox sb;
+            LockHolder other(sb.path(e.file));
+            ASSERT_TRUE(other.holding());
+            write_file(sb.path(".keys"),
+                       karven_test::kToMenu + e.keys_to_store + (end == End::ScriptEnds ? "" : e.keys_after));
+            Karven run(sb.dir(), headless_args(Screens::Off));
+            const std::string waiting = "karven: waiting for " + std::string(e.file) + ", held by process " +
+                                        std::to_string(other.pid()) +
+                                        " (flock); the record is stored as soon as it is free\n";
+            std::string err;
+            for (int i = 0; i < 2000 && err.find(waiting) == std::string::npos; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                err = read_file(sb.path(".stderr"));
+            }
+            ASSERT_NE(err.find(waiting), std::string::npos) << err;
+            std::string text = e.bytes;  // the record as typed, on one line
+            text.erase(0, text.find_first_not_of("\r\n "));
+            text.erase(text.find_last_not_of("\r\n ") + 1);
+            const std::string unstored = "karven: the program ended while " + std::string(e.file) +
+                                         " was held by process " + std::to_string(other.pid()) +
+                                         " (flock): this record was not stored, type it again: " + text + "\n";
+            if (end == End::LockFreed) {
+                // Held a while longer, for the log longer than a bounded
+                // wait would have been (10 s): nothing gives up.
+                std::this_thread::sleep_for(std::chrono::milliseconds(e.file == std::string("log3") ? 10500 : 300));
+                other.stop();
+                const Outcome o = run.wait();
+                EXPECT_EQ(o.status, 0) << read_file(sb.path(".stderr"));
+                EXPECT_EQ(read_file(sb.path(e.file)), e.bytes);
+                EXPECT_EQ(read_file(sb.path(".stderr")), waiting);
+                continue;
+            }
+            if (end == End::Sigterm) ::kill(run.pid(), SIGTERM);
+            const Outcome o = run.wait(std::chrono::seconds(20));
+            EXPECT_FALSE(o.timed_out);
+            EXPECT_EQ(o.shell_status(), end == End::Sigterm ? 128 + SIGTERM : 3);
+            EXPECT_NE(read_file(sb.path(".stderr")).find(unstored), std::string::npos) << read_file(sb.path(".stderr"));
+            EXPECT_EQ(read_file(sb.path(e.file)), "");
+        }
+    }
+}
+
+// An import of a FIFO whose writer keeps silent holds no lock while it
+// waits for its records: a QSO stored at the entry screen meanwhile is
+// stored at once, and the import's records follow when they come.
+TEST(Robustness, AnImportWaitingForItsInputKeepsNoWriterOut) {
+    karven_test::Sandbox sb;
+    ASSERT_EQ(::mkfifo(sb.path("in.adi").c_str(), 0600), 0);
+    // The writer's end, open and silent.
+    const int writer = ::open(sb.path("in.adi").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    fs::create_directory(sb.path("i"));
+    karven_test::Karven import(sb.path("i"), {"adif-import", "../in.adi", "--log", "../log3"});
+    // Waiting for its records: the log and the FIFO open (the log first,
+    // which the test's own descriptors, copied before the exec, are not).
+    auto reading = [&] {
+        return holds_open(import.pid(), sb.path("log3")) && holds_open(import.pid(), sb.path("in.adi"));
+    };
+    for (int i = 0; i < 2000 && !reading(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(reading());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // past the scan of the log's keys
+    const QsoRecord typed{'E', 0};
+    write_file(sb.path(".keys"), karven_test::kToMenu + store_qso_keys(typed) + karven_test::kQuit);
+    Karven entry(sb.dir(), headless_args(Screens::Off));
+    const Outcome oe = entry.wait(std::chrono::seconds(5));
+    EXPECT_FALSE(oe.timed_out) << "the entry waited for the import's input";
+    EXPECT_EQ(oe.status, 0) << read_file(sb.path(".stderr"));
+    EXPECT_EQ(read_file(sb.path("log3")), typed.file_bytes());
+    const std::string adif = "<CALL:4>ALFA<QSO_DATE:8>19911221<TIME_ON:4>1040<FREQ:4>7.05<MODE:3>SSB<EOR>\n";
+    ASSERT_EQ(::write(writer, adif.data(), adif.size()), static_cast<ssize_t>(adif.size()));
+    ::close(writer);
+    EXPECT_EQ(import.wait().status, 0) << read_file(sb.path("i/.stderr"));
+    EXPECT_EQ(read_file(sb.path("log3")), typed.file_bytes() + "\r\n ALFA 21/12/91 10:40 7.050000 SSB - - - \r\n");
 }
 
 }  // namespace

@@ -2,7 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <algorithm>
 #include <cstdio>
@@ -137,6 +144,34 @@ bool drain(const std::string& fifo) {
     }
     ::close(fd);
     return true;
+}
+
+LockHolder::LockHolder(const std::string& path) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::setpgid(0, 0);
+        ::execlp("flock", "flock", "-x", path.c_str(), "sleep", "600", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    if (pid_ < 0) return;
+    ::setpgid(pid_, pid_);
+    // Held once a lock of our own cannot be had.
+    for (int i = 0; i < 1000 && !holding_; ++i) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            holding_ = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            ::close(fd);
+        }
+        if (!holding_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void LockHolder::stop() {
+    if (pid_ <= 0) return;
+    ::kill(-pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    holding_ = false;
 }
 
 std::string read_file(const std::string& path) {

@@ -72,6 +72,25 @@ bool holds_open(pid_t pid, const std::string& path);
 // false when it cannot be opened.
 bool drain(const std::string& fifo);
 
+// Another program holding a data file's lock: `flock -x PATH sleep 600`
+// started by the test in a process group of its own, until stop() ends
+// the group by its id (flock and its sleep). The file is made when
+// missing; the constructor returns once the lock is held.
+class LockHolder {
+public:
+    explicit LockHolder(const std::string& path);
+    ~LockHolder() { stop(); }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+    pid_t pid() const { return pid_; }  // flock's, which holds the lock
+    bool holding() const { return holding_; }
+    void stop();
+
+private:
+    pid_t pid_ = -1;
+    bool holding_ = false;
+};
+
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 

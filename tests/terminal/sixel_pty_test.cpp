@@ -21,6 +21,7 @@
 
 #include "platform/headless/png_io.h"
 #include "tests/support/launcher.h"
+#include "tests/support/robustness_support.h"
 
 namespace {
 
@@ -339,6 +340,62 @@ TEST_F(SixelInAPty, RefusalsSayWhatToDo) {
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_NE(text.find(c.says), std::string::npos) << what << ": " << text;
     }
+}
+
+// Another program holds log3 when a QSO is stored: the terminal's title
+// says so, with who holds it, until the lock is free; the record is stored
+// then and the title is KAR-VEN again. Ended by SIGTERM while it waits, the
+// program says the record on standard error (the messages written again
+// once the terminal is given back) and stores it nowhere.
+class HeldLogInAPty : public SixelInAPty {
+protected:
+    void store_while_held(const robustness::LockHolder& other) {
+        start({"--terminal=text", "--mute"});
+        ASSERT_TRUE(read_until([&] { return out_.find("\x1b[?1049h") != std::string::npos; }));  // the title screen
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        write("x");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        write("iALFA\r21/12/91\r10:40\r7.05\rSSB\r59\rRoma\rprova\r");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        write("s");
+        const std::string waiting =
+            "waiting for log3, held by process " + std::to_string(other.pid()) + " (flock); the record is stored";
+        ASSERT_TRUE(read_until([&] { return out_.find(waiting) != std::string::npos; })) << "no title says the wait";
+        told_at_ = out_.find(waiting);
+    }
+    std::size_t told_at_ = 0;
+};
+
+TEST_F(HeldLogInAPty, TheTitleSaysTheWaitAndTheRecordIsStoredWhenTheLockIsFree) {
+    robustness::LockHolder other((dir_ / "log3").string());
+    ASSERT_TRUE(other.holding());
+    store_while_held(other);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(robustness::read_file((dir_ / "log3").string()), "");
+    other.stop();
+    ASSERT_TRUE(read_until([&] {
+        return out_.find("KAR-VEN\x07", told_at_) != std::string::npos ||
+               out_.find("KAR-VEN\x1b\\", told_at_) != std::string::npos;
+    })) << "the title did not come back";
+    write("n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    write("u");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    write("x");
+    EXPECT_EQ(wait_exit(), 0);
+    EXPECT_EQ(robustness::read_file((dir_ / "log3").string()),
+              "\r\n ALFA 21/12/91 10:40 7.050000 SSB 59 Roma prova \r\n");
+}
+
+TEST_F(HeldLogInAPty, EndedWhileItWaitsTheProgramSaysTheRecord) {
+    robustness::LockHolder other((dir_ / "log3").string());
+    ASSERT_TRUE(other.holding());
+    store_while_held(other);
+    ::kill(pid_, SIGTERM);
+    EXPECT_EQ(wait_exit(), 128 + SIGTERM);
+    EXPECT_NE(out_.find("this record was not stored, type it again: ALFA 21/12/91 10:40 7.050000 SSB 59 Roma prova"),
+              std::string::npos);
+    EXPECT_EQ(robustness::read_file((dir_ / "log3").string()), "");
 }
 
 }  // namespace

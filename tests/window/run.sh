@@ -278,4 +278,50 @@ wait_exit 20
 [ -s "$app_dir/prn" ] && [ -s "$app_dir/printed" ] || fail "the failed job is not in prn or the second not printed"
 grep -q "P00001" "$app_dir/prn" && grep -q "P00002" "$app_dir/printed" || fail "the jobs went to the wrong places"
 
+# --- another program holds log3: the title says so; SIGTERM says what waits --
+step "a held log in the window's title, and SIGTERM while a record waits for it"
+mkdir -p "$work/held"
+background holder_pid env -C "$work/held" flock -x log3 sleep 120
+for _ in $(seq 100); do
+    [ -e "$work/held/log3" ] && ! flock -n "$work/held/log3" true && break
+    sleep 0.1
+done
+port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+start_karven held --mute --wsjtx "$port"
+find_window
+wait_screen 1
+typed x
+wait_screen 2
+typed i
+wait_screen 3
+for answer in IK2ABC 01/12/91 10:40 14.195 SSB 59 Milano prova; do
+    typed "$answer"
+    pressed Return
+done
+typed s
+title_is "KAR-VEN — waiting for log3, held by process $holder_pid (flock); the record is stored as soon as it is free" ||
+    fail "while the record waits for the lock the window's title is \"$title\""
+# A QSO announced meanwhile (message 12, its ADIF text) waits for the lock too.
+python3 - "$port" <<'EOF_DATAGRAM'
+import socket, struct, sys
+def utf8(text):
+    b = text.encode()
+    return struct.pack(">I", len(b)) + b
+adif = "<call:5>K1ABC<qso_date:8>20261225<time_on:6>203115<freq:9>14.075500<mode:3>FT8<eor>"
+datagram = struct.pack(">III", 0xadbccbda, 3, 12) + utf8("WSJT-X") + utf8(adif)
+socket.socket(socket.AF_INET, socket.SOCK_DGRAM).sendto(datagram, ("127.0.0.1", int(sys.argv[1])))
+EOF_DATAGRAM
+for _ in $(seq 100); do
+    grep -q "log3 is held by process $holder_pid (flock); the QSOs wait for it" "$app_dir/stderr" && break
+    sleep 0.1
+done
+kill -TERM "$app_pid"
+wait_exit 10
+[ "$status" -eq 143 ] || fail "SIGTERM while a record waited ended karven with status $status, not 143"
+grep -qF "this record was not stored, type it again: IK2ABC 01/12/91 10:40 14.195000 SSB 59 Milano prova" \
+    "$app_dir/stderr" || fail "the record that waited is not said on standard error"
+grep -qF "K1ABC 25/12/26 20:31 14.075500 FT8" "$app_dir/stderr" || fail "the QSO that waited is not said on standard error"
+[ -s "$app_dir/log3" ] && fail "log3 was written while another program held it"
+stop_process "$holder_pid"
+
 passed

@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
     if (options.wsjtx) {
         if (const int status = digital_log.start(*options.wsjtx, records::kLogFile)) return status;
         options.wsjtx_status = digital_log.status();
+        options.digital_log = &digital_log;
     }
     // What the listener could not write makes the end a failure.
     if (options.terminal) return digital_log.finish(run_in_terminal(options));

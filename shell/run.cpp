@@ -16,6 +16,7 @@
 #include "platform/headless/screen_recorder.h"
 #include "rig/rig_module.h"
 #include "shell/data_folder.h"
+#include "shell/digital_log.h"
 #include "shell/karven.h"
 #include "shell/station_answers.h"
 #include "shell/printer_target.h"
@@ -56,6 +57,7 @@ bool read_key_script(const std::string& path, std::string& text, std::string& wh
 }  // namespace
 
 int run_program(pc::FrontEnd& front_end, const Options& options, pc::PrintDelivery print_delivery) {
+    const DigitalLog::ShownOn qsos_shown(options.digital_log, front_end);
     if (!options.screens_dir.empty()) {
         if (const std::string why = prepare_screens_dir(options.screens_dir); !why.empty()) {
             std::fprintf(stderr, "karven: cannot write screens to %s: %s\n", options.screens_dir.c_str(), why.c_str());

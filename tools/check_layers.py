@@ -89,6 +89,7 @@ SYSTEM_HEADERS = {
     "hamlib/": ["rig"],
     "png.h": ["platform/headless"],
     "zlib.h": ["platform/terminal", "tools"],
+    "nlohmann/": ["wsjtx"],
 }
 MODULE_TABLE = re.compile(r"_module\.h$")
 

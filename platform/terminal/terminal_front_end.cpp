@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -54,15 +55,17 @@ public:
     // Images may give way to text mid-screen (a slow link in auto, a window
     // made too small), and the text view then needs the records of what the
     // screen drew before: asked once, so always.
-    bool wants_drawing_records() const override { return true; }
+    FrameNeeds frame_needs() const override { return {.pixels = true, .drawing_records = true}; }
     void set_tone(std::uint32_t freq_hz) override {
         if (options_.speaker) options_.speaker->set_tone(now_ms(), freq_hz);
     }
     void finish(const FrameView& frame, int status) override;
     // As the window's title bar: a failed print until one goes through, a
-    // data file waited for.
+    // data file waited for, a QSO stored for a few seconds. They come from
+    // any thread (the printer's, the digital-mode listener's), and are
+    // written at once, in one write of their own (tty.h).
     void notice(Notice kind, std::string_view text) override {
-        if (const std::optional<std::string> title = notices_.set(kind, text)) set_title(*title);
+        if (notices_.set(kind, text)) write_notices();
     }
 
 private:
@@ -92,11 +95,14 @@ private:
     View text_view_place(const FrameView& frame) const;
     void compose_cells(const FrameView& frame);
     void set_title(const std::string& text);
+    // The title with the notices as they stand now, from any thread.
+    void write_notices();
     // Gives the terminal back as it was.
     void leave();
 
     TerminalOptions options_;
     Notices notices_;
+    std::mutex notices_mutex_;  // the last title written is the latest
 
     bool open_ = false;
     TerminalMode mode_ = TerminalMode::Text;
@@ -108,9 +114,10 @@ private:
     std::string picture_error_;  // why the screen is text after all
     TerminalControls controls_;
 
-    // What the terminal shows.
+    // What the terminal shows: the frame of that number (platform/
+    // frame_view.h), as an image of that picture, or as those cells.
     bool needs_redraw_ = true;
-    Frame shown_frame_{};
+    std::uint64_t shown_frame_ = 0;
     int shown_bkcolor_ = -1;
     const Picture* shown_picture_ = nullptr;  // the picture that made the image shown
     // Writing a part into a kitty image (its animation frames) is kitty's
@@ -120,7 +127,10 @@ private:
         const char* term = std::getenv("TERM");
         return std::getenv("KITTY_WINDOW_ID") != nullptr || (term && std::string_view(term) == "xterm-kitty");
     }
+    // The text view composed from the frame of that number, and the cells
+    // the terminal shows, which only the cells that differ are sent over.
     CellGrid composed_{};
+    std::uint64_t composed_frame_ = 0;
     CellGrid shown_cells_{};
     View view_{}, shown_view_{};
     // A terminal smaller than the screen is said so on the first screen's
@@ -331,8 +341,8 @@ void TerminalFrontEndImpl::on_resize() {
 
 bool TerminalFrontEndImpl::stale(const FrameView& frame) {
     if (needs_redraw_) return true;
-    if (picture_) return frame.screen().bkcolor != shown_bkcolor_ || frame.screen().frame != shown_frame_;
-    compose_cells(frame);
+    if (picture_) return !frame.changed_since(shown_frame_).empty();
+    if (frame.generation() != composed_frame_) compose_cells(frame);
     return composed_ != shown_cells_ || view_ != shown_view_;
 }
 
@@ -342,17 +352,18 @@ void TerminalFrontEndImpl::present(const FrameView& frame) {
     if (picture_) {
         // Only what changed, onto the image the terminal shows; a new image
         // after a clear, in another background colour or in a new picture.
-        const Screen& screen = frame.screen();
+        const Screen& screen = *frame.screen();
         const bool part = !needs_redraw_ && screen.bkcolor == shown_bkcolor_ && shown_picture_ == picture_.get() &&
                           (mode_ == TerminalMode::Sixel || edits_kitty_images());
+        const PixelRect changed = frame.changed_since(shown_frame_);
         // Kitty keeps every image it was sent: the last one goes first.
         if (mode_ == TerminalMode::Kitty && !part) out += "\x1b_Ga=d,d=A,q=2\x1b\\";
         out += "\x1b[H";
-        out += picture_->encode(screen, part ? &shown_frame_ : nullptr, cell());
+        out += picture_->encode(screen, part ? &changed : nullptr, cell());
         shown_picture_ = picture_.get();
         out += "\x1b[c";
         frame_ack_asked_ms_ = real_ms();
-        shown_frame_ = screen.frame;
+        shown_frame_ = frame.generation();
         shown_bkcolor_ = screen.bkcolor;
     } else {
         if (needs_redraw_) compose_cells(frame);
@@ -381,6 +392,7 @@ View TerminalFrontEndImpl::text_view_place(const FrameView& frame) const {
 
 void TerminalFrontEndImpl::compose_cells(const FrameView& frame) {
     composed_ = compose_text_view(frame);
+    composed_frame_ = frame.generation();
     view_ = text_view_place(frame);
 }
 
@@ -389,7 +401,13 @@ void TerminalFrontEndImpl::set_title(const std::string& text) {
     write_terminal(controls_.title_on + controls_.writer->codeset().encode(text) + controls_.title_off);
 }
 
+void TerminalFrontEndImpl::write_notices() {
+    const std::lock_guard lock(notices_mutex_);
+    set_title(notices_.title());
+}
+
 void TerminalFrontEndImpl::input(KeyQueue& keys, int timeout_ms) {
+    if (notices_.expire()) write_notices();
     read_keys(keys, timeout_ms);
     // The note on a small terminal stays until the first key.
     if (!keys.empty() && !small_note_.empty()) {

@@ -78,13 +78,6 @@ bool plain_name_part(std::string_view nome, char* out, std::size_t& size) {
     return true;
 }
 
-// Typed date and time digits as numbers: "YYYYMMDD", "HHMM[SS]".
-int digits_of(std::string_view digits) {
-    int n = 0;
-    for (const char c : digits) n = n * 10 + (c - '0');
-    return n;
-}
-
 }  // namespace
 
 void make_duplicate_key(const records::qso_record& rec, std::string_view time, DuplicateKey& key) {
@@ -92,66 +85,31 @@ void make_duplicate_key(const records::qso_record& rec, std::string_view time, D
     // that the log's own export finds all of its QSOs: what the export
     // leaves out (a date or time of no known form) is no part at all.
     char* const k = key.bytes;
-    std::size_t n = 7;
-    // The date: 372 days a year, 31 a month, so that every date has its
-    // own number; all ones for none.
-    std::uint32_t date = 0xFFFFFF;
-    if (const std::optional<std::string> ymd = adif_date(rec.a_code)) {
-        const int y = digits_of(std::string_view(*ymd).substr(0, 4)),
-                  m = digits_of(std::string_view(*ymd).substr(4, 2)),
-                  d = digits_of(std::string_view(*ymd).substr(6, 2));
-        date = static_cast<std::uint32_t>(y * 372 + (m - 1) * 31 + (d - 1));
-    }
-    k[0] = static_cast<char>(date >> 16);
-    k[1] = static_cast<char>(date >> 8);
-    k[2] = static_cast<char>(date);
-    std::uint32_t minute = 0xFFFF;
-    if (const std::optional<std::string> hhmm = adif_time(time))
-        minute = static_cast<std::uint32_t>(digits_of(std::string_view(*hhmm).substr(0, 2)) * 60 +
-                                            digits_of(std::string_view(*hhmm).substr(2, 2)));
-    k[3] = static_cast<char>(minute >> 8);
-    k[4] = static_cast<char>(minute);
-    // The band's number, or 0xFF and the frequency as the log keeps it (six
-    // decimals) outside the bands, or 0 for no frequency.
-    k[5] = 0;
+    std::size_t n = 0;
+    auto put = [&](std::string_view part) {
+        std::memcpy(k + n, part.data(), part.size());
+        n += part.size();
+    };
+    if (!plain_name_part(rec.nome, k, n)) put(name_part(rec.nome));
+    put("\t");
+    if (const std::optional<std::string> ymd = adif_date(rec.a_code)) put(*ymd);
+    put("\t");
+    if (const std::optional<std::string> hhmm = adif_time(time)) put(std::string_view(*hhmm).substr(0, 4));
+    put("\t");
     if (const std::optional<std::int64_t> hz = rec.has_freq ? frequency_hz(rec.freq) : std::nullopt) {
-        const int band = band_number(*hz);
-        k[5] = static_cast<char>(band > 0 ? band : 0xFF);
-        if (band == 0) {
-            char text[core::kSixDecimalsSize];
-            const std::string_view freq = core::six_decimals(rec.freq, text);
-            k[n++] = static_cast<char>(freq.size());
-            std::memcpy(k + n, freq.data(), freq.size());
-            n += freq.size();
-        }
+        // Outside the bands: the frequency as the log keeps it, six decimals.
+        char text[core::kSixDecimalsSize];
+        const char* band = band_for(*hz);
+        put(band ? std::string_view(band) : core::six_decimals(rec.freq, text));
     }
-    // The ADIF mode's number; for a word ADIF does not name, 0xFF and the
-    // word; 0 for no mode: the no-value word, or a word the file lacked
-    // (which the export leaves out and an import writes back as the
-    // no-value word).
+    put("\t");
+    // No mode: the no-value word, or a word the file lacked (which the
+    // export leaves out and an import writes back as the no-value word).
     const std::string word = imported(rec.modo, Blanks::Keep, records::kFieldSize - 1);
     const std::optional<AdifMode> mode = adif_mode(word);
-    const int number = mode ? mode_number(mode->mode) : 0;
-    k[6] = 0;
-    if (number > 0 && number < 0xFF) {
-        k[6] = static_cast<char>(number);
-    } else {
-        const std::string modo = mode ? std::string(mode->mode) : word;
-        if (!modo.empty() && modo != kNoValue && modo != records::kMissingWord) {
-            k[6] = static_cast<char>(0xFF);
-            k[n++] = static_cast<char>(modo.size());
-            std::memcpy(k + n, modo.data(), modo.size());
-            n += modo.size();
-        }
-    }
-    // The name last: the key's length gives its own.
-    std::size_t name_size = 0;
-    if (!plain_name_part(rec.nome, k + n, name_size)) {
-        const std::string name = name_part(rec.nome);
-        name_size = name.size();
-        std::memcpy(k + n, name.data(), name_size);
-    }
-    key.size = n + name_size;
+    const std::string_view modo = mode ? std::string_view(mode->mode) : std::string_view(word);
+    if (modo != kNoValue && modo != records::kMissingWord) put(modo);
+    key.size = n;
 }
 
 std::string duplicate_key(const records::qso_record& rec, std::string_view time) {

@@ -20,14 +20,11 @@ namespace adif {
 // QSOs whatever the words; of the call, the '_' and '-' at its ends aside,
 // which the export drops when it has the country file.
 //
-// The key is bytes that only the same QSO gives: the date (3 bytes), the
-// time to the minute (2), the band's number and the mode's (1 each: a
-// large log has millions of keys), then what has no number, each with its
-// length byte (the frequency outside the bands, a mode word ADIF does not
-// name), then the station name. Made without allocating for the names of
-// plain ASCII; never longer than kMaxBytes.
+// The key is the name, date (YYYYMMDD), time (HHMM), band (or frequency)
+// and mode between tabs, made in a buffer of its own without allocating
+// (but for names and modes beyond plain ASCII); never longer than kMaxBytes.
 struct DuplicateKey {
-    static constexpr std::size_t kMaxBytes = 7 + 1 + 47 + 1 + 29 + 39;
+    static constexpr std::size_t kMaxBytes = 39 + 1 + 8 + 1 + 4 + 1 + 47 + 1 + 29;
     char bytes[kMaxBytes];
     std::size_t size = 0;
     std::string_view view() const { return {bytes, size}; }

@@ -1,8 +1,7 @@
-// The duplicate keys as they are kept (a few bytes for the date, time, band
-// and mode) against the rule written out as text, the reference model:
-// two QSOs have the same key exactly when their texts are the same, over
-// QSOs of every form of each field. And the frequency in hertz the band
-// comes from, against the decimal it stands for read back by strtod.
+// The duplicate keys, made without allocating, against the rule written
+// out plainly, the reference model, over QSOs of every form of each field;
+// SipHash, which keeps them; and the frequency in hertz the band comes
+// from, against the decimal it stands for read back by strtod.
 
 #include <gtest/gtest.h>
 
@@ -57,7 +56,7 @@ void set(char (&field)[N], const std::string& text) {
     std::snprintf(field, N, "%s", text.c_str());
 }
 
-TEST(DuplicateKeys, KeptKeysAgreeWithTheRuleAsText) {
+TEST(DuplicateKeys, KeysAreTheRuleWrittenOut) {
     const std::vector<std::string> names = {"IK2ABC",
                                             "ik2abc",
                                             "IK2ABC_",
@@ -98,7 +97,6 @@ TEST(DuplicateKeys, KeptKeysAgreeWithTheRuleAsText) {
         "JT9H_FAST", "JT9", "fonia", "FONIA", "-",  "?",  "",    "A1A", "J3E", "DIGITALVOICE", "C4FM",  "RTTY"};
     std::mt19937 rng(20270103);
     auto pick = [&](const auto& v) { return v[rng() % v.size()]; };
-    std::map<std::string, std::string> kept_of_text, text_of_kept;
     for (int i = 0; i < 40000; ++i) {
         records::qso_record rec;
         set(rec.nome, pick(names));
@@ -107,18 +105,12 @@ TEST(DuplicateKeys, KeptKeysAgreeWithTheRuleAsText) {
         rec.freq = pick(freqs);
         rec.has_freq = rng() % 8 != 0;
         const std::string time = pick(times);
-        const std::string text = text_key(rec, time);
         adif::DuplicateKey key;
         adif::make_duplicate_key(rec, time, key);
         ASSERT_LE(key.size, adif::DuplicateKey::kMaxBytes);
-        const std::string kept(key.view());
-        EXPECT_EQ(adif::duplicate_key(rec, time), kept);
-        const auto [t, new_text] = kept_of_text.emplace(text, kept);
-        ASSERT_EQ(t->second, kept) << "one text, two kept keys: " << text;
-        const auto [k, new_kept] = text_of_kept.emplace(kept, text);
-        ASSERT_EQ(k->second, text) << "one kept key, two texts: " << text << " and " << k->second;
+        ASSERT_EQ(key.view(), text_key(rec, time)) << rec.nome << " " << rec.a_code << " " << time << " " << rec.modo;
+        ASSERT_EQ(adif::duplicate_key(rec, time), key.view());
     }
-    EXPECT_GT(kept_of_text.size(), 20000u);  // many QSOs, and many the same
 }
 
 // The hashes the keys are kept as: SipHash-2-4's 128-bit output as its

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
-#include <vector>
 
 #include "core/ascii.h"
 
@@ -573,15 +572,10 @@ std::string freq_text(float freq_mhz) {
     return std::string(text, end);
 }
 
-int band_number(std::int64_t freq_hz) {
-    for (std::size_t i = 0; i < kBands.size(); ++i)
-        if (freq_hz >= kBands[i].lower_hz && freq_hz <= kBands[i].upper_hz) return static_cast<int>(i) + 1;
-    return 0;
-}
-
 const char* band_for(std::int64_t freq_hz) {
-    const int n = band_number(freq_hz);
-    return n > 0 ? kBands[static_cast<std::size_t>(n - 1)].name : nullptr;
+    for (const Band& b : kBands)
+        if (freq_hz >= b.lower_hz && freq_hz <= b.upper_hz) return b.name;
+    return nullptr;
 }
 
 const char* band_name(std::string_view band) {
@@ -594,20 +588,6 @@ std::optional<AdifMode> adif_mode(std::string_view typed) {
     if (!m) m = find_mode(kTypedModes, typed);
     if (!m) return std::nullopt;
     return m->adif;
-}
-
-int mode_number(std::string_view mode) {
-    // The mode names of the two tables adif_mode() looks in, each once.
-    static const std::vector<std::string_view> names = [] {
-        std::vector<std::string_view> all;
-        for (const ModeName& m : kAdifModes) all.push_back(m.adif.mode);
-        for (const ModeName& m : kTypedModes) all.push_back(m.adif.mode);
-        std::sort(all.begin(), all.end());
-        all.erase(std::unique(all.begin(), all.end()), all.end());
-        return all;
-    }();
-    const auto at = std::lower_bound(names.begin(), names.end(), mode);
-    return at != names.end() && *at == mode ? static_cast<int>(at - names.begin()) + 1 : 0;
 }
 
 std::optional<AdifMode> rig_mode(std::string_view word) {

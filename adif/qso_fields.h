@@ -49,8 +49,6 @@ std::optional<std::int64_t> frequency_hz(float freq_mhz);
 std::string freq_text(float freq_mhz);
 // The ADIF band a frequency lies in (edges included), or nullptr.
 const char* band_for(std::int64_t freq_hz);
-// The same as its place in ADIF's band table, from 1 (2190m) on; 0 for none.
-int band_number(std::int64_t freq_hz);
 // The lowest band's lower edge (2190m): no frequency below it is in a band.
 inline constexpr double kLowestBandMhz = 0.1357;
 // The name as ADIF spells it ("40m", "70cm"), or nullptr for no band.
@@ -76,9 +74,6 @@ std::optional<AdifMode> adif_mode(std::string_view typed);
 // (CWR is CW); a null `mode` for the data modes (PKTUSB, FM-D, ...), which
 // stand for whatever data mode the computer ran.
 std::optional<AdifMode> rig_mode(std::string_view word);
-// A number for each name of a mode (not a submode) adif_mode() gives, from
-// 1 on, for keys that hold it in a byte; 0 for any other name.
-int mode_number(std::string_view mode);
 // The application field that keeps a mode ADIF has no name for.
 inline constexpr const char* kUnknownModeField = "APP_KARVEN_MODE";
 

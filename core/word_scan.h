@@ -11,9 +11,10 @@
 //
 // The pass reads the file with pread into buffers of its own, a part
 // (kChunk bytes, and kOverlap more for the key words that cross its end) at
-// a time, only counting the words of a window unless one of them begins
-// with the key's first bytes, and then comparing that word with the whole
-// key (core::RecordKey). A pass that has gone two parts without stopping at
+// a time, the part after it read ahead on a thread of its own
+// (core/read_ahead.h), only counting the words of a window unless one of
+// them begins with the key's first bytes, and then comparing that word
+// with the whole key (core::RecordKey). A pass that has gone two parts without stopping at
 // a record goes on with helper threads counting the parts ahead, each in a
 // buffer of its own that it reuses; a helper compares every word that can
 // be the key word with the key in the same way, so the pass reads a part

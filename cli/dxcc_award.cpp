@@ -12,6 +12,7 @@
 
 #include "adif/call_sign.h"
 #include "adif/dxcc_fields.h"
+#include "adif/mode_groups.h"
 #include "adif/qso_fields.h"
 #include "adif/text_fold.h"
 #include "core/cp437.h"
@@ -23,23 +24,6 @@
 namespace cli::award {
 
 namespace {
-
-// The award's groups of ADIF modes: CW; phone (voice, and the image modes
-// the award counts with it); every other mode ADIF names is data.
-int group_of(std::string_view mode) {
-    if (mode == "CW") return 0;
-    for (const std::string_view phone : {"SSB", "AM", "FM", "DIGITALVOICE", "SSTV", "ATV", "FAX"})
-        if (mode == phone) return 1;
-    return 2;
-}
-
-// LoTW's mode groups, as its reports name a QSO's mode.
-int lotw_group(std::string_view typed) {
-    const std::string mode = adif::upper_ascii(typed);
-    if (mode == "DATA") return 2;
-    if (mode == "PHONE" || mode == "IMAGE") return 1;
-    return -1;
-}
 
 // The band of a frequency, remembered: a log holds few distinct frequencies
 // and modes, over and over, and each one is worked out once.
@@ -56,7 +40,7 @@ public:
     }
     int mode(const char* typed) {
         const auto [it, fresh] = modes_.try_emplace(typed, 0);
-        if (fresh) it->second = mode_group(typed);
+        if (fresh) it->second = adif::mode_group(typed);
         return it->second;
     }
 
@@ -148,14 +132,6 @@ printer::WallChart wall_chart(const Tally& tally, const dxcc::PrefixTable& count
 std::string coastline_folder() {
     if (const char* env = std::getenv(printer::kGshhgVariable); env && *env) return env;
     return printer::kGshhgFolder;
-}
-
-int mode_group(const char* typed) {
-    if (const std::optional<adif::AdifMode> mode = adif::adif_mode(typed)) return group_of(mode->mode);
-    // The rig's words: a data mode (PKTUSB, USB-D) stands for whatever data
-    // mode the computer ran.
-    if (const std::optional<adif::AdifMode> rig = adif::rig_mode(typed)) return rig->mode ? group_of(rig->mode) : 2;
-    return lotw_group(typed);
 }
 
 std::size_t Tally::band_slots() const {

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "adif/mode_groups.h"
 #include "dxcc/prefix_table.h"
 #include "core/word_reader.h"
 #include "printer/wall_chart.h"
@@ -34,7 +35,7 @@ namespace cli::award {
 // The award's bands in ADIF's spelling, and their column labels.
 inline constexpr std::array<const char*, 14> kBands{"160m", "80m", "60m", "40m", "30m", "20m", "17m",
                                                     "15m",  "12m", "10m", "6m",  "4m",  "2m",  "70cm"};
-inline constexpr std::array<const char*, 3> kModeGroups{"CW", "PH", "DG"};
+using adif::kModeGroups;
 enum class By { Band, Mode, Both };
 
 struct Worked {
@@ -65,11 +66,6 @@ Tally count(const dxcc::PrefixTable& countries, core::WordReader& log);
 
 // The award table as the command prints it.
 std::string table_text(const Tally& tally, const dxcc::PrefixTable& countries, By by, const std::string& log_name);
-
-// The mode group of a typed mode (-1: none), as the award counts it: the
-// ADIF modes, the rig's modes as the export maps them (PKTUSB and USB-D
-// are data), and LoTW's groups (DATA, PHONE, IMAGE).
-int mode_group(const char* typed);
 
 // The centre of a Maidenhead locator (JN45, JN45LL), north and east
 // positive; nullopt for no locator.

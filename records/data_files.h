@@ -1,5 +1,6 @@
 #pragma once
-// The program's data files (log3, telefon2, freq2 in the current folder) as
+// The program's data files (log3, telefon2, freq2 in the current folder,
+// and the confirmations qsl1 and the station file stazion1 beside them) as
 // one list, for the outputs that must never take the place of one: the
 // printer and its fallback, print-pdf's output.
 

@@ -1,6 +1,8 @@
 #include "records/data_store.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +39,49 @@ struct OnExit {
 };
 template <class Done>
 OnExit(Done) -> OnExit<Done>;
+
+// The file a name leads to, its links followed (a rename over a link would
+// put a file in the link's place): the name itself when it leads nowhere.
+std::string final_name(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char real[PATH_MAX];
+    return ::realpath(path.c_str(), real) ? std::string(real) : path;
+}
+
+// `contents` in the place of the file `path` names: a new file beside it,
+// written, synced, given `mode`, renamed over the name, the folder synced.
+// False with errno; no new file is left behind then.
+bool replace_file(const std::string& path, std::string_view contents, mode_t mode) {
+    const std::string target = final_name(path);
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + (slash == 0));
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string part = (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + "." + base + ".XXXXXX";
+    const int fd = ::mkostemp(part.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written = core::write_all(fd, contents) == 0 || (errno = EIO, false);
+    const int write_error = errno;
+    const bool ok = written && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    const int err = written ? errno : write_error;
+    if (::close(fd) != 0 || !ok) {
+        ::unlink(part.c_str());
+        errno = ok ? EIO : err;
+        return false;
+    }
+    if (::rename(part.c_str(), target.c_str()) != 0) {
+        const int rename_error = errno;
+        ::unlink(part.c_str());
+        errno = rename_error;
+        return false;
+    }
+    // The rename itself on the disk.
+    if (const int dir = core::open_file(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -134,7 +179,7 @@ DataStore::Outcome DataStore::append_records(const Compose& compose, const core:
     return locked(compose, after);
 }
 
-DataStore::Outcome DataStore::locked(const Compose& compose, const std::function<void(const Locked&)>& after) {
+bool DataStore::see_locked(Locked& view) {
     // A descriptor for reading the locked file itself, whatever its names
     // do meanwhile.
     if (reader_ < 0 || !same_inode(reader_, locked_fd_)) {
@@ -142,22 +187,38 @@ DataStore::Outcome DataStore::locked(const Compose& compose, const std::function
         const std::string self = "/proc/self/fd/" + std::to_string(locked_fd_);
         reader_ = core::open_file(self.c_str(), kReadFlags);
         if (reader_ < 0) reader_ = core::open_file(path_.c_str(), kReadFlags);
-        if (reader_ < 0) return Outcome::Failed;
+        if (reader_ < 0) return false;
     }
+    struct stat st {};
+    if (::fstat(reader_, &st) != 0) return false;
+    view = Locked{reader_, st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0, st.st_dev, st.st_ino,
+                  S_ISREG(st.st_mode)};
+    return true;
+}
+
+DataStore::Outcome DataStore::locked(const Compose& compose, const std::function<void(const Locked&)>& after) {
     Locked view{};
-    const auto see = [this, &view] {
-        struct stat st {};
-        if (::fstat(reader_, &st) != 0) return false;
-        view = Locked{reader_, st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0, st.st_dev, st.st_ino,
-                      S_ISREG(st.st_mode)};
-        return true;
-    };
     std::string records;
     std::vector<std::size_t> ends;
-    if (!see() || !compose(view, records, ends)) return Outcome::Failed;
+    if (!see_locked(view) || !compose(view, records, ends)) return Outcome::Failed;
     if (!records.empty() && !file_.append_records(records, ends)) return Outcome::Failed;
-    if (after && see()) after(view);
+    if (after && see_locked(view)) after(view);
     return Outcome::Stored;
+}
+
+DataStore::Outcome DataStore::rewrite(const Rewrite& compose, const core::LockWait& wait) {
+    if (held_) {
+        errno = EBUSY;
+        return Outcome::Failed;
+    }
+    if (const Outcome o = lock(wait); o != Outcome::Stored) return o;
+    const OnExit unlock{[this] { unlock_unless_held(); }};
+    Locked view{};
+    std::string contents;
+    if (!see_locked(view) || !compose(view, contents)) return Outcome::Failed;
+    struct stat st {};
+    if (::fstat(view.fd, &st) != 0) return Outcome::Failed;
+    return replace_file(path_, contents, st.st_mode & 07777) ? Outcome::Stored : Outcome::Failed;
 }
 
 }  // namespace records

@@ -5,6 +5,12 @@
 // last Status (its dial frequency plus the Tx audio offset); with
 // --fill-time, at "Data QSO:" and "Ora QSO:" the date (dd/mm/yy) and time
 // (hh:mm) of the program's clock in UTC. None of these: no answer.
+//
+// A QSO whose QSL report was printed is kept as a paper QSL sent, on the
+// day of the program's clock (UTC), in the log's confirmations (qsl1,
+// records/confirmations.h): a line appended, nothing on the screens, log3
+// as it was. Its lock is waited for as a typed record waits for log3's
+// (kit/held_file.h); a write that fails is said on standard error.
 
 #include <optional>
 #include <string>
@@ -24,6 +30,7 @@ public:
         : machine_(machine), rig_(rig), fill_time_(fill_time), digital_(digital) {}
 
     std::optional<std::string> answer(station_log::QsoPrompt prompt) override;
+    void qsl_printed(const records::qso_record& rec) override;
 
 private:
     const pc::Machine& machine_;

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 #include "adif/call_sign.h"
+#include "adif/confirmations.h"
 #include "adif/dxcc_fields.h"
 #include "adif/mode_groups.h"
 #include "adif/qso_fields.h"
@@ -73,6 +75,7 @@ void appendf(std::string& out, const char* format, auto... args) {
 
 // The totals, as the table ends with them.
 std::vector<std::string> totals_lines(const Tally& tally, By by) {
+    if (tally.confirmations) return awards_lines(tally, by);
     std::vector<std::string> lines{"Entities: " + std::to_string(tally.worked.size())};
     if (by != By::Mode) lines.push_back("Entity-band slots: " + std::to_string(tally.band_slots()));
     if (by != By::Band) lines.push_back("Entity-mode slots: " + std::to_string(tally.mode_slots()));
@@ -110,7 +113,7 @@ printer::WallChart wall_chart(const Tally& tally, const dxcc::PrefixTable& count
     for (const std::vector<Worked>* list : {&tally.worked, &tally.deleted})
         for (const Worked& w : *list) {
             const dxcc::Entity& e = countries.entity(w.entity);
-            chart.dots.push_back({e.lat, e.lon, std::popcount(w.bands), e.prefix, e.deleted});
+            chart.dots.push_back({e.lat, e.lon, std::popcount(w.bands), e.prefix, e.deleted, w.confirmed_qsos > 0});
         }
     if (!tally.per_year.empty())
         for (int year = tally.per_year.begin()->first; year <= tally.per_year.rbegin()->first; ++year) {
@@ -119,7 +122,8 @@ printer::WallChart wall_chart(const Tally& tally, const dxcc::PrefixTable& count
         }
     for (std::size_t i = 0; i < kBands.size(); ++i) chart.bands.push_back({kBands[i], tally.per_band[i]});
     for (std::size_t i = 0; i < kModeGroups.size(); ++i) chart.modes.push_back({kModeGroups[i], tally.per_mode[i]});
-    chart.totals = totals_lines(tally, options.by);
+    chart.confirmations = tally.confirmations;
+    chart.totals = tally.confirmations ? picture_totals(tally, options.by) : totals_lines(tally, options.by);
     std::size_t qsos = 0;
     for (const std::vector<Worked>* list : {&tally.worked, &tally.deleted})
         for (const Worked& w : *list) qsos += w.qsos;
@@ -146,10 +150,30 @@ std::size_t Tally::mode_slots() const {
     return n;
 }
 
-Tally count(const dxcc::PrefixTable& countries, core::WordReader& log) {
+std::size_t Tally::confirmed_band_slots() const {
+    std::size_t n = 0;
+    for (const Worked& w : worked) n += static_cast<std::size_t>(std::popcount(w.confirmed_bands));
+    return n;
+}
+
+std::size_t Tally::confirmed_mode_slots() const {
+    std::size_t n = 0;
+    for (const Worked& w : worked) n += static_cast<std::size_t>(std::popcount(w.confirmed_modes));
+    return n;
+}
+
+Tally count(const dxcc::PrefixTable& countries, core::WordReader& log, const Confirming* confirming) {
     Tally tally;
     std::vector<Worked> by_entity(countries.entity_count());
     Remembered remembered;
+    adif::QsoKeyMaker keys;
+    const records::Confirmations* confirmations =
+        confirming && confirming->confirmations && confirming->confirmations->qsos() > 0 ? confirming->confirmations
+                                                                                         : nullptr;
+    if (confirming) {
+        tally.confirmations = true;
+        tally.confirmed_by = confirming->words;
+    }
     records::qso_record rec;
     records::for_each_qso(log, rec, [&](const records::qso_record& r) {
         const std::size_t number = ++tally.records;
@@ -167,6 +191,9 @@ Tally count(const dxcc::PrefixTable& countries, core::WordReader& log) {
         Worked& w = by_entity[index];
         w.entity = index;
         ++w.qsos;
+        const records::QsoMarks* marks = confirmations ? confirmations->find(keys.key(r)) : nullptr;
+        const bool confirmed = marks && (marks->kinds & confirming->kinds) != 0;
+        w.confirmed_qsos += confirmed;
         if (date) {
             if (w.first_date.empty() || *date < w.first_date) w.first_date = *date;
             if (*date > tally.last_date) tally.last_date = *date;
@@ -174,12 +201,25 @@ Tally count(const dxcc::PrefixTable& countries, core::WordReader& log) {
         }
         if (const int band = remembered.band(r); band >= 0) {
             w.bands = static_cast<std::uint16_t>(w.bands | 1u << band);
+            if (confirmed) w.confirmed_bands = static_cast<std::uint16_t>(w.confirmed_bands | 1u << band);
             ++tally.per_band[static_cast<std::size_t>(band)];
         }
         if (const int group = remembered.mode(r.modo); group >= 0) {
             w.modes = static_cast<std::uint8_t>(w.modes | 1u << group);
+            if (confirmed) w.confirmed_modes = static_cast<std::uint8_t>(w.confirmed_modes | 1u << group);
             ++tally.per_mode[static_cast<std::size_t>(group)];
         }
+        if (word.where->cq >= 1 && word.where->cq <= kZones) {
+            const std::uint64_t zone = std::uint64_t{1} << (word.where->cq - 1);
+            tally.zones |= zone;
+            if (confirmed) tally.confirmed_zones |= zone;
+        }
+        for (std::size_t c = 0; c < kContinents.size(); ++c)
+            if (std::string_view(word.where->continent.data()) == kContinents[c]) {
+                tally.continents = static_cast<std::uint8_t>(tally.continents | 1u << c);
+                if (confirmed)
+                    tally.confirmed_continents = static_cast<std::uint8_t>(tally.confirmed_continents | 1u << c);
+            }
     });
     for (const Worked& w : by_entity)
         if (w.qsos > 0) (countries.entity(w.entity).deleted ? tally.deleted : tally.worked).push_back(w);
@@ -200,8 +240,14 @@ std::string table_text(const Tally& tally, const dxcc::PrefixTable& countries, B
     int width = 6;
     for (const std::vector<Worked>* list : {&tally.worked, &tally.deleted})
         for (const Worked& w : *list) width = std::max(width, static_cast<int>(countries.entity(w.entity).name.size()));
+    // Worked and confirmed apart: C a slot confirmed, x worked only.
+    const bool cfm = tally.confirmations;
+    const auto mark = [cfm](unsigned worked, unsigned confirmed, std::size_t i) {
+        return (confirmed >> i & 1) && cfm ? 'C' : (worked >> i & 1) ? 'x' : '.';
+    };
     const auto heading = [&] {
         appendf(out, "%-7s %-*s %-4s %6s  %-10s", "Prefix", width, "Entity", "Cont", "QSOs", "First QSO");
+        if (cfm) appendf(out, " %5s", "Cfmd");
         if (bands)
             for (const char* band : kBands) appendf(out, " %4s", band);
         if (modes)
@@ -213,10 +259,13 @@ std::string table_text(const Tally& tally, const dxcc::PrefixTable& countries, B
             const dxcc::Entity& e = countries.entity(w.entity);
             appendf(out, "%-7s %-*s %-4s %6zu  %-10s", e.prefix.c_str(), width, e.name.c_str(), e.continent.data(),
                     w.qsos, shown_date(w.first_date).c_str());
+            if (cfm) appendf(out, " %5zu", w.confirmed_qsos);
             if (bands)
-                for (std::size_t i = 0; i < kBands.size(); ++i) out += (w.bands >> i & 1) ? "    x" : "    .";
+                for (std::size_t i = 0; i < kBands.size(); ++i)
+                    appendf(out, "    %c", mark(w.bands, w.confirmed_bands, i));
             if (modes)
-                for (std::size_t i = 0; i < kModeGroups.size(); ++i) out += (w.modes >> i & 1) ? "   x" : "   .";
+                for (std::size_t i = 0; i < kModeGroups.size(); ++i)
+                    appendf(out, "   %c", mark(w.modes, w.confirmed_modes, i));
             out += '\n';
         }
     };
@@ -228,6 +277,7 @@ std::string table_text(const Tally& tally, const dxcc::PrefixTable& countries, B
         rows(tally.deleted);
     }
     out += '\n';
+    if (cfm) out += "C: confirmed by " + tally.confirmed_by + "; x: worked, not confirmed\n\n";
     out += totals_text(tally, by);
     appendf(out, "Calls with no entity: %zu\n", tally.unresolved.size());
     for (const auto& [number, call] : tally.unresolved)
@@ -298,8 +348,6 @@ int run_dxcc(const Options& options) {
             station = std::make_pair(*options.lat, *options.lon);
         } else {
             loc = options.locator;
-            if (loc.empty())
-                if (const char* env = std::getenv("KARVEN_LOCATOR")) loc = env;
             station = locator_position(loc);
             if (!station) {
                 std::fprintf(stderr,
@@ -327,6 +375,18 @@ int run_dxcc(const Options& options) {
             return 1;
         }
     }
+    // The log's confirmations, read beside the country file.
+    const std::string confirmations_file = records::confirmations_path(options.log_path);
+    records::Confirmations confirmations;
+    records::ConfirmationsRead confirmations_read;
+    std::thread read_confirmations(
+        [&] { confirmations_read = records::read_confirmations(confirmations_file, confirmations); });
+    struct Joined {
+        std::thread& thread;
+        ~Joined() {
+            if (thread.joinable()) thread.join();
+        }
+    } joined{read_confirmations};
     const std::string cty = dxcc::country_file_path(options.cty);
     std::vector<std::string> problems;
     std::string error;
@@ -345,12 +405,30 @@ int run_dxcc(const Options& options) {
         std::fprintf(stderr, "karven dxcc: cannot read %s: %s\n", options.log_path.c_str(), std::strerror(errno));
         return 1;
     }
-    const Tally tally = count(*countries, log);
+    // The confirmations, read meanwhile: a log that has them is shown
+    // worked and confirmed side by side.
+    read_confirmations.join();
+    if (confirmations_read.error != 0) {
+        std::fprintf(stderr, "karven dxcc: cannot read %s: %s\n", confirmations_file.c_str(),
+                     std::strerror(confirmations_read.error));
+        return 1;
+    }
+    for (const std::string& p : confirmations_read.problems)
+        std::fprintf(stderr, "karven dxcc: %s: %s\n", confirmations_file.c_str(), adif::terminal_safe(p).c_str());
+    if (confirmations_read.more_problems > 0)
+        std::fprintf(stderr, "karven dxcc: %s: %zu more lines passed over\n", confirmations_file.c_str(),
+                     confirmations_read.more_problems);
+    const bool both = options.confirmed_by || options.needed || !confirmations_read.absent;
+    std::string unused;
+    Confirming confirming = options.confirmed_by ? *options.confirmed_by : *confirming_kinds("lotw,paper", unused);
+    confirming.confirmations = &confirmations;
+    const Tally tally = count(*countries, log, both ? &confirming : nullptr);
     if (log.failed()) {
         std::fprintf(stderr, "karven dxcc: cannot read %s: %s\n", options.log_path.c_str(), std::strerror(log.error()));
         return 1;
     }
-    const std::string text = table_text(tally, *countries, options.by, options.log_path);
+    const std::string text = options.needed ? needed_text(tally, *countries, *options.needed)
+                                            : table_text(tally, *countries, options.by, options.log_path);
     if (!picture) {
         if (!write_text(options.output, text, error)) {
             std::fprintf(stderr, "karven dxcc: cannot write %s: %s\n",

@@ -26,13 +26,13 @@ SAN_REPORTS   = $(abspath $(SAN_BUILD))/sanitizer-reports
 # What the program needs to build and run; what only the tests, benchmarks,
 # fuzz targets, CI's format check and the package's checks add; and what
 # building the package adds.
-PROGRAM_PACKAGES := cmake make g++ pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev \
+PROGRAM_PACKAGES := cmake make g++ pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev nlohmann-json3-dev \
             hershey-fonts-data console-data libhamlib-dev tzdata \
             libcairo2-dev libfontconfig-dev fonts-dejavu-core libchafa-dev libncurses-dev hamradio-files \
             libnetcdf-dev gmt-gshhg-low
 TEST_PACKAGES := libgtest-dev libbenchmark-dev xvfb xdotool openbox python3 time \
             clang libclang-rt-14-dev libhamlib-utils poppler-utils tmux xterm kitty imagemagick \
-            nodejs npm clang-format git wsjtx ncurses-term locales mlterm screen \
+            nodejs npm clang-format git wsjtx jtdx js8call x11-utils ncurses-term locales mlterm screen \
             openssh-server openssh-client iproute2 lintian desktop-file-utils bash-completion man-db librsvg2-bin
 DEB_PACKAGES := debhelper dpkg-dev
 PACKAGES := $(PROGRAM_PACKAGES) $(TEST_PACKAGES) $(DEB_PACKAGES)

@@ -13,6 +13,8 @@
 #include "adif/text_fold.h"
 #include "core/cp437.h"
 #include "core/file_io.h"
+#include "core/input_file.h"
+#include "core/output_file.h"
 #include "core/word_reader.h"
 
 namespace adif {
@@ -90,28 +92,6 @@ void mode_fields(std::string& out, std::vector<std::string>& problems, std::stri
     text_field(out, problems, kUnknownModeField, modo, Blanks::Keep);
 }
 
-// The export's output: a buffer written out in large pieces, which keeps
-// the reason of the first write that failed.
-class Output {
-public:
-    explicit Output(int fd) : fd_(fd) {}
-    void put(std::string_view bytes) {
-        buffer_ += bytes;
-        if (buffer_.size() >= kChunk) flush();
-    }
-    void flush() {
-        if (error_ == 0) error_ = core::write_all(fd_, buffer_);
-        buffer_.clear();
-    }
-    int error() const { return error_; }
-
-private:
-    static constexpr std::size_t kChunk = 1 << 16;
-    int fd_;
-    int error_ = 0;
-    std::string buffer_;
-};
-
 }  // namespace
 
 void station_fields(const ExportStation& station, std::string& out) {
@@ -168,7 +148,7 @@ int run_export(const ExportOptions& options) {
     const char* log_name = options.log_path.c_str();
     core::WordReader log;
     if (!log.open(log_name)) {
-        std::fprintf(stderr, "karven adif-export: cannot read %s: %s\n", log_name, std::strerror(errno));
+        std::fprintf(stderr, "karven adif-export: cannot read %s: %s\n", log_name, core::error_text(errno).c_str());
         return 1;
     }
     const bool to_file = !options.output_path.empty();
@@ -179,22 +159,13 @@ int run_export(const ExportOptions& options) {
         std::fprintf(stderr, "karven adif-export: %s is the log itself; the log is never written over\n", out_name);
         return 1;
     }
-    int fd = STDOUT_FILENO;
-    if (to_file) {
-        fd = core::open_file(out_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            std::fprintf(stderr, "karven adif-export: cannot write %s: %s\n", out_name, std::strerror(errno));
-            return 1;
-        }
-    }
     // The confirmations, by the QSOs' keys; none when there is no file.
     records::Confirmations confirmations;
     const std::string confirmations_file = records::confirmations_path(options.log_path);
     const records::ConfirmationsRead read = records::read_confirmations(confirmations_file, confirmations);
     if (read.error != 0) {
         std::fprintf(stderr, "karven adif-export: cannot read %s: %s\n", confirmations_file.c_str(),
-                     std::strerror(read.error));
-        if (to_file) ::close(fd);
+                     core::error_text(read.error).c_str());
         return 1;
     }
     for (const std::string& p : read.problems)
@@ -202,6 +173,13 @@ int run_export(const ExportOptions& options) {
     if (read.more_problems > 0)
         std::fprintf(stderr, "karven adif-export: %s: %zu more lines passed over\n", confirmations_file.c_str(),
                      read.more_problems);
+    // Never a data file, and a file takes the name only when complete.
+    core::OutputFile out;
+    std::string reason;
+    if (!out.open(to_file ? options.output_path : "-", reason)) {
+        std::fprintf(stderr, "karven adif-export: %s\n", reason.c_str());
+        return 1;
+    }
     std::string station;
     station_fields(options.station, station);
     QsoKeyMaker keys;
@@ -209,8 +187,7 @@ int run_export(const ExportOptions& options) {
     static char err_buffer[1 << 14];
     std::setvbuf(stderr, err_buffer, _IOFBF, sizeof err_buffer);  // many warnings: not a write each
 
-    Output out(fd);
-    out.put(header(creation_time()));
+    out.write(header(creation_time()));
 
     records::qso_record rec;
     char freq_word[records::kFreqWordSize];
@@ -229,7 +206,7 @@ int run_export(const ExportOptions& options) {
         if (const records::QsoMarks* marks = confirmations.qsos() > 0 ? confirmations.find(keys.key(rec)) : nullptr)
             append_confirmation_fields(*marks, more);
         qso_to_adif(qso, adif_record, problems, options.choices, more);
-        out.put(adif_record);
+        out.write(adif_record);
         if (problems.empty()) continue;
         const std::string shown = terminal_safe(record_words(qso));
         for (const std::string& p : problems)
@@ -237,17 +214,16 @@ int run_export(const ExportOptions& options) {
                          terminal_safe(p).c_str());
         warnings += problems.size();
     }
-    out.flush();
-    int write_error = out.error();
-    if (to_file && ::close(fd) != 0 && write_error == 0) write_error = errno;
     std::fflush(stderr);
     if (log.failed()) {
         std::fprintf(stderr, "karven adif-export: cannot read %s: %s; the export stops at record %zu\n", log_name,
                      std::strerror(log.error()), records);
+        // What was written to a device stays; a file is not made.
+        if (out.in_place()) out.commit(reason);
         return 1;
     }
-    if (write_error != 0) {
-        std::fprintf(stderr, "karven adif-export: cannot write %s: %s\n", out_name, std::strerror(write_error));
+    if (!out.commit(reason)) {
+        std::fprintf(stderr, "karven adif-export: %s\n", reason.c_str());
         return 1;
     }
     std::fprintf(stderr, "karven adif-export: %zu records exported, %zu warnings\n", records, warnings);

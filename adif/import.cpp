@@ -15,6 +15,7 @@
 #include "adif/adif_writer.h"
 #include "adif/log_entry.h"
 #include "core/file_io.h"
+#include "core/input_file.h"
 
 namespace adif {
 
@@ -90,7 +91,8 @@ ImportResult import_adif(const ImportOptions& options, LogStore& log, ImportEven
         case LogStore::Opened::NotRegular: return refuse(ImportResult::Refusal::LogNotRegular);
         case LogStore::Opened::Failed: return refuse(ImportResult::Refusal::LogUnopened, errno);
     }
-    const int adif_fd = core::open_file(options.adif_path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A stream (core/input_file.h): a file, a FIFO, standard input's pipe.
+    const int adif_fd = core::open_stream(options.adif_path.c_str());
     if (adif_fd < 0) return refuse(ImportResult::Refusal::AdifUnopened, errno);
     const CloseOnReturn adif_file{adif_fd};
     // Read as a stream: only the record at hand is held, whatever the size.

@@ -52,7 +52,7 @@ void search_cards(const card_file& file) {
         kit::draw_frame();
     }
     // A file that cannot be read to its end is a file that cannot be read.
-    if (in.failed()) kit::fail_to_open_file(kit::CloseGraphics::Yes);
+    if (in.failed()) kit::fail_to_open_file(kit::CloseGraphics::Yes, file.data_file, in.error());
     in.close();
     pc::cleardevice();
 }

@@ -5,6 +5,7 @@
 
 #include "adif/log_entry.h"
 #include "adif/text_fold.h"
+#include "core/input_file.h"
 
 namespace cli {
 
@@ -41,26 +42,27 @@ int ImportVoice::say(const adif::ImportOptions& options, const adif::ImportResul
             std::fprintf(stderr, "%s: %s is not a regular file; nothing imported\n", name, log);
             return 1;
         case Refusal::LogUnopened:
-            std::fprintf(stderr, "%s: cannot read %s: %s\n", name, log, std::strerror(result.error));
+            std::fprintf(stderr, "%s: cannot read %s: %s\n", name, log, core::error_text(result.error).c_str());
             return 1;
         case Refusal::AdifUnopened:
-            std::fprintf(stderr, "%s: cannot read %s: %s\n", name, adif, std::strerror(result.error));
+            std::fprintf(stderr, "%s: cannot read %s: %s\n", name, adif, core::error_text(result.error).c_str());
             return 1;
         case Refusal::LogUnreadable:
             // Not knowing every QSO of the log would append duplicates.
-            std::fprintf(stderr, "%s: cannot read %s: %s; nothing imported\n", name, log, std::strerror(result.error));
+            std::fprintf(stderr, "%s: cannot read %s: %s; nothing imported\n", name, log,
+                         core::error_text(result.error).c_str());
             return 1;
     }
     if (result.write_error != 0)
         std::fprintf(stderr, "%s: cannot write to %s: %s; record %zu and those after it not imported\n", name, log,
-                     std::strerror(result.write_error), result.unwritten_from);
+                     core::error_text(result.write_error).c_str(), result.unwritten_from);
     for (const auto& [field, records] : result.unknown_fields)
         std::fprintf(stderr, "%s: %zu records had the field %s, which the log has no room for\n", name, records,
                      adif::terminal_safe(field).c_str());
     if (result.other_unknown > 0)
         std::fprintf(stderr, "%s: %zu records had other fields the log has no room for\n", name, result.other_unknown);
     if (result.read_error != 0)
-        std::fprintf(stderr, "%s: cannot read %s: %s\n", name, adif, std::strerror(result.read_error));
+        std::fprintf(stderr, "%s: cannot read %s: %s\n", name, adif, core::error_text(result.read_error).c_str());
     if (result.stopped) std::fprintf(stderr, "%s: stopped before the end of %s\n", name, adif);
 
     if (options.dry_run)
@@ -74,9 +76,9 @@ int ImportVoice::say(const adif::ImportOptions& options, const adif::ImportResul
     const adif::ConfirmationCounts& c = result.confirmations;
     if (c.write_error != 0)
         std::fprintf(stderr, "%s: cannot write to %s: %s; the confirmations not written matched nothing\n", name,
-                     c.path.c_str(), std::strerror(c.write_error));
+                     c.path.c_str(), core::error_text(c.write_error).c_str());
     if (c.read_error != 0)
-        std::fprintf(stderr, "%s: cannot read %s: %s\n", name, c.path.c_str(), std::strerror(c.read_error));
+        std::fprintf(stderr, "%s: cannot read %s: %s\n", name, c.path.c_str(), core::error_text(c.read_error).c_str());
     if (c.seen > 0)
         std::printf(
             "%s: %zu QSOs of %s %s, %zu QSOs %s with their confirmations, %zu confirmations already in %s, "

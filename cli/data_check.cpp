@@ -14,6 +14,8 @@
 #include "core/ascii.h"
 #include "core/cp437.h"
 #include "core/file_io.h"
+#include "core/input_file.h"
+#include "core/output_file.h"
 #include "core/word_reader.h"
 #include "core/parts_ahead.h"
 #include "records/card_record.h"
@@ -501,58 +503,17 @@ CheckOptions default_check_options() {
     return CheckOptions{{records::kLogFile, false}, {records::kPhoneBookFile, false}, {records::kSwlLogFile, false}};
 }
 
-namespace {
-
-// Opens the file for reading in blocks: false, with errno, when it cannot be
-// opened or is not a regular file (a device or a FIFO would never end, or
-// never begin).
-bool open_regular(core::WordReader& in, const char* path) {
-    if (!in.open(path)) return false;
-    if (in.is_regular_file()) return true;
-    in.close();
-    errno = EINVAL;
-    return false;
-}
-
-std::string reason(int err) { return err == EINVAL ? "not a regular file" : std::strerror(err); }
-
-// Buffered writes to a descriptor; the first error is kept.
-class Output {
-public:
-    explicit Output(int fd) : fd_(fd) {}
-    void put(char c) {
-        buf_[used_++] = c;
-        if (used_ == sizeof buf_) flush();
-    }
-    void put(std::string_view s) {
-        for (const char c : s) put(c);
-    }
-    int flush() {
-        if (err_ == 0 && used_ > 0) err_ = core::write_all(fd_, std::string_view(buf_, used_));
-        used_ = 0;
-        return err_;
-    }
-
-private:
-    int fd_;
-    char buf_[64 * 1024];
-    std::size_t used_ = 0;
-    int err_ = 0;
-};
-
-}  // namespace
-
 int run_check(const CheckOptions& options) {
     std::size_t problems = 0;
     auto check_one = [&](const CheckTarget& target, const FileLayout& layout) {
         const char* path = target.path.c_str();
         core::WordReader in;
-        if (!open_regular(in, path)) {
+        if (!in.open(path)) {
             const int err = errno;
             if (!target.named && err == ENOENT) {
                 std::printf("%s: not there; nothing to check\n", path);
             } else {
-                std::printf("%s: cannot read: %s\n", path, reason(err).c_str());
+                std::printf("%s: cannot read: %s\n", path, core::error_text(err).c_str());
                 ++problems;
             }
             return;
@@ -586,7 +547,7 @@ namespace {
 class LineKinds {
 public:
     explicit LineKinds(const char* path) : path_(path) {}
-    bool open() { return open_regular(in_, path_); }
+    bool open() { return in_.open(path_); }
     // Whether the next line is UTF-8 text; false for one past the last.
     bool next() {
         if (taken_ == kinds_.size() && !read_more()) return false;
@@ -636,19 +597,22 @@ private:
 int run_fix_utf8(const std::string& path) {
     LineKinds kinds(path.c_str());
     core::WordReader in;
-    if (!kinds.open() || !open_regular(in, path.c_str())) {
-        std::fprintf(stderr, "karven check: cannot read %s: %s\n", path.c_str(), reason(errno).c_str());
+    if (!kinds.open() || !in.open(path.c_str())) {
+        std::fprintf(stderr, "karven check: cannot read %s: %s\n", path.c_str(), core::error_text(errno).c_str());
         return 1;
     }
 
+    // Never over a copy already there: it may be the one under review.
     const std::string copy = path + kFixedSuffix;
-    const int fd = core::open_file(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        std::fprintf(stderr, "karven check: cannot write %s: %s; %s left as it was\n", copy.c_str(),
-                     std::strerror(errno), path.c_str());
+    core::OutputFile out;
+    core::OutputFile::Options never_over;
+    never_over.replace = false;
+    std::string why;
+    if (!out.open(copy, why, never_over)) {
+        std::fprintf(stderr, "karven check: %s; %s left as it was\n", why.c_str(), path.c_str());
         return 1;
     }
-    Output out(fd);
+    auto put = [&out](char c) { out.write(std::string_view(&c, 1)); };
     std::size_t lines = 0, unknown = 0;
     bool at_line_start = true, converting = false;
     unsigned char seq[4];
@@ -659,11 +623,11 @@ int run_fix_utf8(const std::string& path) {
         const char32_t cp = *core::cp437::decode_utf8(std::string_view(reinterpret_cast<char*>(seq), have), used);
         have = 0;
         if (const std::optional<std::uint8_t> b = core::cp437::from_unicode(cp)) {
-            out.put(static_cast<char>(*b));
+            put(static_cast<char>(*b));
         } else if (const char* ascii = adif::ascii_fold(cp)) {
-            out.put(ascii);
+            out.write(ascii);
         } else {
-            out.put('?');
+            put('?');
             ++unknown;
         }
     };
@@ -678,30 +642,24 @@ int run_fix_utf8(const std::string& path) {
                 at_line_start = false;
             }
             if (c == '\n') {
-                out.put(c);
+                put(c);
                 at_line_start = true;
                 continue;
             }
             if (!converting) {
-                out.put(c);
+                put(c);
                 continue;
             }
             seq[have++] = static_cast<unsigned char>(c);  // a UTF-8 line: every sequence is whole
             if (have == length_of(seq[0])) put_character();
         }
     }
-    int err = in.failed() ? in.error() : kinds.error();
-    const bool read_failed = err != 0;
-    if (err == 0) err = out.flush();
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && err == 0) err = errno;
-    if (err != 0) {
-        if (read_failed)
-            std::fprintf(stderr, "karven check: cannot read %s: %s\n", path.c_str(), std::strerror(err));
-        else
-            std::fprintf(stderr, "karven check: cannot write %s: %s; %s left as it was\n", copy.c_str(),
-                         std::strerror(err), path.c_str());
-        ::unlink(copy.c_str());
+    if (const int err = in.failed() ? in.error() : kinds.error()) {
+        std::fprintf(stderr, "karven check: cannot read %s: %s\n", path.c_str(), std::strerror(err));
+        return 1;
+    }
+    if (!out.commit(why)) {
+        std::fprintf(stderr, "karven check: %s; %s left as it was\n", why.c_str(), path.c_str());
         return 1;
     }
     std::printf("karven check: wrote %s, a copy of %s in code page 437 (lines of UTF-8 text converted: %zu)",

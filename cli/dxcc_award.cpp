@@ -19,6 +19,8 @@
 #include "adif/text_fold.h"
 #include "core/cp437.h"
 #include "core/file_io.h"
+#include "core/input_file.h"
+#include "core/output_file.h"
 #include "core/module.h"
 #include "printer/coastlines.h"
 #include "printer/pdf_module.h"
@@ -315,26 +317,11 @@ bool picture_name(const std::string& path) {
     return ext == ".PDF" || ext == ".PNG" || ext == ".SVG";
 }
 
-bool write_text(const std::string& path, const std::string& text, std::string& error) {
-    if (path.empty()) {
-        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-            error = std::strerror(errno);
-            return false;
-        }
-        return true;
-    }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = std::strerror(errno);
-        return false;
-    }
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const int saved = errno;
-    if (std::fclose(f) != 0 || !ok) {
-        error = std::strerror(ok ? errno : saved);
-        return false;
-    }
-    return true;
+// The text to `out`, opened (standard output for no name); false with the
+// reason.
+bool write_text(core::OutputFile& out, const std::string& text, std::string& reason) {
+    out.write(text);
+    return out.commit(reason);
 }
 
 }  // namespace
@@ -363,6 +350,13 @@ int run_dxcc(const Options& options) {
     if (!options.output.empty() && core::same_file(options.log_path.c_str(), options.output.c_str())) {
         std::fprintf(stderr, "karven dxcc: %s is the log itself; the log is never written over\n",
                      options.output.c_str());
+        return 1;
+    }
+    // The text's output now: a reason to stop before the log is read.
+    core::OutputFile out;
+    std::string reason;
+    if (!picture && !out.open(options.output.empty() ? "-" : options.output, reason)) {
+        std::fprintf(stderr, "karven dxcc: %s\n", reason.c_str());
         return 1;
     }
     // The picture's module first: a reason to stop before the log is read.
@@ -402,7 +396,8 @@ int run_dxcc(const Options& options) {
 
     core::WordReader log;
     if (!log.open(options.log_path.c_str())) {
-        std::fprintf(stderr, "karven dxcc: cannot read %s: %s\n", options.log_path.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "karven dxcc: cannot read %s: %s\n", options.log_path.c_str(),
+                     core::error_text(errno).c_str());
         return 1;
     }
     // The confirmations, read meanwhile: a log that has them is shown
@@ -410,7 +405,7 @@ int run_dxcc(const Options& options) {
     read_confirmations.join();
     if (confirmations_read.error != 0) {
         std::fprintf(stderr, "karven dxcc: cannot read %s: %s\n", confirmations_file.c_str(),
-                     std::strerror(confirmations_read.error));
+                     core::error_text(confirmations_read.error).c_str());
         return 1;
     }
     for (const std::string& p : confirmations_read.problems)
@@ -424,15 +419,15 @@ int run_dxcc(const Options& options) {
     confirming.confirmations = &confirmations;
     const Tally tally = count(*countries, log, both ? &confirming : nullptr);
     if (log.failed()) {
-        std::fprintf(stderr, "karven dxcc: cannot read %s: %s\n", options.log_path.c_str(), std::strerror(log.error()));
+        std::fprintf(stderr, "karven dxcc: cannot read %s: %s\n", options.log_path.c_str(),
+                     core::error_text(log.error()).c_str());
         return 1;
     }
     const std::string text = options.needed ? needed_text(tally, *countries, *options.needed)
                                             : table_text(tally, *countries, options.by, options.log_path);
     if (!picture) {
-        if (!write_text(options.output, text, error)) {
-            std::fprintf(stderr, "karven dxcc: cannot write %s: %s\n",
-                         options.output.empty() ? "standard output" : options.output.c_str(), error.c_str());
+        if (!write_text(out, text, reason)) {
+            std::fprintf(stderr, "karven dxcc: %s\n", reason.c_str());
             return 1;
         }
         return 0;
@@ -440,12 +435,15 @@ int run_dxcc(const Options& options) {
     const printer::WallChart chart = wall_chart(tally, *countries, options, *station, loc);
     if (const std::string notice = pdf->coastline_notice(chart.coast_folder); !notice.empty())
         std::fprintf(stderr, "karven dxcc: %s\n", adif::terminal_safe(notice).c_str());
-    std::string error_text;
-    if (!pdf->draw_wall_chart(chart, options.output, error_text)) {
-        std::fprintf(stderr, "karven dxcc: cannot write %s: %s\n", options.output.c_str(), error_text.c_str());
+    if (!pdf->draw_wall_chart(chart, options.output, reason)) {
+        std::fprintf(stderr, "karven dxcc: %s\n", reason.c_str());
         return 1;
     }
-    return write_text({}, totals_text(tally, options.by), error) ? 0 : 1;
+    if (!out.open("-", reason) || !write_text(out, totals_text(tally, options.by), reason)) {
+        std::fprintf(stderr, "karven dxcc: %s\n", reason.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace cli::award

@@ -17,6 +17,7 @@
 #include "adif/mode_groups.h"
 #include "adif/qso_fields.h"
 #include "adif/text_fold.h"
+#include "core/input_file.h"
 #include "core/cp437.h"
 #include "core/word_reader.h"
 
@@ -108,7 +109,7 @@ template <class OnQso>
 bool each_qso(const std::string& log_path, OnQso&& on_qso) {
     core::WordReader log;
     if (!log.open(log_path.c_str())) {
-        std::fprintf(stderr, "%s: cannot read %s: %s\n", kName, log_path.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "%s: cannot read %s: %s\n", kName, log_path.c_str(), core::error_text(errno).c_str());
         return false;
     }
     adif::QsoKeyMaker keys;
@@ -116,7 +117,8 @@ bool each_qso(const std::string& log_path, OnQso&& on_qso) {
     std::size_t number = 0;
     records::for_each_qso(log, rec, [&](const records::qso_record& r) { on_qso(++number, keys.key(r), r); });
     if (log.failed()) {
-        std::fprintf(stderr, "%s: cannot read %s: %s\n", kName, log_path.c_str(), std::strerror(log.error()));
+        std::fprintf(stderr, "%s: cannot read %s: %s\n", kName, log_path.c_str(),
+                     core::error_text(log.error()).c_str());
         return false;
     }
     return true;
@@ -125,7 +127,7 @@ bool each_qso(const std::string& log_path, OnQso&& on_qso) {
 bool read_marks(const std::string& path, records::Confirmations& into) {
     const records::ConfirmationsRead read = records::read_confirmations(path, into);
     if (read.error != 0) {
-        std::fprintf(stderr, "%s: cannot read %s: %s\n", kName, path.c_str(), std::strerror(read.error));
+        std::fprintf(stderr, "%s: cannot read %s: %s\n", kName, path.c_str(), core::error_text(read.error).c_str());
         return false;
     }
     for (const std::string& p : read.problems)
@@ -251,7 +253,7 @@ int mark(const QslOptions& options) {
                        waiting_for(file));
         if (r.outcome != records::ConfirmationStore::Outcome::Stored) {
             std::fprintf(stderr, "%s: cannot write %s: %s; it is as it was\n", kName, file.c_str(),
-                         std::strerror(r.error));
+                         core::error_text(r.error).c_str());
             return 1;
         }
         std::printf("%s: %zu QSL%s %s taken away from %s\n", kName, r.dropped, r.dropped == 1 ? "" : "s", done,
@@ -262,7 +264,8 @@ int mark(const QslOptions& options) {
     for (const std::size_t i : chosen) lines.push_back({found[i].key, kind, on});
     const records::ConfirmationStore::Appended a = store.append(lines, waiting_for(file));
     if (a.outcome != records::ConfirmationStore::Outcome::Stored) {
-        std::fprintf(stderr, "%s: cannot write %s: %s; nothing marked\n", kName, file.c_str(), std::strerror(a.error));
+        std::fprintf(stderr, "%s: cannot write %s: %s; nothing marked\n", kName, file.c_str(),
+                     core::error_text(a.error).c_str());
         return 1;
     }
     for (std::size_t i = 0; i < chosen.size(); ++i) {

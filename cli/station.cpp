@@ -10,6 +10,7 @@
 #include "adif/qso_fields.h"
 #include "adif/text_fold.h"
 #include "cli/dxcc_award.h"
+#include "core/input_file.h"
 #include "core/cp437.h"
 #include "records/station_file.h"
 
@@ -64,7 +65,7 @@ Station station_for_run(const StationOptions& options, std::string& warning) {
     warning.clear();
     const records::StationRead read = records::read_station();
     if (read.error != 0)
-        warning = std::string("cannot read ") + records::kStationFile + ": " + std::strerror(read.error);
+        warning = std::string("cannot read ") + records::kStationFile + ": " + core::error_text(read.error).c_str();
     else if (!read.problems.empty())
         warning = std::string(records::kStationFile) + ": " + adif::terminal_safe(read.problems.front());
     Station s;
@@ -102,7 +103,7 @@ int run_station(const std::vector<std::pair<std::string, std::string>>& changes)
         const records::StationRead read = records::read_station();
         if (read.error != 0) {
             std::fprintf(stderr, "karven station: cannot read %s: %s\n", records::kStationFile,
-                         std::strerror(read.error));
+                         core::error_text(read.error).c_str());
             return 1;
         }
         for (const std::string& p : read.problems)
@@ -127,7 +128,7 @@ int run_station(const std::vector<std::pair<std::string, std::string>>& changes)
         case records::DataStore::Outcome::Failed:
         case records::DataStore::Outcome::Stopped:
             std::fprintf(stderr, "karven station: cannot write %s: %s; it is as it was\n", records::kStationFile,
-                         std::strerror(errno));
+                         core::error_text(errno).c_str());
             return 1;
     }
     show(now);

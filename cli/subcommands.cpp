@@ -20,6 +20,7 @@
 #include "adif/text_fold.h"
 #include "core/cp437.h"
 #include "core/module.h"
+#include "core/output_file.h"
 #include "core/version.h"
 #include "printer/pdf_module.h"
 #include "printer/print_pdf.h"
@@ -106,6 +107,15 @@ constexpr const char* kWsjtxLogUsage =
     "Stores in the log (log3 in the current folder unless --log names another)\n"
     "each QSO that WSJT-X, JTDX or JS8Call announces over UDP, as adif-import\n"
     "stores it, until SIGINT or SIGTERM. A line on standard output per QSO.\n"
+    "It takes whichever kind arrives on its port: point any of these at\n"
+    "127.0.0.1 and that port, in the program's Settings, Reporting (defaults in\n"
+    "brackets):\n"
+    "  WSJT-X, JTDX  \"UDP Server:\", \"UDP Server port number:\" [2237]; JTDX sends\n"
+    "                \"Logged ADIF\" with \"Enable sending logged QSO ADIF data\"\n"
+    "  JS8Call       \"Enable UDP Server API\", \"UDP Server Port:\" [2242]\n"
+    "  an ADIF record: WSJT-X \"Enable logged contact ADIF broadcast\", JTDX\n"
+    "                \"Enable sending to secondary UDP server\", JS8Call \"Enable\n"
+    "                sending logged contacts to N1MM logging software\" [2333]\n"
     "  --listen [HOST:]PORT   where to listen (default 127.0.0.1:2237; a\n"
     "                         multicast group such as 224.0.0.73:2237 is joined)\n"
     "  --catch-up FILE        first import the ADIF file (e.g. wsjtx_log.adi)\n";
@@ -202,6 +212,8 @@ int export_command(Args args) {
             !args.option_value("--cty", cty))
             return usage_error(kExportUsage, "adif-export: unknown argument " + std::string(args.peek()));
     }
+    records::protect_log(options.log_path);
+    core::remove_temporary_files_on_signals();
     // Without the country file the export is what it always was, and says so once.
     const std::string path = dxcc::country_file_path(cty);
     std::vector<std::string> problems;
@@ -348,6 +360,8 @@ int dxcc_command(Args args) {
     options.locator = core::cp437::to_utf8(s.locator);
     options.locator_from = s.locator_from;
     options.station_call = core::cp437::to_utf8(s.call);
+    records::protect_log(options.log_path);
+    core::remove_temporary_files_on_signals();
     return award::run_dxcc(options);
 }
 
@@ -368,6 +382,7 @@ int import_command(Args args) {
         }
     }
     if (!have_file) return usage_error(kImportUsage, "adif-import: which ADIF file?");
+    records::protect_log(options.log_path);
     return run_adif_import(options);
 }
 
@@ -387,6 +402,7 @@ int wsjtx_log_command(Args args) {
             return usage_error(kWsjtxLogUsage, "wsjtx-log: unknown argument " + std::string(args.peek()));
         }
     }
+    records::protect_log(options.log_path);
     return run_wsjtx_log(options);
 }
 
@@ -398,6 +414,7 @@ int check_command(Args args) {
         std::string value;
         if (args.option_value("--fix-utf8", value)) {
             if (!args.done()) return usage_error(kCheckUsage, "check: --fix-utf8 takes one file and nothing else");
+            core::remove_temporary_files_on_signals();
             return run_fix_utf8(value);
         }
         if (args.option_value("--log", value))
@@ -432,12 +449,7 @@ int print_pdf_command(Args args) {
         }
     }
     if (options.input.empty()) return usage_error(kPrintPdfUsage, "print-pdf: the input file has no name");
-    const std::string output = printer::output_name(options);
-    if (const char* data_file = output == "-" ? nullptr : records::data_file_at(output.c_str())) {
-        std::fprintf(stderr, "karven: print-pdf: %s is the data file %s; it is never written over\n", output.c_str(),
-                     data_file);
-        return 1;
-    }
+    core::remove_temporary_files_on_signals();
     std::string error;
     const auto* pdf = core::load_module<printer::PdfModule>(error);
     if (!pdf) {

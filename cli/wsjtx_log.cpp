@@ -11,6 +11,7 @@
 #include "adif/text_fold.h"
 #include "cli/adif_import.h"
 #include "core/cp437.h"
+#include "core/input_file.h"
 #include "records/station_file.h"
 
 namespace cli {
@@ -105,7 +106,7 @@ void ListenerVoice::station_heard(std::string_view call, std::string_view grid) 
 
 void ListenerVoice::write_failed(int error) {
     std::fprintf(stderr, "%s: cannot write to %s: %s; the QSOs are kept and written with the next ones\n",
-                 name_.c_str(), log_path_.c_str(), std::strerror(error));
+                 name_.c_str(), log_path_.c_str(), core::error_text(error).c_str());
 }
 
 void ListenerVoice::written_again(std::size_t kept) {
@@ -115,7 +116,7 @@ void ListenerVoice::written_again(std::size_t kept) {
 bool ListenerVoice::ended(const wsjtx::Unwritten& left, const wsjtx::Counts& counts) const {
     if (!left.lines.empty()) {
         const std::string why = left.lock_held ? "it is held by " + core::holder_text(left.held_by)
-                                               : std::string(std::strerror(left.error != 0 ? left.error : EIO));
+                                               : core::error_text(left.error != 0 ? left.error : EIO);
         std::fprintf(stderr, "%s: cannot write to %s: %s; the %zu QSOs it could not take follow, as its lines:\n",
                      name_.c_str(), log_path_.c_str(), why.c_str(), left.lines.size());
         for (const std::string& line : left.lines) std::fputs(line.c_str(), stderr);

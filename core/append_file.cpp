@@ -1,9 +1,12 @@
 #include "core/append_file.h"
 
 #include "core/file_io.h"
+#include "core/input_file.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,13 +25,58 @@ AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
 
 namespace {
 // Opened without blocking, so that a FIFO with no reader fails at once
-// instead of holding the program; then written as any file is.
+// instead of holding the program; then written as any file is. Such a
+// FIFO is said for what it is (core::kNotRegularFile), not as ENXIO's "No
+// such device or address".
 int open_for_append(const char* path) {
     const int fd = open_file(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    if (fd >= 0) ::fcntl(fd, F_SETFL, O_APPEND);
+    if (fd >= 0) {
+        ::fcntl(fd, F_SETFL, O_APPEND);
+    } else if (struct stat st{}; errno == ENXIO && ::stat(path, &st) == 0 && S_ISFIFO(st.st_mode)) {
+        errno = kNotRegularFile;
+    }
     return fd;
 }
+
+// The file a name leads to, its links followed (a rename over a link would
+// put a file in the link's place): the name itself when it leads nowhere.
+std::string final_name(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char real[PATH_MAX];
+    return ::realpath(path.c_str(), real) ? std::string(real) : path;
+}
+
 }  // namespace
+
+bool replace_data_file(const std::string& path, std::string_view contents, mode_t mode) {
+    const std::string target = final_name(path);
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + (slash == 0));
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string part = (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + "." + base + ".XXXXXX";
+    const int fd = ::mkostemp(part.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    int error = write_all(fd, contents);
+    if (error == 0 && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(part.c_str(), target.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(part.c_str());
+        errno = error;
+        return false;
+    }
+    // The rename itself on the disk.
+    if (const int dir = open_file(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+int open_data_file(const char* path, bool create) {
+    return open_file(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+}
 
 bool AppendFile::open(const char* path) {
     close();

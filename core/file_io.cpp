@@ -1,5 +1,7 @@
 #include "core/file_io.h"
 
+#include "core/input_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -8,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 namespace core {
@@ -16,21 +19,11 @@ bool read_whole_file(const char* path, std::string& bytes) {
     bytes.clear();
     const int fd = open_file(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    char block[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(fd, block, sizeof block);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            errno = err;
-            return false;
-        }
-        if (n == 0) break;
-        bytes.append(block, static_cast<std::size_t>(n));
-    }
+    const bool read = read_bounded(fd, std::numeric_limits<std::size_t>::max(), bytes);
+    const int err = errno;
     ::close(fd);
-    return true;
+    errno = err;
+    return read;
 }
 
 int open_file(const char* path, int flags, mode_t mode) {

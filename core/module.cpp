@@ -89,8 +89,9 @@ std::string check_elf(const std::string& path) {
 
 }  // namespace
 
-const void* open_module(const char* file, const char* entry, std::string& error) {
+const void* open_module(const char* file, const char* entry, JoinModule& join, std::string& error) {
     error.clear();
+    join = nullptr;
     const auto folders = module_folders();
     if (folders.empty())
         error = "the program's own folder cannot be known (/proc/self/exe), so no module is looked for";
@@ -126,6 +127,7 @@ const void* open_module(const char* file, const char* entry, std::string& error)
         const void* table = reinterpret_cast<Entry>(symbol)();
         if (table) {
             error.clear();
+            join = reinterpret_cast<JoinModule>(::dlsym(handle, (std::string(entry) + "_join").c_str()));
             return table;
         }
         error = path + ": " + entry + " gave no table";

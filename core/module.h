@@ -3,8 +3,11 @@
 // are needed, so that a run that does not need them loads none of the
 // libraries they bring (the window and its display and sound libraries).
 //
-// A module is karven-NAME.so with one exported function, extern "C",
-// taking nothing and returning a pointer to its table: a struct that opens
+// A module is karven-NAME.so with two exported functions, extern "C": the
+// entry, taking nothing and returning a pointer to its table, and the
+// entry's _join, taking the program's state of the file core (a module
+// holds a core of its own, and must keep the program's list of data
+// files: core/output_file.h). The table is a struct that opens
 // with KARVEN_MODULE_TABLE (its file, entry and interface version, and a
 // ModuleHeader as its first member), then the module's factory functions:
 //
@@ -14,8 +17,8 @@
 //         ...
 //     };
 //
-// and the module's one source file gives the entry, the factories in the
-// table's order:
+// and the module's one source file gives both functions, the factories in
+// the table's order:
 //
 //     KARVEN_MODULE_ENTRY(window, pc::sdl::WindowModule, &make_window_front_end, ...)
 //
@@ -28,7 +31,8 @@
 //
 // load_module<WindowModule>() looks for the file beside the executable,
 // then in ../<libdir>/karven/ from there (where it is installed), opens it
-// once and keeps it open to the end of the process. On failure it gives
+// once and keeps it open to the end of the process, and hands it the
+// program's state before it gives the table. On failure it gives
 // nullptr and a message naming the file and what the loader said. A file
 // that does not hold all that the loader would map of it (cut short) is
 // refused before it is mapped, naming the file and the reason. When the
@@ -68,18 +72,31 @@ constexpr ModuleHeader module_header() {
     static constexpr std::uint32_t kVersion = version_number;        \
     ::core::ModuleHeader header
 
-// The module's entry, karven_<name>_module, returning its constant table.
-#define KARVEN_MODULE_ENTRY(name, Table, ...)                                                 \
-    static_assert(std::string_view(Table::kEntry) == "karven_" #name "_module");              \
-    static_assert(offsetof(Table, header) == 0, "the header opens the table");                \
-    extern "C" __attribute__((visibility("default"))) const Table* karven_##name##_module() { \
-        static constexpr Table table{::core::module_header<Table>(), __VA_ARGS__};            \
-        return &table;                                                                        \
+// The module's entry, karven_<name>_module, returning its constant table;
+// and karven_<name>_module_join, by which the loader hands the module the
+// program's own state of the file core (the data files no output may take
+// the place of: core/output_file.h), since the module holds a copy of the
+// core of its own.
+#define KARVEN_MODULE_ENTRY(name, Table, ...)                                                                         \
+    static_assert(std::string_view(Table::kEntry) == "karven_" #name "_module");                                      \
+    static_assert(offsetof(Table, header) == 0, "the header opens the table");                                        \
+    extern "C" __attribute__((visibility("default"))) const Table* karven_##name##_module() {                         \
+        static constexpr Table table{::core::module_header<Table>(), __VA_ARGS__};                                    \
+        return &table;                                                                                                \
+    }                                                                                                                 \
+    extern "C"                                                                                                        \
+        __attribute__((visibility("default"))) void karven_##name##_module_join(::core::detail::GateState& program) { \
+        ::core::detail::join_gate_state(program);                                                                     \
     }
 
 namespace detail {
-// The table the module's entry returns, or nullptr and `error`.
-const void* open_module(const char* file, const char* entry, std::string& error);
+struct GateState;
+GateState& gate_state();
+void join_gate_state(GateState& program);
+using JoinModule = void (*)(GateState& program);
+// The table the module's entry returns, or nullptr and `error`; `join`,
+// the module's join function (nullptr in a module from another build).
+const void* open_module(const char* file, const char* entry, JoinModule& join, std::string& error);
 // Empty when `found` (the module's) is the header `wanted` (this side's),
 // else why the module cannot be used.
 std::string header_mismatch(const char* file, const ModuleHeader& found, const ModuleHeader& wanted);
@@ -87,10 +104,18 @@ std::string header_mismatch(const char* file, const ModuleHeader& found, const M
 
 template <class Table>
 const Table* load_module(std::string& error) {
-    const auto* table = static_cast<const Table*>(detail::open_module(Table::kFile, Table::kEntry, error));
+    detail::JoinModule join = nullptr;
+    const auto* table = static_cast<const Table*>(detail::open_module(Table::kFile, Table::kEntry, join, error));
     if (!table) return nullptr;
     error = detail::header_mismatch(Table::kFile, table->header, module_header<Table>());
-    return error.empty() ? table : nullptr;
+    if (!error.empty()) return nullptr;
+    if (!join) {
+        error = std::string("cannot load ") + Table::kFile + ": it has no " + Table::kEntry +
+                "_join; it is from another build";
+        return nullptr;
+    }
+    join(detail::gate_state());
+    return table;
 }
 
 }  // namespace core

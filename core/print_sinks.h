@@ -19,9 +19,10 @@ class PathJobSink final : public PrintJobSink {
 public:
     explicit PathJobSink(std::string path, std::chrono::milliseconds timeout = kPrintTimeout)
         : path_(std::move(path)), timeout_(timeout) {}
-    // Opened without blocking (a FIFO with no reader fails at once) and
-    // written in one piece where the target allows it. A file keeps nothing
-    // of a job that failed half way.
+    // Opened through the output gate (core/output_file.h: never a data
+    // file, appended to, a FIFO with no reader failing at once) and written
+    // in one piece where the target allows it. A file keeps nothing of a
+    // job that failed half way.
     bool deliver(std::string_view job, std::string& reason) override;
 
 private:
@@ -36,8 +37,10 @@ public:
     // The command runs once for the job, with the job on its standard
     // input, in a process group of its own (stopped whole when it overruns
     // the timeout); its exit status decides. What it writes to its standard
-    // output and error is kept: with the reason when the job failed, else
-    // said on standard error as the program's message.
+    // output and error is read as it comes, never held up, and its first
+    // 300 bytes kept (the rest dropped: a command that talks without end
+    // costs no memory): with the reason when the job failed, else said on
+    // standard error as the program's message.
     bool deliver(std::string_view job, std::string& reason) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "core/word_reader.h"
 
 #include "core/file_io.h"
+#include "core/input_file.h"
 
 #include <atomic>
 #include <cerrno>
@@ -82,7 +83,7 @@ WordReader::WordReader() = default;
 WordReader::~WordReader() { close(); }
 
 bool WordReader::open(const char* path) {
-    const int fd = open_file(path, O_RDONLY | O_CLOEXEC);
+    const int fd = open_regular_file(path);
     if (fd < 0) {
         close();
         return false;

@@ -58,7 +58,10 @@ public:
     WordReader& operator=(const WordReader&) = delete;
 
     // False when it cannot be opened for reading, or its first block cannot
-    // be read (a folder, a device error): errno says why.
+    // be read (a folder, a device error): errno says why. Opened through
+    // the input gate (core/input_file.h): never waited on, and anything but
+    // a regular file refused (core::kNotRegularFile), so that a FIFO never
+    // holds the program and a device never feeds it for ever.
     bool open(const char* path);
     // The same for an open descriptor, which the reader then owns, read
     // from its offset now (a byte order mark is passed over at offset 0).

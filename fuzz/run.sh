@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a fuzz build for a set time each, one after the
 # other, starting from its seed corpus (fuzz/corpus/<target>/, read only)
-# and the corpus it grew in earlier runs (BUILD/corpus/<target>/).
+# and the corpus it grew in earlier runs (BUILD/corpus/<target>/), with its
+# dictionary (fuzz/<target>.dict) where it has one.
 #
 #   fuzz/run.sh BUILD SECONDS
 #
@@ -35,7 +36,9 @@ for t in "${targets[@]}"; do
     mkdir -p "$build/corpus/$t" "$build/findings"
     log="$build/findings/$t.log"
     start=$(date +%s)
-    "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    dict=()
+    [ -f "$here/$t.dict" ] && dict=(-dict="$here/$t.dict")
+    "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "${dict[@]}" \
         -artifact_prefix="$build/findings/$t-" "$build/corpus/$t" "$here/corpus/$t" >"$log" 2>&1
     status=$?
     took=$(($(date +%s) - start))

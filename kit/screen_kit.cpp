@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/input_file.h"
 #include "platform/pc.h"
 
 namespace kit {
@@ -99,9 +100,13 @@ void open_text_screen() {
     pc::setbkcolor(5);
 }
 
-void fail_to_open_file(CloseGraphics close) {
+void fail_to_open_file(CloseGraphics close, const char* file, int error) {
     pc::printf("impossibilità di aprire il file\n");
-    std::fputs("karven: impossibilità di aprire il file\n", stderr);
+    if (file && error != 0)
+        std::fprintf(stderr, "karven: impossibilità di aprire il file (%s: %s)\n", file,
+                     core::error_text(error).c_str());
+    else
+        std::fputs("karven: impossibilità di aprire il file\n", stderr);
     if (close == CloseGraphics::Yes) pc::closegraph();
     pc::exit_program(1);
 }

@@ -46,8 +46,10 @@ void open_text_screen();
 // A data file cannot be opened: the message on the console (and on standard
 // error, so it is seen after the window has gone), graphics closed when
 // asked, and the program ends with status 1.
+// With the file and its errno, standard error also says why (a data file
+// that is a FIFO or a device is refused: core/input_file.h).
 enum class CloseGraphics { No, Yes };
-[[noreturn]] void fail_to_open_file(CloseGraphics close);
+[[noreturn]] void fail_to_open_file(CloseGraphics close, const char* file = nullptr, int error = 0);
 
 // tolower() of the old C library: only A-Z fold.
 inline int fold_lower(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }

@@ -1,4 +1,6 @@
 // The general archive (a): the whole of log3, five QSOs to a page.
+#include <cerrno>
+
 #include "log/qso_display.h"
 #include "records/qso_record.h"
 #include "log/station_log.h"
@@ -27,7 +29,7 @@ void arc() {
     draw_title_page();
     pc::getch();
     core::WordReader log;
-    if (!log.open(records::kLogFile)) kit::fail_to_open_file(kit::CloseGraphics::Yes);
+    if (!log.open(records::kLogFile)) kit::fail_to_open_file(kit::CloseGraphics::Yes, records::kLogFile, errno);
 
     // The end-of-file indicator is set by the read of the last record, so a
     // full last page is not followed by an empty one, and an empty log gives
@@ -47,7 +49,7 @@ void arc() {
         pc::cleardevice();
     }
     // A file that cannot be read to its end is a file that cannot be read.
-    if (log.failed()) kit::fail_to_open_file(kit::CloseGraphics::Yes);
+    if (log.failed()) kit::fail_to_open_file(kit::CloseGraphics::Yes, records::kLogFile, log.error());
     log.close();
     pc::cleardevice();
 }

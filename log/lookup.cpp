@@ -1,5 +1,7 @@
 // The two searches of the log, by station name (r) and by date (d): one
 // pass over log3, each record found shown and followed by a key press.
+#include <cerrno>
+
 #include "log/qso_display.h"
 #include "records/qso_record.h"
 #include "log/station_log.h"
@@ -27,7 +29,7 @@ constexpr Search kByDate{
 
 void search(const Search& how) {
     core::WordReader log;
-    if (!log.open(records::kLogFile)) kit::fail_to_open_file(kit::CloseGraphics::Yes);
+    if (!log.open(records::kLogFile)) kit::fail_to_open_file(kit::CloseGraphics::Yes, records::kLogFile, errno);
     kit::open_text_screen();
     pc::print("\n");
     pc::print(how.prompt);
@@ -44,7 +46,7 @@ void search(const Search& how) {
         kit::draw_frame();
     });
     // A file that cannot be read to its end is a file that cannot be read.
-    if (log.failed()) kit::fail_to_open_file(kit::CloseGraphics::Yes);
+    if (log.failed()) kit::fail_to_open_file(kit::CloseGraphics::Yes, records::kLogFile, log.error());
     log.close();
     pc::cleardevice();
 }

@@ -348,9 +348,11 @@ bool read_borders(const std::string& path, Coastlines& out, std::string& error) 
                 return false;
             }
             if (!bin) {
-                const auto found = std::find_if(out.bins.begin(), out.bins.end(), [&](const CoastBin& c) {
-                    return c.west == sw.lon && c.south == sw.lat && c.size == g.size;
-                });
+                // (clang before 16 takes no structured binding into a lambda)
+                const auto found =
+                    std::find_if(out.bins.begin(), out.bins.end(), [&sw, size = g.size](const CoastBin& c) {
+                        return c.west == sw.lon && c.south == sw.lat && c.size == size;
+                    });
                 if (found == out.bins.end()) {
                     out.bins.push_back(CoastBin{sw.lon, sw.lat, g.size, {}, {}, {}});
                     bin = &out.bins.back();

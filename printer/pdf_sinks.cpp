@@ -1,6 +1,5 @@
 #include "printer/pdf_sinks.h"
 
-#include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "core/file_io.h"
+#include "core/output_file.h"
 #include "core/print_sinks.h"
 #include "printer/print_pdf.h"
 
@@ -74,57 +73,27 @@ public:
         char stamp[32];
         std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.year % 10000, t.month % 100, t.day % 100,
                       t.hour % 100, t.minute % 100, t.second % 100);
-        // The job's own temporary file: a fresh name (O_EXCL), never one
-        // that another run or a planted link holds.
-        std::string temp = folder_ + "/." + stamp + "-XXXXXX.pdf.tmp";
-        if (!write_file(temp, pdf, reason)) return false;
-        // The next free number: an earlier run in the same second may have
-        // used this one.
+        // The next free number (an earlier run in the same second may have
+        // used this one), through the output gate: the page is written
+        // under a fresh name of its own, never one that another run or a
+        // planted link holds, synced, and given a name that is free, never
+        // one that is taken.
+        core::OutputFile::Options never_over;
+        never_over.replace = false;
         for (int tries = 0; tries < 10000; ++tries) {
             const std::string name = folder_ + "/" + stamp + "-" + std::to_string(++number_) + ".pdf";
-            if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
-                sync_folder();
-                return true;
+            core::OutputFile out;
+            if (out.open(name, reason, never_over)) {
+                out.write(pdf);
+                if (out.commit(reason)) return true;
             }
-            if (errno == EEXIST) continue;
-            if (errno == EINVAL || errno == ENOSYS) {  // the file system cannot refuse to replace
-                // A hard link is never made over a name that is there.
-                if (::link(temp.c_str(), name.c_str()) == 0) {
-                    ::unlink(temp.c_str());
-                    sync_folder();
-                    return true;
-                }
-                if (errno == EEXIST) continue;
-            }
-            reason = "cannot write " + name + ": " + errno_text();
-            ::unlink(temp.c_str());
-            return false;
+            if (errno != EEXIST) return false;
         }
         reason = "no free file name in " + folder_;
-        ::unlink(temp.c_str());
         return false;
     }
 
 private:
-    // `path` ends in XXXXXX and the suffix ".pdf.tmp": made a fresh name.
-    static bool write_file(std::string& path, std::string_view bytes, std::string& reason) {
-        const int fd = ::mkostemps(path.data(), 8, O_CLOEXEC);
-        if (fd < 0) {
-            reason = "cannot write in " + std::filesystem::path(path).parent_path().string() + ": " + errno_text();
-            return false;
-        }
-        ::fchmod(fd, 0644);
-        int err = core::write_all(fd, bytes);
-        if (err == 0 && ::fsync(fd) != 0) err = errno;
-        if (::close(fd) != 0 && err == 0) err = errno;
-        if (err != 0) {
-            reason = "cannot write " + path + ": " + errno_text(err);
-            ::unlink(path.c_str());
-            return false;
-        }
-        return true;
-    }
-
     // Why the folder cannot be made, when what the library says would
     // mislead: a link whose target is missing is "there" to mkdir.
     std::string folder_problem(const std::error_code& ec) const {
@@ -136,14 +105,6 @@ private:
                    (errno == ENOENT ? std::string("does not exist") : "cannot be reached: " + errno_text());
         }
         return ec.message();
-    }
-
-    void sync_folder() const {
-        const int fd = core::open_file(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::fsync(fd);
-            ::close(fd);
-        }
     }
 
     std::string folder_;

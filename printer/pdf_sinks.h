@@ -22,7 +22,7 @@ namespace printer {
 // Each job as FOLDER/YYYYMMDD-HHMMSS-N.pdf, the time from `now`, N counting
 // from 1 within the run (a name taken already moves on to the next N). The
 // file is written under a hidden temporary name, flushed to the disk and
-// renamed, so a viewer never sees half a file; the folder is created when
+// renamed (core/output_file.h), so a viewer never sees half a file; the folder is created when
 // missing. The temporary file is the job's own (a fresh random name made
 // with O_EXCL in the folder, so no link there is followed and no other run
 // shares it), and the final name is taken without replacing any file.

@@ -45,10 +45,11 @@ inline std::string output_name(const PrintPdfOptions& options) {
     return options.input == "-" ? "-" : options.input + ".pdf";
 }
 // Messages on standard error; 0, or 1 on any failure (no output file is
-// left behind then). An output that is the input is refused. A regular file
-// (or a new name) is written under a temporary name beside it and renamed
-// into place; a device or a FIFO is written in place, never replaced. The
-// caller refuses an output that is a data file (records/data_files.h).
+// left behind then). An output that is the input is refused. The input is
+// a stream (core/input_file.h); the output goes through the output gate
+// (core/output_file.h): never a data file, a regular file (or a new name)
+// written under a temporary name beside it and renamed into place, a
+// device or a FIFO written in place, never replaced.
 int run_print_pdf(const PrintPdfOptions& options);
 
 }  // namespace printer

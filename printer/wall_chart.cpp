@@ -9,6 +9,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+
+#include "core/output_file.h"
 
 #include "printer/wall_map.h"
 
@@ -119,37 +122,40 @@ bool ends_with(const std::string& s, const char* tail) {
 }  // namespace
 
 bool draw_wall_chart(const WallChart& chart, const std::string& path, std::string& error) {
-    const std::string part = path + ".part";
+    // Through the output gate: never a data file, a device or FIFO in
+    // place, a file that takes its name only when complete.
+    core::OutputFile out;
+    if (!out.open(path, error)) return false;
+    const cairo_write_func_t write = [](void* to, const unsigned char* data, unsigned int length) {
+        const bool ok =
+            static_cast<core::OutputFile*>(to)->write(std::string_view(reinterpret_cast<const char*>(data), length));
+        return ok ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+    };
     cairo_surface_t* surface = nullptr;
     const bool png = ends_with(path, ".png");
     if (png)
         surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(kPageWidth * kPngScale),
                                              static_cast<int>(kPageHeight * kPngScale));
     else if (ends_with(path, ".svg"))
-        surface = cairo_svg_surface_create(part.c_str(), kPageWidth, kPageHeight);
+        surface = cairo_svg_surface_create_for_stream(write, &out, kPageWidth, kPageHeight);
     else
-        surface = cairo_pdf_surface_create(part.c_str(), kPageWidth, kPageHeight);
+        surface = cairo_pdf_surface_create_for_stream(write, &out, kPageWidth, kPageHeight);
     cairo_t* cr = cairo_create(surface);
     if (png) cairo_scale(cr, kPngScale, kPngScale);
     draw_page(cr, chart);
     cairo_show_page(cr);
     cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
-    if (status == CAIRO_STATUS_SUCCESS && png) status = cairo_surface_write_to_png(surface, part.c_str());
+    if (status == CAIRO_STATUS_SUCCESS && png) status = cairo_surface_write_to_png_stream(surface, write, &out);
     cairo_surface_finish(surface);
     if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS) {
-        error = cairo_status_to_string(status);
-        std::remove(part.c_str());
+    // A write that failed is the reason, whatever cairo made of it.
+    if (out.flush() == 0 && status != CAIRO_STATUS_SUCCESS) {
+        error = "cannot write " + path + ": " + cairo_status_to_string(status);
         return false;
     }
-    if (std::rename(part.c_str(), path.c_str()) != 0) {
-        error = std::strerror(errno);
-        std::remove(part.c_str());
-        return false;
-    }
-    return true;
+    return out.commit(error);
 }
 
 }  // namespace printer

@@ -102,8 +102,10 @@ inline constexpr Rgb kOcean{0xe8, 0xf2, 0xfb};
 inline constexpr Rgb kLand{0xf1, 0xea, 0xd4};
 inline constexpr Rgb kLabelInk{0x26, 0x26, 0x26};
 
-// Writes the chart to `path`, as PDF, PNG or SVG by its ending. False with
-// the reason in `error` (no file is left behind then).
+// Writes the chart to `path`, as PDF, PNG or SVG by its ending, through
+// the output gate (core/output_file.h). False with the whole reason in
+// `error` ("cannot write PATH: ...", or the data file it is; no file is
+// left behind then).
 bool draw_wall_chart(const WallChart& chart, const std::string& path, std::string& error);
 
 }  // namespace printer

@@ -10,6 +10,7 @@
 #include "core/append_file.h"
 #include "core/ascii.h"
 #include "core/file_io.h"
+#include "core/input_file.h"
 #include "records/qso_record.h"
 
 namespace records {
@@ -299,7 +300,7 @@ void Confirmations::for_each(const std::function<void(std::string_view, const Qs
 
 ConfirmationsRead read_confirmations(const std::string& path, Confirmations& into) {
     ConfirmationsRead read;
-    const int fd = core::open_file(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = core::open_regular_file(path.c_str());
     if (fd < 0) {
         if (errno == ENOENT)
             read.absent = true;
@@ -307,12 +308,8 @@ ConfirmationsRead read_confirmations(const std::string& path, Confirmations& int
             read.error = errno;
         return read;
     }
-    struct stat st {};
     std::size_t line_number = 0;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        read.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    else if (!read_lines(fd, 0, into, read, line_number))
-        read.error = errno;
+    if (!read_lines(fd, 0, into, read, line_number)) read.error = errno;
     ::close(fd);
     return read;
 }

@@ -1,6 +1,6 @@
 #include "records/data_files.h"
 
-#include "core/file_io.h"
+#include "core/output_file.h"
 #include "records/card_record.h"
 #include "records/confirmations.h"
 #include "records/qso_record.h"
@@ -8,11 +8,15 @@
 
 namespace records {
 
-const char* data_file_at(const char* path) {
+void protect_data_files() {
     for (const char* data_file : {records::kLogFile, records::kPhoneBookFile, records::kSwlLogFile,
                                   records::kConfirmationsFile, records::kStationFile})
-        if (core::same_file(path, data_file)) return data_file;
-    return nullptr;
+        core::protect_data_file(data_file);
+}
+
+void protect_log(const std::string& log_path) {
+    core::protect_data_file(log_path);
+    core::protect_data_file(confirmations_path(log_path));
 }
 
 }  // namespace records

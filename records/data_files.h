@@ -1,14 +1,19 @@
 #pragma once
 // The program's data files (log3, telefon2, freq2 in the current folder,
-// and the confirmations qsl1 and the station file stazion1 beside them) as
-// one list, for the outputs that must never take the place of one: the
-// printer and its fallback, print-pdf's output.
+// and beside them the confirmations qsl1 and the station file stazion1)
+// as the file core's output gate knows them (core/output_file.h): no
+// output may take the place of one. The two the program rewrites are its
+// store's (records/confirmations.h, records/station_file.h), never an
+// output's.
+
+#include <string>
 
 namespace records {
 
-// The data file that `path` leads to (by its name, a symbolic link or a
-// hard link, whether the data file exists yet or not: core::same_file), or
-// nullptr.
-const char* data_file_at(const char* path);
+// Names them to the gate; the program does so at its start, before any
+// output is opened.
+void protect_data_files();
+// A tool's --log, and the confirmations file beside it.
+void protect_log(const std::string& log_path);
 
 }  // namespace records

@@ -1,20 +1,24 @@
 #include "records/data_store.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
+#include "core/append_file.h"
 #include "core/file_io.h"
 
 namespace records {
 
 namespace {
 
-constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 constexpr int kMostRenames = 1000;
+// How often a held lock whose holder /proc does not name is tried again at
+// once, a millisecond apart, before the wait is told of an unknown holder.
+constexpr int kUnnamedRetries = 20;
 
 bool same_inode(int a, int b) {
     struct stat sa {};
@@ -40,49 +44,6 @@ struct OnExit {
 template <class Done>
 OnExit(Done) -> OnExit<Done>;
 
-// The file a name leads to, its links followed (a rename over a link would
-// put a file in the link's place): the name itself when it leads nowhere.
-std::string final_name(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char real[PATH_MAX];
-    return ::realpath(path.c_str(), real) ? std::string(real) : path;
-}
-
-// `contents` in the place of the file `path` names: a new file beside it,
-// written, synced, given `mode`, renamed over the name, the folder synced.
-// False with errno; no new file is left behind then.
-bool replace_file(const std::string& path, std::string_view contents, mode_t mode) {
-    const std::string target = final_name(path);
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + (slash == 0));
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string part = (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + "." + base + ".XXXXXX";
-    const int fd = ::mkostemp(part.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool written = core::write_all(fd, contents) == 0 || (errno = EIO, false);
-    const int write_error = errno;
-    const bool ok = written && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    const int err = written ? errno : write_error;
-    if (::close(fd) != 0 || !ok) {
-        ::unlink(part.c_str());
-        errno = ok ? EIO : err;
-        return false;
-    }
-    if (::rename(part.c_str(), target.c_str()) != 0) {
-        const int rename_error = errno;
-        ::unlink(part.c_str());
-        errno = rename_error;
-        return false;
-    }
-    // The rename itself on the disk.
-    if (const int dir = core::open_file(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
-}
-
 }  // namespace
 
 bool DataStore::open() { return file_.is_open() || file_.open(path_.c_str()); }
@@ -95,7 +56,7 @@ void DataStore::close() {
 
 DataStore::Kind DataStore::examine(bool now) {
     close_fd(reader_);
-    reader_ = core::open_file(path_.c_str(), kReadFlags | (create_ && now ? O_CREAT : 0), 0666);
+    reader_ = core::open_data_file(path_.c_str(), create_ && now);
     if (reader_ < 0) return errno == ENOENT ? Kind::Absent : Kind::Failed;
     struct stat st {};
     if (::fstat(reader_, &st) != 0) return Kind::Failed;
@@ -104,7 +65,7 @@ DataStore::Kind DataStore::examine(bool now) {
 
 bool DataStore::reader_follows_name() {
     if (reader_ >= 0 && core::same_file(reader_, path_.c_str())) return true;
-    const int fd = core::open_file(path_.c_str(), kReadFlags | (create_ ? O_CREAT : 0), 0666);
+    const int fd = core::open_data_file(path_.c_str(), create_);
     if (fd < 0) return false;
     close_fd(reader_);
     reader_ = fd;
@@ -115,7 +76,7 @@ DataStore::Outcome DataStore::lock(const core::LockWait& wait) {
     if (locked_fd_ >= 0) return Outcome::Stored;
     // A name given to another file each time it is locked gives up at
     // last, as a write that failed.
-    for (int renamed = 0;;) {
+    for (int renamed = 0, unnamed = 0;;) {
         const bool appending = file_.is_open();
         if (appending ? !file_.follow_name() : !reader_follows_name()) return Outcome::Failed;
         const int fd = appending ? file_.descriptor() : reader_;
@@ -133,9 +94,20 @@ DataStore::Outcome DataStore::lock(const core::LockWait& wait) {
                 }
                 locked_fd_ = fd;
                 return Outcome::Stored;
-            case core::Lock::Held:
-                if (!wait || !wait(core::lock_holder(fd))) return Outcome::Stopped;
+            case core::Lock::Held: {
+                // A holder that is ending lets go of the lock a moment
+                // after /proc stops naming it: before saying "another
+                // program", try again a few times at once.
+                const std::optional<core::LockHolder> holder = core::lock_holder(fd);
+                if (!holder && unnamed < kUnnamedRetries) {
+                    ++unnamed;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    continue;
+                }
+                unnamed = 0;
+                if (!wait || !wait(holder)) return Outcome::Stopped;
                 continue;
+            }
             case core::Lock::Failed: return Outcome::Failed;
         }
     }
@@ -185,8 +157,8 @@ bool DataStore::see_locked(Locked& view) {
     if (reader_ < 0 || !same_inode(reader_, locked_fd_)) {
         close_fd(reader_);
         const std::string self = "/proc/self/fd/" + std::to_string(locked_fd_);
-        reader_ = core::open_file(self.c_str(), kReadFlags);
-        if (reader_ < 0) reader_ = core::open_file(path_.c_str(), kReadFlags);
+        reader_ = core::open_data_file(self.c_str(), false);
+        if (reader_ < 0) reader_ = core::open_data_file(path_.c_str(), false);
         if (reader_ < 0) return false;
     }
     struct stat st {};
@@ -218,7 +190,7 @@ DataStore::Outcome DataStore::rewrite(const Rewrite& compose, const core::LockWa
     if (!see_locked(view) || !compose(view, contents)) return Outcome::Failed;
     struct stat st {};
     if (::fstat(view.fd, &st) != 0) return Outcome::Failed;
-    return replace_file(path_, contents, st.st_mode & 07777) ? Outcome::Stored : Outcome::Failed;
+    return core::replace_data_file(path_, contents, st.st_mode & 07777) ? Outcome::Stored : Outcome::Failed;
 }
 
 }  // namespace records

@@ -7,6 +7,7 @@
 
 #include "core/ascii.h"
 #include "core/file_io.h"
+#include "core/input_file.h"
 
 namespace records {
 
@@ -100,20 +101,18 @@ std::vector<std::pair<std::string, std::string>> StationFile::settings() const {
 
 StationRead read_station(const std::string& path) {
     StationRead read;
-    std::string bytes;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        read.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;  // a FIFO is never waited on
-        return read;
-    }
-    if (!core::read_whole_file(path.c_str(), bytes)) {
+    const int fd = core::open_regular_file(path.c_str());
+    if (fd < 0) {
         if (errno == ENOENT)
             read.absent = true;
         else
             read.error = errno;
         return read;
     }
-    read.file = StationFile::parse(bytes, &read.problems);
+    std::string bytes;
+    if (!core::read_bounded(fd, kLargestStationFile, bytes)) read.error = errno;
+    ::close(fd);
+    if (read.error == 0) read.file = StationFile::parse(bytes, &read.problems);
     return read;
 }
 

@@ -21,6 +21,7 @@
 // were (each ended CR LF). Nothing but `karven station` writes it.
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,8 @@
 namespace records {
 
 inline constexpr const char* kStationFile = "stazion1";
+// A station file is a few lines; a larger one is refused (EFBIG).
+inline constexpr std::size_t kLargestStationFile = 64 * 1024;
 
 struct StationSetting {
     const char* name;  // in the file, and --NAME on the command line
@@ -70,7 +73,7 @@ private:
 
 struct StationRead {
     bool absent = false;  // no station file: nothing set
-    int error = 0;        // it could not be read (its errno)
+    int error = 0;        // it could not be read (its errno; core::kNotRegularFile for a FIFO, a device)
     StationFile file;
     std::vector<std::string> problems;
 };

@@ -268,14 +268,24 @@ void Rig::failed(const char* what, int code) {
 }
 
 void Rig::failed(const char* what, const std::string& reason) {
-    std::string line = "karven: rig " + label_ + ": " + what + ": " + reason;
-    if (!g_last_diagnostic.empty()) line += " (" + g_last_diagnostic + ")";
+    std::string why = "rig " + label_ + ": " + what + ": " + reason;
+    if (!g_last_diagnostic.empty()) why += " (" + g_last_diagnostic + ")";
     // A connection that failed once may hold a late answer: the next
     // request starts anew.
     handle_.reset();
+    fail(std::move(why));
+}
+
+void Rig::fail(std::string why) {
+    failure_ = std::move(why);
     if (failing_) return;
     failing_ = true;
-    report_(line);
+    report_("karven: " + failure_);
+}
+
+void Rig::answered() {
+    failing_ = false;
+    failure_.clear();
 }
 
 bool Rig::ensure_open() {
@@ -289,20 +299,13 @@ bool Rig::ensure_open() {
     if (ok && settings_.speed > 0) ok = set_conf(r, "serial_speed", std::to_string(settings_.speed));
     if (ok) ok = set_conf(r, "timeout", std::to_string(kTimeoutMs)) && set_conf(r, "retry", "0");
     if (!ok) {
-        if (!failing_) {
-            failing_ = true;
-            report_("karven: rig " + label_ + ": hamlib's model " + std::to_string(settings_.model) +
-                    " does not take these settings");
-        }
+        fail("rig " + label_ + ": hamlib's model " + std::to_string(settings_.model) + " does not take these settings");
         return false;
     }
     int held = -1;
     if (settings_.model == kNetRigctlModel) {
         if (const std::string reason = reach(settings_.port, held); !reason.empty()) {
-            if (!failing_) {
-                failing_ = true;
-                report_("karven: rig " + label_ + ": cannot reach the rig server: " + reason);
-            }
+            fail("rig " + label_ + ": cannot reach the rig server: " + reason);
             return false;
         }
     }
@@ -344,7 +347,7 @@ std::optional<double> Rig::frequency_hz() {
         failed("no frequency", std::string("it answered ") + said + " Hz, outside 1 kHz to 300 GHz");
         return std::nullopt;
     }
-    failing_ = false;
+    answered();
     return hz;
 }
 
@@ -361,7 +364,7 @@ std::optional<std::string> Rig::mode() {
         failed("no mode", code != RIG_OK ? code : -RIG_EPROTO);
         return std::nullopt;
     }
-    failing_ = false;
+    answered();
     return std::string(name);
 }
 

@@ -7,7 +7,8 @@
 // and the next request opens it again. A failure is reported in one line
 // (the port and hamlib's reason) once per episode: the first request that
 // fails after a working one, or after the start, reports; the next ones stay
-// quiet until the rig has answered again.
+// quiet until the rig has answered again. failure() says why for every
+// request that failed, until one is answered.
 //
 // Nothing here includes hamlib in its header. The program reaches it only
 // through the module karven-rig.so (rig/rig_module.h), as a Transceiver.
@@ -52,6 +53,7 @@ public:
     std::optional<double> frequency_hz() override;
     std::optional<std::string> mode() override;
     const std::string& label() const override { return label_; }
+    const std::string& failure() const override { return failure_; }
 
 private:
     struct Handle;
@@ -62,6 +64,10 @@ private:
     int exchange(std::chrono::milliseconds limit, Call&& call);
     void failed(const char* what, int code);
     void failed(const char* what, const std::string& reason);
+    // The request failed: failure_ says why, the report once an episode.
+    void fail(std::string why);
+    // It was answered: the episode is over.
+    void answered();
 
     Settings settings_;
     Reporter report_;
@@ -70,6 +76,7 @@ private:
     std::unique_ptr<Peer> server_;    // the rig server's address, once reached
     std::unique_ptr<Watchdog> watchdog_;
     bool failing_ = false;  // an episode of failures is going on (reported)
+    std::string failure_;   // of the last request, "" when it was answered
 };
 
 }  // namespace radio

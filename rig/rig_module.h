@@ -14,7 +14,7 @@ namespace radio {
 
 struct RigModule {
     // Raise the version whenever a member below, or a type it takes, changes.
-    KARVEN_MODULE_TABLE(rig, 2);
+    KARVEN_MODULE_TABLE(rig, 3);
     // Every model hamlib knows, by number.
     std::vector<Model> (*models)();
     bool (*model_known)(int number);

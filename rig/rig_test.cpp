@@ -68,18 +68,24 @@ TEST(Rig, FailuresAreReportedOncePerEpisodeAndTheNextRequestReconnects) {
     ASSERT_EQ(reports.lines.size(), 1u);
     EXPECT_NE(reports.lines[0].find("rig " + server.address() + ": "), std::string::npos) << reports.lines[0];
     EXPECT_NE(reports.lines[0].find("Connection refused"), std::string::npos) << reports.lines[0];
+    // Each request that fails says why, the report's line without the
+    // program's name.
+    EXPECT_EQ("karven: " + r.failure(), reports.lines[0]);
 
     server.start();
     ASSERT_TRUE(server.set("21074000", "USB"));
     EXPECT_EQ(r.frequency_hz(), 21074000.0);
+    EXPECT_EQ(r.failure(), "");
 
     // A server that stops answering (connected, silent) times out; one
     // that answers again is used again.
     server.pause();
     EXPECT_EQ(r.frequency_hz(), std::nullopt);
     EXPECT_EQ(r.mode(), std::nullopt);
+    EXPECT_NE(r.failure().find("timed out"), std::string::npos) << r.failure();
     server.resume();
     EXPECT_EQ(r.mode(), "USB");
+    EXPECT_EQ(r.failure(), "");
     // A server that is gone: a new episode, a new report.
     server.stop();
     EXPECT_EQ(r.frequency_hz(), std::nullopt);

@@ -41,6 +41,9 @@ public:
     // PKTUSB...
     virtual std::optional<std::string> mode() = 0;
     virtual const std::string& label() const = 0;
+    // Why the last request gave nothing ("rig 127.0.0.1:4532: cannot reach
+    // the rig server: Connection refused"); "" when it was answered.
+    virtual const std::string& failure() const = 0;
 };
 
 }  // namespace radio

@@ -20,11 +20,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "core/output_file.h"
 #include "kit/screen_kit.h"
 #include "platform/frame.h"
 #include "platform/front_end.h"
@@ -253,10 +253,9 @@ std::string svg(const Logo& lettered, const Logo& bare, const Square& sq) {
 }
 
 bool write_text(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-    f.close();
-    return !f.fail();
+    core::OutputFile out;
+    std::string reason;
+    return out.open(path.string(), reason) && out.write(text) && out.commit(reason);
 }
 
 }  // namespace

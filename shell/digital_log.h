@@ -4,18 +4,26 @@
 // has a thread of its own, started before the front end and the key script
 // and stopped when the program ends; the screens are not touched, as the
 // log is only appended to and each screen reads it afresh. What it meets
-// goes to standard error, as the rig's faults do (cli::ListenerVoice).
+// goes to standard error, as the rig's faults do (cli::ListenerVoice); each
+// QSO stored is said, while a front end shows the program, in its title
+// for a few seconds (pc::Notice::Qso: "QSO stored: K1ABC 20m").
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
 #include "cli/wsjtx_log.h"
+#include "platform/front_end.h"
 #include "wsjtx/listener.h"
 
 namespace shell {
 
-class DigitalLog {
+// The notice of a QSO stored, from its line in the log: its call (or name)
+// and the band of its frequency.
+std::string stored_notice(std::string_view line);
+
+class DigitalLog final : private wsjtx::ListenerEvents {
 public:
     DigitalLog() = default;
     ~DigitalLog();  // finish(0), when not finished
@@ -34,7 +42,31 @@ public:
     // 1; any other is kept.
     int finish(int status);
 
+    // The front end the QSOs stored are said on, from the listener's
+    // thread, while one lives.
+    class ShownOn {
+    public:
+        ShownOn(DigitalLog* log, pc::FrontEnd& front_end);
+        ~ShownOn();
+        ShownOn(const ShownOn&) = delete;
+        ShownOn& operator=(const ShownOn&) = delete;
+
+    private:
+        DigitalLog* log_;
+    };
+
 private:
+    // What the listener meets: told by voice_, and a QSO stored said on the
+    // front end too.
+    void fault(std::string_view from, const std::string& what) override { voice_->fault(from, what); }
+    void stored(std::string_view line) override;
+    void already_there(std::string_view line) override { voice_->already_there(line); }
+    void waiting_for_log(const std::optional<core::LockHolder>& holder) override { voice_->waiting_for_log(holder); }
+    void write_failed(int error) override { voice_->write_failed(error); }
+    void written_again(std::size_t kept) override { voice_->written_again(kept); }
+
+    std::mutex front_end_mutex_;
+    pc::FrontEnd* front_end_ = nullptr;
     wsjtx::StatusBoard status_;
     std::unique_ptr<cli::ListenerVoice> voice_;
     std::unique_ptr<wsjtx::Listener> listener_;

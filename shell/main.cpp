@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "cli/subcommands.h"
+#include "records/data_files.h"
 #include "records/qso_record.h"
 #include "shell/data_folder.h"
 #include "shell/digital_log.h"
@@ -82,6 +83,9 @@ int main(int argc, char** argv) {
     // A write past the file-size limit (ulimit -f) fails with EFBIG and is
     // reported like any failed write, instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Before any output is opened: none may take a data file's place (the
+    // names of the current folder, whichever --data makes it).
+    records::protect_data_files();
     // karven --data[=DIR] SUBCOMMAND ...: the subcommand in that folder.
     if (argc >= 3 && cli::is_subcommand(argv[2])) {
         const shell::ParseResult data = shell::parse_options(2, argv);
@@ -117,6 +121,7 @@ int main(int argc, char** argv) {
     if (options.wsjtx) {
         if (const int status = digital_log.start(*options.wsjtx, records::kLogFile)) return status;
         options.wsjtx_status = digital_log.status();
+        options.digital_log = &digital_log;
     }
     // What the listener could not write makes the end a failure.
     if (options.terminal) return digital_log.finish(run_in_terminal(options));

@@ -9,6 +9,8 @@
 
 namespace shell {
 
+class DigitalLog;
+
 struct Options {
     bool headless = false;
     std::string keys_file;     // headless: key script; empty: standard input
@@ -34,8 +36,10 @@ struct Options {
     // --wsjtx [HOST:]PORT: the digital-mode programs' QSOs into the log.
     std::optional<wsjtx::Endpoint> wsjtx;
     // Set while its listener runs (not from the command line): the last
-    // Status it heard, for empty answers when there is no rig.
+    // Status it heard, for empty answers when there is no rig, and the
+    // listener, which says each QSO stored on the front end.
     const wsjtx::StatusBoard* wsjtx_status = nullptr;
+    DigitalLog* digital_log = nullptr;
     // --terminal[=MODE]: the terminal front end; MODE auto, sixel, kitty or text
     bool terminal = false;
     std::string terminal_mode = "auto";

@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "core/module.h"
+#include "core/output_file.h"
 #include "core/print_sinks.h"
 #include "platform/printer.h"
 #include "printer/pdf_module.h"
-#include "records/data_files.h"
 
 namespace shell {
 
@@ -54,8 +54,8 @@ std::shared_ptr<core::PrintJobSink> make_print_job_sink(const std::string& targe
         error = "the printer target " + target + " names no folder";
         return nullptr;
     }
-    if (const char* data_file = records::data_file_at(path.c_str())) {
-        error = "the printer target " + target + " is the data file " + data_file +
+    if (const auto data_file = core::data_file_at(path.c_str())) {
+        error = "the printer target " + target + " is the data file " + *data_file +
                 (pdf ? "; a folder of PDF pages cannot take its place" : "; printing would put control bytes into it");
         return nullptr;
     }
@@ -68,13 +68,13 @@ std::shared_ptr<core::PrintJobSink> make_print_job_sink(const std::string& targe
 
 std::string printer_fallback(std::string& notice) {
     notice.clear();
-    const char* data_file = records::data_file_at(pc::kPrinterFallback);
+    const auto data_file = core::data_file_at(pc::kPrinterFallback);
     if (!data_file) return pc::kPrinterFallback;
     for (int n = 1;; ++n) {
         const std::string name = std::string(pc::kPrinterFallback) + "." + std::to_string(n);
         struct stat st {};
-        if (::lstat(name.c_str(), &st) != 0 && errno == ENOENT && !records::data_file_at(name.c_str())) {
-            notice = std::string(pc::kPrinterFallback) + " is the data file " + data_file +
+        if (::lstat(name.c_str(), &st) != 0 && errno == ENOENT && !core::data_file_at(name.c_str())) {
+            notice = std::string(pc::kPrinterFallback) + " is the data file " + *data_file +
                      "; jobs the printer cannot take are kept in " + name;
             return name;
         }

@@ -10,11 +10,13 @@
 
 #include "platform/headless/headless_front_end.h"
 #include "platform/machine.h"
+#include "core/input_file.h"
 #include "core/module.h"
 #include "platform/sdl/window_module.h"
 #include "platform/headless/screen_recorder.h"
 #include "rig/rig_module.h"
 #include "shell/data_folder.h"
+#include "shell/digital_log.h"
 #include "shell/karven.h"
 #include "shell/station_answers.h"
 #include "shell/printer_target.h"
@@ -36,26 +38,26 @@ std::string prepare_screens_dir(const std::string& dir) {
     return {};
 }
 
-// The whole key script, or false (and the reason in `why`).
+// Far more keys than any session presses; a script that goes on (a
+// device, /dev/zero) is refused there instead of filling the memory.
+constexpr std::size_t kMaxKeyScript = std::size_t{16} << 20;
+
+// The whole key script, or false (and the reason in `why`). A stream: a
+// FIFO is waited for as any reader of one waits (its writer may come
+// later), standard input when none is named.
 bool read_key_script(const std::string& path, std::string& text, std::string& why) {
-    std::FILE* in = path.empty() || path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-    if (!in) {
-        why = std::strerror(errno);
-        return false;
-    }
-    char block[65536];
-    std::size_t n;
-    errno = 0;
-    while ((n = std::fread(block, 1, sizeof block, in)) > 0) text.append(block, n);
-    const bool ok = !std::ferror(in);
-    if (!ok) why = std::strerror(errno != 0 ? errno : EIO);
-    if (in != stdin) std::fclose(in);
+    const int fd = core::open_stream(path.empty() ? "-" : path.c_str());
+    const bool ok = fd >= 0 && core::read_bounded(fd, kMaxKeyScript, text);
+    const int err = errno;
+    if (fd >= 0) ::close(fd);
+    if (!ok) why = err == EFBIG ? "it is longer than 16 MiB" : core::error_text(err);
     return ok;
 }
 
 }  // namespace
 
 int run_program(pc::FrontEnd& front_end, const Options& options, pc::PrintDelivery print_delivery) {
+    const DigitalLog::ShownOn qsos_shown(options.digital_log, front_end);
     if (!options.screens_dir.empty()) {
         if (const std::string why = prepare_screens_dir(options.screens_dir); !why.empty()) {
             std::fprintf(stderr, "karven: cannot write screens to %s: %s\n", options.screens_dir.c_str(), why.c_str());

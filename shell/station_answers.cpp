@@ -30,24 +30,32 @@ std::optional<std::string> digital_answer(const wsjtx::StatusBoard& board, bool 
     return word;
 }
 
+constexpr const char* kNoStatus = "no status heard from WSJT-X, JTDX or JS8Call yet";
+
 }  // namespace
+
+std::optional<std::string> StationAnswers::told(std::optional<std::string> answer, const std::string& why) {
+    machine_.notice(pc::Notice::Answer, answer ? std::string() : why);
+    return answer;
+}
 
 std::optional<std::string> StationAnswers::answer(station_log::QsoPrompt prompt) {
     using station_log::QsoPrompt;
     char text[64];
     switch (prompt) {
         case QsoPrompt::Frequency:
-            if (!rig_ && digital_) return digital_answer(*digital_, true);
+            if (!rig_ && digital_) return told(digital_answer(*digital_, true), kNoStatus);
             if (!rig_) return std::nullopt;
             if (const auto hz = rig_->frequency_hz()) {
                 std::snprintf(text, sizeof text, "%.6f", *hz / 1e6);
-                return std::string(text);
+                return told(std::string(text), "");
             }
-            return std::nullopt;
+            return told(std::nullopt, rig_->failure());
         case QsoPrompt::Mode:
-            if (!rig_ && digital_) return digital_answer(*digital_, false);
+            if (!rig_ && digital_) return told(digital_answer(*digital_, false), kNoStatus);
             if (!rig_) return std::nullopt;
-            return rig_->mode();
+            if (std::optional<std::string> mode = rig_->mode()) return told(std::move(mode), "");
+            return told(std::nullopt, rig_->failure());
         case QsoPrompt::Date:
         case QsoPrompt::Time: {
             if (!fill_time_) return std::nullopt;

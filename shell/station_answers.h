@@ -4,7 +4,10 @@
 // decimals) and mode, or without a rig those of the digital-mode program's
 // last Status (its dial frequency plus the Tx audio offset); with
 // --fill-time, at "Data QSO:" and "Ora QSO:" the date (dd/mm/yy) and time
-// (hh:mm) of the program's clock in UTC. None of these: no answer.
+// (hh:mm) of the program's clock in UTC. None of these: no answer. An empty
+// frequency or mode answer that takes nothing says why in the title's
+// notice (pc::Notice::Answer: the rig's failure, or no status heard yet),
+// withdrawn at the next that takes one.
 //
 // A QSO whose QSL report was printed is kept as a paper QSL sent, on the
 // day of the program's clock (UTC), in the log's confirmations (qsl1,
@@ -25,7 +28,7 @@ namespace shell {
 class StationAnswers final : public station_log::AnswerSource {
 public:
     // `rig` and `digital` may be null (none); all must outlive this.
-    StationAnswers(const pc::Machine& machine, radio::Transceiver* rig, bool fill_time,
+    StationAnswers(pc::Machine& machine, radio::Transceiver* rig, bool fill_time,
                    const wsjtx::StatusBoard* digital = nullptr)
         : machine_(machine), rig_(rig), fill_time_(fill_time), digital_(digital) {}
 
@@ -33,7 +36,10 @@ public:
     void qsl_printed(const records::qso_record& rec) override;
 
 private:
-    const pc::Machine& machine_;
+    // The answer, and the notice that says why when there is none.
+    std::optional<std::string> told(std::optional<std::string> answer, const std::string& why);
+
+    pc::Machine& machine_;
     radio::Transceiver* rig_;
     bool fill_time_;
     const wsjtx::StatusBoard* digital_;

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The include rule between the layers, and its check.
+"""The include rule between the layers, the write rule, and their check.
 
     tools/check_layers.py ROOT                     the tree's violations
     tools/check_layers.py --expect LIST ROOT       the violations must be LIST
@@ -16,6 +16,9 @@ A system header is followed through the project's own headers: one that a
 file reaches through a header it includes counts as included there, and is
 said where it crosses into a layer that may not have it (the first header
 of another layer on the way, or a module's table), once.
+
+The write rule (below LAYERS): outside core/, no product file opens a file
+for writing but through the gate, core/output_file.h.
 """
 
 import os
@@ -86,6 +89,7 @@ SYSTEM_HEADERS = {
     "hamlib/": ["rig"],
     "png.h": ["platform/headless"],
     "zlib.h": ["platform/terminal", "tools"],
+    "nlohmann/": ["wsjtx"],
 }
 MODULE_TABLE = re.compile(r"_module\.h$")
 
@@ -203,6 +207,116 @@ def violations(root):
     return found
 
 
+# ---- The write rule -------------------------------------------------------
+# Every output file goes through the file core's gate (core/output_file.h),
+# and the data files through core::AppendFile: outside core/ no product code
+# opens a file for writing, makes one or gives one a name by any other way.
+# Tests, benchmarks, fuzz targets and the build's own tools are no product.
+WRITE_GATE = "core/output_file.h"
+WRITERS_ALLOWED = {CORE, "tests", "bench", "fuzz", "tools"}
+WRITE_FLAG = re.compile(r"\bO_(WRONLY|RDWR|CREAT|TRUNC|APPEND|TMPFILE)\b")
+WRITE_STREAM = re.compile(r"\b(w?ofstream|w?fstream|basic_o?fstream|w?filebuf|basic_filebuf)\b")
+# Calls that make, fill or name a file by themselves (not as a member of
+# some object: obj.rename() is no file's).
+WRITE_CALL = re.compile(
+    r"(?<![\w.>])(?:::)?(?:std::)?(?:filesystem::|fs::)?"
+    r"(creat|mkstemps?|mkostemps?|tmpfile|tmpnam|rename|renameat2?|link|linkat|symlink|symlinkat|copy_file|"
+    r"create_symlink|create_hard_link|resize_file|truncate|"
+    r"cairo_(?:pdf|svg|ps)_surface_create|cairo_surface_write_to_png|png_image_write_to_file|"
+    r"SDL_RWFromFile|SDL_SaveBMP)\s*\(")
+FOPEN = re.compile(r"(?<![\w.>])(?:::)?(?:std::)?(fopen|fopen64|freopen)\s*\(")
+READ_MODE = re.compile(r'^"[rbemc]*"$')
+
+
+def code_only(text):
+    """The text with its comments blanked and its string and character
+    literals kept (each as one token on its line); line breaks stay."""
+    out = []
+    i, n = 0, len(text)
+    while i < n:
+        c = text[i]
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            i = n if j < 0 else j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            out.append("\n" * text.count("\n", i, j))
+            i = j
+        elif c in "\"'":
+            j = i + 1
+            while j < n and text[j] != c and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            out.append(text[i:j + 1])
+            i = j + 1
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+def call_arguments(code, start):
+    """The arguments of the call whose "(" is at `start`, split at the top
+    level's commas."""
+    depth, args, current = 0, [], []
+    for c in code[start:]:
+        if c in "([{":
+            depth += 1
+            if depth == 1:
+                continue
+        elif c in ")]}":
+            depth -= 1
+            if depth == 0:
+                args.append("".join(current).strip())
+                return args
+        elif c == "," and depth == 1:
+            args.append("".join(current).strip())
+            current = []
+            continue
+        current.append(c)
+    return args
+
+
+def strings_blanked(line):
+    """The line with what its literals hold blanked, each where it was."""
+    return re.sub(r'"(?:\\.|[^"\\])*"', lambda m: '"' + " " * (len(m.group(0)) - 2) + '"', line)
+
+
+def file_writes(path, text):
+    """Where the file opens a file for writing other than through the gate."""
+    code = code_only(text)
+    found = []
+    line_start = 0
+    for number, line in enumerate(code.split("\n"), 1):
+        start, line_start = line_start, line_start + len(line) + 1
+        if INCLUDE.match(line):
+            continue
+        bare = strings_blanked(line)
+        what = None
+        m = FOPEN.search(bare)
+        if m:
+            args = call_arguments(code, start + m.end() - 1)
+            mode = args[1] if len(args) > 1 else ""
+            if not READ_MODE.match(mode):
+                what = f"{m.group(1)} {mode or 'with no mode'}"
+        for pattern in (WRITE_FLAG, WRITE_STREAM, WRITE_CALL):
+            if what is None and (m := pattern.search(bare)):
+                what = m.group(1) if pattern is WRITE_CALL else m.group(0)
+        if what:
+            found.append(f"{path}:{number}: opens a file for writing ({what}); outputs go through {WRITE_GATE}")
+    return found
+
+
+def writes(root):
+    found = []
+    for path in source_files(root):
+        if layer_of(path) in WRITERS_ALLOWED or layer_of(path) is None:
+            continue
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+            found += file_writes(path, f.read())
+    return found
+
+
 def main(argv):
     expect = None
     if len(argv) == 4 and argv[1] == "--expect":
@@ -212,7 +326,7 @@ def main(argv):
     else:
         print(__doc__.strip(), file=sys.stderr)
         return 2
-    found = violations(root)
+    found = violations(root) + writes(root)
     if expect is not None:
         with open(expect, encoding="utf-8") as f:
             wanted = [line.rstrip("\n") for line in f if line.strip() and not line.startswith("#")]

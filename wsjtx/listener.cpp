@@ -15,17 +15,17 @@
 #include <array>
 #include <memory>
 
+#include "core/input_file.h"
+
 namespace wsjtx {
 
 namespace {
 
-// The kinds of fault beyond the datagram's own (FaultKind).
-constexpr std::size_t kNotAdif = kFaultKinds;      // message 12 with no readable record
-constexpr std::size_t kNotQso = kFaultKinds + 1;   // a record that is no whole QSO
-constexpr std::size_t kBadDial = kFaultKinds + 2;  // a Status with a dial frequency no rig has
-constexpr std::size_t kAllFaults = kFaultKinds + 3;
+// The kinds of fault: the datagram's own (BrokenKind), then a record that
+// is no whole QSO.
+constexpr std::size_t kNotQso = kBrokenKinds;
+constexpr std::size_t kAllFaults = kBrokenKinds + 1;
 
-constexpr unsigned kFrom5 = 1, kFrom12 = 2;
 constexpr std::size_t kRecentQsos = 256;
 // Datagrams taken in one batch, each up to the largest a UDP datagram is.
 constexpr std::size_t kBatch = 64;
@@ -76,9 +76,12 @@ std::optional<Endpoint> parse_endpoint(std::string_view text, std::string& error
     return e;
 }
 
-void StatusBoard::set(const Status& status) {
+void StatusBoard::set(const Dial& dial) {
     const std::lock_guard lock(mutex_);
-    last_ = Dial{status.dial_hz + status.tx_df, status.mode};
+    if (dial.hz == 0)
+        last_.reset();
+    else
+        last_ = dial;
 }
 
 void StatusBoard::clear() {
@@ -107,11 +110,11 @@ std::string Listener::open_log() {
         case adif::LogStore::Opened::Yes:
         case adif::LogStore::Opened::Absent: break;
         case adif::LogStore::Opened::NotRegular: return options_.log_path + " is not a regular file";
-        case adif::LogStore::Opened::Failed: return "cannot read " + options_.log_path + ": " + std::strerror(errno);
+        case adif::LogStore::Opened::Failed: return "cannot read " + options_.log_path + ": " + core::error_text(errno);
     }
     // Read as it is, so that a log another program holds now costs the
     // listener nothing until it has QSOs to store.
-    if (!log_.load_now()) return "cannot read " + options_.log_path + ": " + std::strerror(errno);
+    if (!log_.load_now()) return "cannot read " + options_.log_path + ": " + core::error_text(errno);
     return {};
 }
 
@@ -187,8 +190,9 @@ void Listener::report(std::size_t kind, std::string_view from, const std::string
     if (new_episode && options_.events) options_.events->fault(from, what);
 }
 
-void Listener::take_qso(const adif::Record& record, unsigned message_bit, std::string_view from,
+void Listener::take_qso(const adif::Record& record, Source source, std::string_view from,
                         std::vector<adif::QsoToStore>& batch) {
+    const auto message_bit = static_cast<unsigned>(source);
     std::variant<adif::QsoToStore, std::string> prepared = adif::prepare_live_qso(record);
     if (const std::string* why = std::get_if<std::string>(&prepared)) {
         ++counts_.broken;
@@ -234,21 +238,6 @@ void Listener::tell_station(const adif::Record& record) {
                                    grid ? std::string_view(grid->value) : std::string_view());
 }
 
-void Listener::take_status(const Status& status, std::string_view from) {
-    // What no rig tunes to is a garbled datagram, as the rig's answers are:
-    // the entry is not filled from it, nor from an older one. (A dial of 0,
-    // which the programs send while they know of no rig, is theirs.)
-    if (status.dial_hz > kHighestDialHz || status.dial_hz + status.tx_df > kHighestDialHz) {
-        ++counts_.broken;
-        if (options_.status) options_.status->clear();
-        report(kBadDial, from,
-               "a Status whose dial frequency (" + std::to_string(status.dial_hz) + " Hz) is past 300 GHz");
-        return;
-    }
-    ++counts_.other;
-    if (options_.status) options_.status->set(status);
-}
-
 void Listener::write_batch(std::vector<adif::QsoToStore>& batch) {
     const std::size_t waiting = unwritten_.size();
     for (adif::QsoToStore& q : batch) unwritten_.push_back(std::move(q));
@@ -284,34 +273,21 @@ void Listener::take(std::span<const std::span<const std::uint8_t>> datagrams, st
     std::vector<adif::QsoToStore> batch;
     for (const std::span<const std::uint8_t> datagram : datagrams) {
         ++counts_.datagrams;
-        Message message = parse(datagram);
-        if (const wsjtx::Fault* f = std::get_if<wsjtx::Fault>(&message)) {
+        const Decoded decoded = decode(datagram);
+        if (const Broken* b = std::get_if<Broken>(&decoded)) {
             ++counts_.broken;
-            report(static_cast<std::size_t>(f->kind), from,
-                   std::string("a datagram ") + fault_text(f->kind) + " (byte " + std::to_string(f->offset) + ")");
-        } else if (const QsoLogged* q = std::get_if<QsoLogged>(&message)) {
-            take_qso(to_record(*q), kFrom5, from, batch);
-        } else if (const LoggedAdif* a = std::get_if<LoggedAdif>(&message)) {
-            adif::Reader reader(a->adif);
-            adif::Record record;
-            adif::RecordError error;
-            bool any = false;
-            for (adif::Reader::Next next; (next = reader.next(record, error)) != adif::Reader::Next::End;) {
-                if (next == adif::Reader::Next::Error) {
-                    report(kNotAdif, from, "ADIF text that cannot be read: " + error.message);
-                    continue;
-                }
-                any = true;
-                take_qso(record, kFrom12, from, batch);
-            }
-            if (!any) {
-                ++counts_.broken;
-                report(kNotAdif, from, "ADIF text with no QSO record");
-            }
-        } else if (const Status* st = std::get_if<Status>(&message)) {
-            take_status(*st, from);
+            // What no rig tunes to is a garbled status, as the rig's
+            // answers are: the entry is not filled from it, nor from an
+            // older one.
+            if (b->kind == BrokenKind::BadDial && options_.status) options_.status->clear();
+            report(static_cast<std::size_t>(b->kind), from, b->what);
+        } else if (const Qsos* q = std::get_if<Qsos>(&decoded)) {
+            for (const std::string& fault : q->unreadable)
+                report(static_cast<std::size_t>(BrokenKind::NotAdif), from, "ADIF text that cannot be read: " + fault);
+            for (const adif::Record& record : q->records) take_qso(record, q->source, from, batch);
         } else {
             ++counts_.other;
+            if (const Dial* d = std::get_if<Dial>(&decoded); d && options_.status) options_.status->set(*d);
         }
     }
     write_batch(batch);

@@ -1,7 +1,9 @@
 #pragma once
-// The logger's end of the digital-mode programs' UDP protocol: a socket
-// that takes the datagrams WSJT-X, JTDX and JS8Call send, and stores each
-// QSO they announce in the station log as karven adif-import stores it
+// The logger's end of the digital-mode programs' UDP datagrams: a socket
+// that takes whatever of their kinds WSJT-X, JTDX and JS8Call send to it
+// (wsjtx/datagram.h: WSJT-X's protocol, JS8Call's JSON API, an ADIF record
+// in a datagram), and stores each QSO they announce in the station log as
+// karven adif-import stores it
 // (adif/log_store.h: the same words, the same duplicate rule against the
 // whole log, brought up to date under the log's lock with what others
 // appended meanwhile, the same rename-safe append synced to the disk).
@@ -12,18 +14,19 @@
 // hosts as well. A multicast group (224.0.0.0/4) is joined on the loopback
 // interface.
 //
-// One QSO comes as two messages, 5 (QSO Logged) and 12 (Logged ADIF): the
-// first of them to arrive is stored, the other is known by its duplicate
+// One QSO may come several ways: WSJT-X's messages 5 (QSO Logged) and 12
+// (Logged ADIF) and its ADIF record, JS8Call's LOG.QSO and its record. The
+// first of them to arrive is stored, the others are known by its duplicate
 // key and passed over without a word. A QSO is told once, stored or
-// already in the log, however many of its messages come and however often
-// it is announced again (of the QSOs met lately).
+// already in the log, however many ways it comes and however often it is
+// announced again (of the QSOs met lately).
 //
 // Datagrams are taken as they come, those waiting at once as one batch:
 // its new QSOs are appended in one write, synced, before they are told as
 // stored. A broken datagram costs nothing but itself: it is told for each
 // kind of fault and episode (the episode ends when kEpisodeSeconds pass
-// without that kind), and counted. A Status whose dial frequency is past
-// 300 GHz, which no rig tunes to, is a broken one.
+// without that kind), said for what it is, and counted. A status whose dial
+// frequency is past 300 GHz, which no rig tunes to, is a broken one.
 //
 // When another program holds the log's lock the listener waits for it,
 // told once, and a stop ends the wait at once: the QSOs are then kept, as
@@ -33,8 +36,9 @@
 // (cli/wsjtx_log.h says it); a stop takes only the datagrams that arrived
 // before it.
 //
-// Message 1 (Status) is kept on a StatusBoard, for the QSO entry: the
-// dial frequency plus the Tx audio offset, and the mode.
+// WSJT-X's Status and JS8Call's STATION.STATUS and RIG.FREQ are kept on a
+// StatusBoard, for the QSO entry: the dial frequency plus the Tx audio
+// offset, and the mode.
 
 #include <atomic>
 #include <cstddef>
@@ -48,7 +52,7 @@
 
 #include "adif/log_store.h"
 #include "core/file_lock.h"
-#include "wsjtx/message.h"
+#include "wsjtx/datagram.h"
 
 namespace wsjtx {
 
@@ -59,18 +63,12 @@ struct Endpoint {
 // "[HOST:]PORT" (HOST a name or an IPv4 address), or nullopt with `error`.
 std::optional<Endpoint> parse_endpoint(std::string_view text, std::string& error);
 
-// The highest dial frequency a Status may give (as a rig's answer may);
-// past it the datagram is a broken one.
-inline constexpr std::uint64_t kHighestDialHz = 300'000'000'000;
-
-// The last Status heard; read and written from any thread.
+// The last status heard; read and written from any thread. A dial of 0
+// (the program knows no dial frequency) leaves it empty.
 class StatusBoard {
 public:
-    struct Dial {
-        std::uint64_t hz = 0;  // dial frequency plus Tx audio offset
-        std::string mode;
-    };
-    void set(const Status& status);
+    using Dial = wsjtx::Dial;
+    void set(const Dial& dial);
     void clear();
     std::optional<Dial> last() const;
 
@@ -168,9 +166,8 @@ public:
 
 private:
     void report(std::size_t kind, std::string_view from, const std::string& what);
-    void take_qso(const adif::Record& record, unsigned message_bit, std::string_view from,
+    void take_qso(const adif::Record& record, Source source, std::string_view from,
                   std::vector<adif::QsoToStore>& batch);
-    void take_status(const Status& status, std::string_view from);
     // The station of a QSO's record told, when it is new.
     void tell_station(const adif::Record& record);
     // Appends the batch after the QSOs a failed write left; keeps them all
@@ -191,7 +188,7 @@ private:
     bool waiting_told_ = false;
     std::optional<core::LockHolder> holder_;  // of the lock last found held
     bool lock_held_ = false;                  // the last write found it held and gave up
-    // The QSOs met lately: their keys and which messages brought them.
+    // The QSOs met lately: their keys and which ways (Source) brought them.
     struct Recent {
         std::string key;
         unsigned messages = 0;

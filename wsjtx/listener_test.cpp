@@ -26,6 +26,7 @@
 #include "tests/support/karven_run.h"
 #include "tests/support/launcher.h"
 #include "tests/support/robustness_support.h"
+#include "wsjtx/js8call_test_support.h"
 #include "wsjtx/wsjtx_test_support.h"
 
 namespace {
@@ -138,6 +139,75 @@ TEST(WsjtxListener, WhatLandsInTheLog) {
         const Taken t = take_all(box, c.datagrams);
         EXPECT_EQ(t.log, c.log);
     }
+}
+
+// Every kind on the one port: a QSO that comes several ways is stored once,
+// its other ways its companions; JS8Call's status fills the entry's answers
+// as WSJT-X's does; broken JSON and text of no kind are said once a kind.
+TEST(WsjtxListener, EveryKindOnOnePortStoresEachQsoOnce) {
+    js8call_test::Qso js8;
+    js8.comment = "Grüße dal Perù";
+    const std::string js8_line = "\r\n K1ABC 03/01/27 15:09 14.079500 JS8 -10 FN42 Gr\201\341e_dal_Per\227 \r\n";
+    // WSJT-X's ADIF record as its "Secondary UDP Server" sends it: message
+    // 12's text without the header.
+    std::string record = wsjtx_test::adif_text(qso("K1ABC"));
+    record.erase(0, record.find("<EOH>\n") + 6);
+    struct Case {
+        const char* what;
+        std::vector<Datagram> datagrams;
+        std::string log;
+        std::size_t companions;
+    };
+    const std::vector<Case> cases = {
+        {"JS8Call's LOG.QSO", {raw(js8call_test::bytes(js8call_test::log_qso(js8)))}, js8_line, 0},
+        {"JS8Call's N1MM record", {raw(js8call_test::bytes(js8call_test::n1mm(js8)))}, js8_line, 0},
+        {"both, and the API's again",
+         {raw(js8call_test::bytes(js8call_test::log_qso(js8))), raw(js8call_test::bytes(js8call_test::n1mm(js8))),
+          raw(js8call_test::bytes(js8call_test::log_qso(js8)))},
+         js8_line,
+         1},
+        {"WSJT-X's record alone", {raw(js8call_test::bytes(record))}, kK1abc, 0},
+        {"WSJT-X's messages 5 and 12 and its record",
+         {five(qso("K1ABC")), raw(js8call_test::bytes(record)), twelve(qso("K1ABC"))},
+         kK1abc,
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        karven_test::Sandbox box;
+        const Taken t = take_all(box, c.datagrams);
+        EXPECT_EQ(t.log, c.log);
+        EXPECT_EQ(t.counts.stored, 1u);
+        EXPECT_EQ(t.counts.companions, c.companions);
+        EXPECT_EQ(t.err, "");
+    }
+
+    karven_test::Sandbox box;
+    wsjtx::StatusBoard board;
+    InProcess in(box, &board);
+    ASSERT_EQ(in.listener.open_log(), "");
+    testing::internal::CaptureStderr();
+    in.take(raw(js8call_test::bytes(js8call_test::station_status(14078000, 1500))));
+    ASSERT_TRUE(board.last());
+    EXPECT_EQ(board.last()->hz, 14079500u);
+    EXPECT_EQ(board.last()->mode, "JS8");
+    // Before the rig's frequency is known: nothing to answer with.
+    in.take(raw(js8call_test::bytes(js8call_test::station_status(0, 1500))));
+    EXPECT_FALSE(board.last());
+    const std::vector<std::uint8_t> hostile[] = {
+        js8call_test::bytes("{\"type\":\"LOG.QSO\",\"value\":"),
+        js8call_test::bytes("{\"type\":\"LOG.QSO\",\"value\":7}"),
+        js8call_test::bytes("<?xml version=\"1.0\"?><contactinfo>"),
+    };
+    for (int round = 0; round < 3; ++round)
+        for (const auto& h : hostile) in.take(raw(h));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines(err), std::size(hostile)) << err;
+    EXPECT_NE(err.find("JSON that cannot be read"), std::string::npos) << err;
+    EXPECT_NE(err.find("\"value\" is no text"), std::string::npos) << err;
+    EXPECT_NE(err.find("XML"), std::string::npos) << err;
+    EXPECT_EQ(in.listener.counts().broken, 3 * std::size(hostile));
+    EXPECT_EQ(box.read_file("log3"), "");
 }
 
 TEST(WsjtxListener, BrokenDatagramsCostNoQsoAndSayItOncePerKind) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -19,23 +20,28 @@ std::string cannot_write(const std::string& path, int error) {
 
 HeadlessFrontEnd::HeadlessFrontEnd(KeyScript script, HeadlessOptions options)
     : script_(std::move(script)), options_(std::move(options)) {
-    if (!options_.speaker_file.empty()) {
-        speaker_ = std::fopen(options_.speaker_file.c_str(), "wb");
-        if (!speaker_) start_error_ = cannot_write(options_.speaker_file, errno);
-    }
+    // Read while they are written, and left whole by a run that is killed:
+    // the file core's live outputs (never a data file, never written
+    // through a link at the name).
+    core::OutputFile::Options live;
+    live.kind = core::OutputFile::Kind::Live;
+    if (!options_.speaker_file.empty() && speaker_.open(options_.speaker_file, start_error_, live)) speaking_ = true;
     if (!options_.wav_file.empty() && start_error_.empty()) {
-        if (std::FILE* f = std::fopen(options_.wav_file.c_str(), "wb"); !f) {
-            start_error_ = cannot_write(options_.wav_file, errno);
-        } else {
-            wav_ = std::make_unique<WavWriter>(f);
-            if (!wav_->begin()) start_error_ = cannot_write(options_.wav_file, wav_->error());
+        core::OutputFile wav;
+        if (wav.open(options_.wav_file, start_error_, live)) {
+            const int fd = wav.release();
+            if (std::FILE* f = ::fdopen(fd, "wb"); !f) {
+                start_error_ = cannot_write(options_.wav_file, errno);
+                ::close(fd);
+            } else {
+                wav_ = std::make_unique<WavWriter>(f);
+                if (!wav_->begin()) start_error_ = cannot_write(options_.wav_file, wav_->error());
+            }
         }
     }
 }
 
-HeadlessFrontEnd::~HeadlessFrontEnd() {
-    if (speaker_) std::fclose(speaker_);
-}
+HeadlessFrontEnd::~HeadlessFrontEnd() = default;
 
 bool HeadlessFrontEnd::script_has_more() {
     if (!have_upcoming_) have_upcoming_ = script_.next(upcoming_);
@@ -94,10 +100,10 @@ void HeadlessFrontEnd::wait_outside(const FrameView&, std::uint32_t delay_ms, Ke
     if (const int sig = EndSignals::take()) throw ProgramExit{128 + sig};
 }
 
-void HeadlessFrontEnd::speaker_failed() {
-    std::fprintf(stderr, "karven: %s\n", cannot_write(options_.speaker_file, errno != 0 ? errno : EIO).c_str());
-    std::fclose(speaker_);
-    speaker_ = nullptr;
+void HeadlessFrontEnd::speaker_failed(int error) {
+    std::fprintf(stderr, "karven: %s\n", cannot_write(options_.speaker_file, error != 0 ? error : EIO).c_str());
+    speaker_.discard();
+    speaking_ = false;
     outputs_failed_ = true;
 }
 
@@ -116,12 +122,13 @@ void HeadlessFrontEnd::report_wav() {
 
 void HeadlessFrontEnd::set_tone(std::uint32_t freq_hz) {
     if (options_.keep_timeline) timeline_.push_back({now_ms_, freq_hz});
-    if (speaker_) {
-        errno = 0;
-        if (std::fprintf(speaker_, "%llu %lu\n", static_cast<unsigned long long>(now_ms_),
-                         static_cast<unsigned long>(freq_hz)) < 0 ||
-            std::fflush(speaker_) != 0)
-            speaker_failed();
+    if (speaking_) {
+        char line[48];
+        const int n = std::snprintf(line, sizeof line, "%llu %lu\n", static_cast<unsigned long long>(now_ms_),
+                                    static_cast<unsigned long>(freq_hz));
+        // Written as it happens, so a run that is killed leaves every tone.
+        speaker_.write(std::string_view(line, static_cast<std::size_t>(n)));
+        if (const int err = speaker_.flush()) speaker_failed(err);
     }
     if (wav_) {
         wav_->set_tone(now_ms_, freq_hz);
@@ -130,17 +137,12 @@ void HeadlessFrontEnd::set_tone(std::uint32_t freq_hz) {
 }
 
 void HeadlessFrontEnd::finish(const FrameView&, int) {
-    if (speaker_) {
-        errno = 0;
-        const bool written = !std::ferror(speaker_) && std::fflush(speaker_) == 0;
-        if (!written) {
-            speaker_failed();
-        } else if (std::fclose(speaker_) != 0) {
-            speaker_ = nullptr;
-            std::fprintf(stderr, "karven: %s\n", cannot_write(options_.speaker_file, errno != 0 ? errno : EIO).c_str());
+    if (speaking_) {
+        speaking_ = false;
+        if (std::string reason; !speaker_.commit(reason)) {
+            std::fprintf(stderr, "karven: %s\n", reason.c_str());
             outputs_failed_ = true;
         }
-        speaker_ = nullptr;
     }
     if (wav_) {
         wav_->finish(now_ms_);

@@ -17,7 +17,9 @@
 // (128 plus the signal), and so does a key script that has no key left.
 //
 // Both files are opened (the WAV header written) when the front end is
-// made: start_error() says why one could not be. A write that fails later
+// made, through the file core's output gate as live outputs
+// (core/output_file.h): start_error() says why one could not be, a data
+// file among them. A write that fails later
 // is reported on standard error once, and outputs_failed() says so.
 
 #include <cstdint>
@@ -26,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "core/output_file.h"
 #include "platform/end_signals.h"
 #include "platform/front_end.h"
 #include "platform/headless/key_script.h"
@@ -73,7 +76,7 @@ private:
     void deliver(KeyQueue& keys);
     bool script_has_more();  // the next key is in upcoming_
     [[noreturn]] void script_ended();
-    void speaker_failed();
+    void speaker_failed(int error);
     void report_wav();
 
     KeyScript script_;
@@ -82,7 +85,8 @@ private:
     HeadlessOptions options_;
     std::uint64_t now_ms_ = 0;
     std::vector<ToneChange> timeline_;
-    std::FILE* speaker_ = nullptr;  // the text timeline, open from the start
+    core::OutputFile speaker_;  // the text timeline, open from the start
+    bool speaking_ = false;
     std::unique_ptr<WavWriter> wav_;
     std::string start_error_;
     bool outputs_failed_ = false;

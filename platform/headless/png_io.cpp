@@ -1,21 +1,16 @@
 #include "platform/headless/png_io.h"
 
-#include <cstdio>
-#include <memory>
 #include <png.h>
+
+#include <string>
+#include <string_view>
 
 namespace pc {
 
-namespace {
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-}  // namespace
-
 bool write_screen_png(const std::string& path, const Screen& screen) {
-    File f(std::fopen(path.c_str(), "wb"));
-    if (!f) return false;
+    core::OutputFile out;
+    std::string reason;
+    if (!out.open(path, reason, screen_file_options())) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -28,7 +23,14 @@ bool write_screen_png(const std::string& path, const Screen& screen) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, f.get());
+    // A write that fails is seen at the commit.
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t length) {
+            static_cast<core::OutputFile*>(png_get_io_ptr(p))
+                ->write(std::string_view(reinterpret_cast<const char*>(data), length));
+        },
+        nullptr);
     png_set_compression_level(png, 1);
     png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -44,7 +46,7 @@ bool write_screen_png(const std::string& path, const Screen& screen) {
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return true;
+    return out.commit(reason);
 }
 
 bool write_rgba_png(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba) {
@@ -56,9 +58,19 @@ bool write_rgba_png(const std::string& path, int width, int height, const std::v
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGBA;
-    const bool ok = png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
+    // Made in memory (its size asked first), then through the output gate.
+    png_alloc_size_t size = 0;
+    std::string bytes;
+    bool ok = png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr) != 0;
+    if (ok) {
+        bytes.resize(size);
+        ok = png_image_write_to_memory(&image, bytes.data(), &size, 0, rgba.data(), 0, nullptr) != 0;
+        bytes.resize(size);
+    }
     png_image_free(&image);
-    return ok;
+    core::OutputFile out;
+    std::string reason;
+    return ok && out.open(path, reason) && out.write(bytes) && out.commit(reason);
 }
 
 std::optional<RgbImage> read_png(const std::string& path) {

@@ -7,9 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "core/output_file.h"
 #include "platform/frame.h"
 
 namespace pc {
+
+// How a screen's files (NNNN.png, NNNN.txt) go through the output gate:
+// unsynced, there are many of them; a FIFO at a screen's name is waited
+// for, so that a reader of the screens can hold the run at one.
+inline core::OutputFile::Options screen_file_options() {
+    core::OutputFile::Options options;
+    options.sync = false;
+    options.wait_for_reader = true;
+    return options;
+}
 
 bool write_screen_png(const std::string& path, const Screen& screen);
 // Any picture: `rgba` holds width x height pixels, row by row, 4 bytes each

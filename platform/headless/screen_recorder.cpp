@@ -1,10 +1,11 @@
 #include "platform/headless/screen_recorder.h"
 
 #include <cstdio>
-#include <fstream>
 
+#include "platform/headless/png_io.h"
 #include "platform/headless/png_module.h"
 #include "core/module.h"
+#include "core/output_file.h"
 
 namespace pc {
 
@@ -14,10 +15,11 @@ void ScreenRecorder::about_to_take_key(const FrameView& frame) {
     char name[32];
     std::snprintf(name, sizeof name, "/%04d", count_);
     const std::string base = dir_ + name;
-    std::ofstream txt(base + ".txt", std::ios::binary | std::ios::trunc);
-    txt << frame.console().text_utf8();
-    txt.close();
-    if (!txt) return fail("");
+    core::OutputFile txt;
+    std::string reason;
+    if (!txt.open(base + ".txt", reason, screen_file_options()) || !txt.write(frame.console().text_utf8()) ||
+        !txt.commit(reason))
+        return fail("");
     if (!png_) {
         std::string error;
         png_ = core::load_module<PngModule>(error);

@@ -2,8 +2,8 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -33,8 +33,9 @@ public:
     void set_tone(std::uint32_t freq_hz) override;
     void finish(const FrameView& frame, int status) override;
     // The notices in the title (a failed print until a print goes through,
-    // a data file waited for). The printer's come on its thread; the title
-    // changes at the next input taken.
+    // a data file waited for, a QSO stored for a few seconds). The
+    // printer's come on its thread, the digital-mode listener's on its own;
+    // the title changes at the next input taken.
     void notice(Notice kind, std::string_view text) override;
 
 private:
@@ -65,15 +66,11 @@ private:
     // the terminal, so that what it must say at its end is said.
     std::unique_ptr<EndSignals> end_signals_;
     Notices notices_;
-    std::mutex title_mutex_;
-    std::optional<std::string> new_title_;  // from the printer's thread, for the next pump
+    std::atomic<bool> title_changed_{false};  // from any thread, for the next pump
 };
 
 void WindowFrontEnd::notice(Notice kind, std::string_view text) {
-    std::optional<std::string> title = notices_.set(kind, text);
-    if (!title) return;
-    const std::lock_guard lock(title_mutex_);
-    new_title_ = std::move(title);
+    if (notices_.set(kind, text)) title_changed_ = true;
 }
 
 bool WindowFrontEnd::open_display() {
@@ -123,11 +120,8 @@ bool WindowFrontEnd::start_video() {
 }
 
 void WindowFrontEnd::pump(KeyQueue& keys) {
-    {
-        const std::lock_guard lock(title_mutex_);
-        if (new_title_ && window_) window_->set_title(*new_title_);
-        new_title_.reset();
-    }
+    const bool expired = notices_.expire().has_value();
+    if ((title_changed_.exchange(false) || expired) && window_) window_->set_title(notices_.title());
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event, keys);
     if (x11_watch_ && x11_watch_->gone()) window_closed();

@@ -16,7 +16,7 @@ namespace pc::sdl {
 
 struct WindowModule {
     // Raise the version whenever a member below, or a type it takes, changes.
-    KARVEN_MODULE_TABLE(window, 4);
+    KARVEN_MODULE_TABLE(window, 5);
     std::unique_ptr<FrontEnd> (*make_window_front_end)(const WindowOptions& options);
     // The speaker through SDL's audio alone (no window), for a front end
     // that has no sound of its own; null when there is no audio device.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -60,9 +61,11 @@ public:
     }
     void finish(const FrameView& frame, int status) override;
     // As the window's title bar: a failed print until one goes through, a
-    // data file waited for.
+    // data file waited for, a QSO stored for a few seconds. They come from
+    // any thread (the printer's, the digital-mode listener's), and are
+    // written at once, in one write of their own (tty.h).
     void notice(Notice kind, std::string_view text) override {
-        if (const std::optional<std::string> title = notices_.set(kind, text)) set_title(*title);
+        if (notices_.set(kind, text)) write_notices();
     }
 
 private:
@@ -92,11 +95,14 @@ private:
     View text_view_place(const FrameView& frame) const;
     void compose_cells(const FrameView& frame);
     void set_title(const std::string& text);
+    // The title with the notices as they stand now, from any thread.
+    void write_notices();
     // Gives the terminal back as it was.
     void leave();
 
     TerminalOptions options_;
     Notices notices_;
+    std::mutex notices_mutex_;  // the last title written is the latest
 
     bool open_ = false;
     TerminalMode mode_ = TerminalMode::Text;
@@ -389,7 +395,13 @@ void TerminalFrontEndImpl::set_title(const std::string& text) {
     write_terminal(controls_.title_on + controls_.writer->codeset().encode(text) + controls_.title_off);
 }
 
+void TerminalFrontEndImpl::write_notices() {
+    const std::lock_guard lock(notices_mutex_);
+    set_title(notices_.title());
+}
+
 void TerminalFrontEndImpl::input(KeyQueue& keys, int timeout_ms) {
+    if (notices_.expire()) write_notices();
     read_keys(keys, timeout_ms);
     // The note on a small terminal stays until the first key.
     if (!keys.empty() && !small_note_.empty()) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 
@@ -169,6 +170,10 @@ bool take_resized() {
 }
 
 bool write_terminal(std::string_view bytes) {
+    // One write at a time: a title written from another thread (a notice)
+    // never falls inside a frame.
+    static std::mutex one_at_a_time;
+    const std::lock_guard lock(one_at_a_time);
     while (!bytes.empty()) {
         const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
         if (n > 0) {

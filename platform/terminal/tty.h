@@ -42,8 +42,9 @@ int exit_signal();
 // The window changed size since the last call.
 bool take_resized();
 
-// Writes all of `bytes` to standard output. Gives up (false) when the
-// terminal is gone or a signal asks the program to end.
+// Writes all of `bytes` to standard output, from any thread, one call's
+// bytes together. Gives up (false) when the terminal is gone or a signal
+// asks the program to end.
 bool write_terminal(std::string_view bytes);
 
 enum class ReadResult { Data, Timeout, Interrupted, Closed };

@@ -10,7 +10,7 @@ source "$(dirname "$0")/../support/test_script.sh"
 test_script terminal "$@"
 source "$(dirname "$0")/../support/tmux.sh"
 show_failure() {
-    for pane in run hup prn; do
+    for pane in run hup prn dig; do
         tm has-session -t "$pane" 2>/dev/null || continue
         echo "   what the pane $pane shows:"
         screen "$pane" | sed 's/^/   | /'
@@ -188,5 +188,20 @@ wait_file "$work/prn.status"
 [ "$(cat "$work/prn.status")" = 0 ] || fail "the printing run ended with status $(cat "$work/prn.status"), not 0"
 grep -q "CHARLIE" "$work/job.prn" || fail "the printer did not get the QSO"
 [ ! -e "$work/prn" ] || fail "the job went to prn: $(cat "$work/prn")"
+
+step "a QSO stored from the digital-mode program in the title, for a few seconds"
+mkdir "$work/digital"
+port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+tm_new -s dig -x 100 -y 34 "cd '$work/digital' && '$karven' --terminal=text --mute --wsjtx $port; sleep 600" ||
+    fail "tmux did not start the digital session"
+wait_for dig "('LOG'di stazione computerizzato. By Veko)"
+# An ADIF record, as WSJT-X's secondary UDP server sends it.
+python3 -c 'import socket, sys; socket.socket(socket.AF_INET, socket.SOCK_DGRAM).sendto(b"<call:6>DL1ABC <mode:3>FT4 <qso_date:8>20270103 <time_on:6>150333 <freq:8>7.047500 <eor>", ("127.0.0.1", int(sys.argv[1])))' "$port"
+title() { tm display -p -t dig '#{pane_title}'; }
+for _ in $(seq 50); do [ "$(title)" = "KAR-VEN — QSO stored: DL1ABC 40m" ] && break; sleep 0.1; done
+[ "$(title)" = "KAR-VEN — QSO stored: DL1ABC 40m" ] || fail "while a QSO is stored the title is \"$(title)\""
+for _ in $(seq 80); do [ "$(title)" = "KAR-VEN" ] && break; sleep 0.1; done
+[ "$(title)" = "KAR-VEN" ] || fail "seconds after the QSO the title is \"$(title)\""
+grep -q "DL1ABC 03/01/27 15:03 7.047500 FT4" "$work/digital/log3" || fail "the QSO is not in log3"
 
 passed

@@ -29,7 +29,7 @@ show_failure() {
     fi
 }
 
-needs Xvfb xdotool python3 timeout openbox
+needs Xvfb xdotool xprop python3 timeout openbox
 
 # --- no display: the graphics library's error and status 255 -------------
 step "without a display"
@@ -323,5 +323,50 @@ grep -qF "this record was not stored, type it again: IK2ABC 01/12/91 10:40 14.19
 grep -qF "K1ABC 25/12/26 20:31 14.075500 FT8" "$app_dir/stderr" || fail "the QSO that waited is not said on standard error"
 [ -s "$app_dir/log3" ] && fail "log3 was written while another program held it"
 stop_process "$holder_pid"
+
+# --- a QSO stored from JS8Call said in the title a few seconds; the rig down --
+step "a QSO stored while the program runs in the window's title, and why Frequenza: took nothing"
+free_port() { python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_'"$1"'); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+port=$(free_port DGRAM)
+rig_port=$(free_port STREAM)  # closed: no rig server there
+start_karven digital --mute --wsjtx "$port" --rig "127.0.0.1:$rig_port"
+find_window
+wait_screen 1
+typed x
+wait_screen 2
+# JS8Call's LOG.QSO as its UDP Server API sends it.
+python3 - "$port" <<'EOF_DATAGRAM'
+import json, socket, sys
+record = ("<call:5>K1ABC <gridsquare:4>FN42 <mode:4>MFSK <submode:3>JS8 <qso_date:8>20270103 <time_on:6>150940 "
+          "<band:3>20m <freq:9>14.079500")
+message = {"params": {"CALL": "K1ABC", "FREQ": 14079500, "_ID": -1}, "type": "LOG.QSO", "value": record}
+socket.socket(socket.AF_INET, socket.SOCK_DGRAM).sendto(json.dumps(message).encode(), ("127.0.0.1", int(sys.argv[1])))
+EOF_DATAGRAM
+title_is "KAR-VEN — QSO stored: K1ABC 20m" || fail "while a QSO is stored the window's title is \"$title\""
+xprop -id "$wid" _NET_WM_NAME | grep -qF '"KAR-VEN — QSO stored: K1ABC 20m"' ||
+    fail "xprop reads another title: $(xprop -id "$wid" _NET_WM_NAME)"
+grep -q "K1ABC 03/01/27 15:09 14.079500 JS8" "$app_dir/log3" || fail "the QSO is not in log3: $(cat "$app_dir/log3")"
+# A few seconds later it is gone by itself.
+title_is "KAR-VEN" || title_is "KAR-VEN" || fail "seconds after the QSO the window's title is \"$title\""
+typed i
+wait_screen 3
+for answer in IK2ABC 01/12/91 10:40; do
+    typed "$answer"
+    pressed Return
+done
+pressed Return  # an empty "Frequenza:": the rig is asked, and cannot be reached
+rig_down="KAR-VEN — rig 127.0.0.1:$rig_port: cannot reach the rig server: Connection refused"
+title_is "$rig_down" || fail "after an empty Frequenza: with the rig down the window's title is \"$title\""
+for answer in 14.195 SSB 59 Milano prova; do
+    typed "$answer"
+    pressed Return
+done
+typed n
+wait_screen 4  # the main menu again
+typed u
+sleep 0.5
+typed x
+wait_exit 20
+[ "$status" -eq 0 ] || fail "the session with --wsjtx and --rig ended with status $status, not 0"
 
 passed

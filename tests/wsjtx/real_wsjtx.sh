@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The digital-mode listener against the real WSJT-X (Debian's wsjtx) on a
 # virtual X server: a fresh HOME whose settings file points WSJT-X's UDP
-# server at 127.0.0.1 and a free port, a DX call and grid typed into its
-# main window with xdotool, Log QSO pressed and the dialog confirmed with
-# OK. `karven wsjtx-log` must store exactly that QSO, then `karven
+# server at 127.0.0.1 and a free port, and its secondary UDP server
+# ("Enable logged contact ADIF broadcast") at the same port, a DX call and
+# grid typed into its main window with xdotool, Log QSO pressed and the
+# dialog confirmed with OK. `karven wsjtx-log` must store exactly that QSO
+# once, from its messages 5 and 12 and its ADIF record, then `karven
 # --headless --wsjtx` (its key script a FIFO written only once the QSO is
 # in) a second one. All of it runs in a network namespace that holds only
 # the loopback (tests/support/loopback_only.sh): skipped where none can be
@@ -22,37 +24,19 @@ loopback_only "$0" "$@"
 source "$here/../support/test_script.sh"
 test_script WSJT-X "$@"
 source "$here/../support/xvfb.sh"
+source "$here/real_program.sh"
 listener_pid=
-
-show_failure() {
-    for f in listener.out listener.err wsjtx.err headless/.err; do
-        [ -s "$work/$f" ] && { echo "   $f:"; sed 's/^/   | /' "$work/$f"; }
-    done
-}
-
-# Waits up to $1 tenths of a second for the command after it to succeed.
-wait_until() {
-    local tenths=$1
-    shift
-    for _ in $(seq "$tenths"); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 needs Xvfb xdotool wsjtx jt9 python3 setsid
 
-port=$(python3 -c 'import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-mkdir -p "$work/home/.config" "$work/tmp" "$work/run" "$work/headless"
-chmod 700 "$work/run"
-cat >"$work/home/.config/WSJT-X.ini" <<INI
-[Configuration]
-MyCall=IK2XYZ
-MyGrid=JN45
-UDPServer=127.0.0.1
-UDPServerPort=$port
-AcceptUDPRequests=false
+port=$(free_udp_port)
+dir=$(fresh_home wsjtx)
+mkdir -p "$work/headless"
+settings "$port" >"$dir/home/.config/WSJT-X.ini"
+cat >>"$dir/home/.config/WSJT-X.ini" <<INI
+BroadcastToN1MM=true
+N1MMServer=127.0.0.1
+N1MMServerPort=$port
 
 [MultiSettings]
 Splash_v1.7=false
@@ -61,21 +45,14 @@ INI
 start_xvfb "$work"
 
 step "karven wsjtx-log on 127.0.0.1:$port"
-background listener_pid "$karven" wsjtx-log --listen "127.0.0.1:$port" --log "$work/log3" \
-    >"$work/listener.out" 2>"$work/listener.err"
-wait_until 100 grep -q listening "$work/listener.out" || fail "wsjtx-log does not listen"
+start_listener listener_pid service "$port"
 
 step "WSJT-X with a fresh HOME"
-background wsjtx_pid env HOME="$work/home" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/run" wsjtx \
-    >"$work/wsjtx.out" 2>"$work/wsjtx.err"
-main_window() { xdotool search --onlyvisible --name '^WSJT-X +v[0-9]' 2>/dev/null | head -n 1; }
-shows_main_window() { [ -n "$(main_window)" ]; }
-wait_until 300 shows_main_window || fail "WSJT-X shows no main window"
+start_program wsjtx_pid wsjtx wsjtx
+main_window_shown() { [ -n "$(window_named '^WSJT-X +v[0-9]')" ]; }
+wait_until 300 main_window_shown || fail "WSJT-X shows no main window"
 sleep 3  # its start-up settles (first Status sent, decoder started)
-window=$(main_window)
-
-dialog_window() { xdotool search --onlyvisible --name 'Log QSO$' 2>/dev/null | head -n 1; }
-shows_dialog() { [ -n "$(dialog_window)" ]; }
+window=$(window_named '^WSJT-X +v[0-9]')
 
 # Types a call and grid into the main window, presses Log QSO and OK.
 log_qso() {
@@ -87,8 +64,8 @@ log_qso() {
     sleep 0.5
     xdotool mousemove --window "$window" 134 395 click 1
     local dialog
-    wait_until 100 shows_dialog || fail "no Log QSO dialog after Log QSO"
-    dialog=$(dialog_window)
+    wait_until 100 test -n "$(window_named 'Log QSO$')" || fail "no Log QSO dialog after Log QSO"
+    dialog=$(window_named 'Log QSO$')
     sleep 0.5
     xdotool mousemove --window "$dialog" 304 309 click 1
 }
@@ -106,17 +83,14 @@ check_log() {
 
 step "a QSO logged in WSJT-X: stored by wsjtx-log"
 log_qso K1ABC FN42
-wait_until 100 grep -q "stored in" "$work/listener.out" || fail "wsjtx-log stored no QSO"
-sleep 1  # the QSO's second message
-kill -TERM "$listener_pid"
-wait "$listener_pid"
-status=$?
-listener_pid=
-[ "$status" -eq 0 ] || fail "wsjtx-log ended with status $status on SIGTERM"
-check_log "$work/log3" K1ABC FN42
-grep -q "1 QSOs stored, 0 already in the log, 1 repeated by their other message, 0 broken" "$work/listener.out" ||
-    fail "wsjtx-log did not take messages 5 and 12 as one QSO: $(tail -n 1 "$work/listener.out")"
-grep -qE "[1-9][0-9]* other messages" "$work/listener.out" || fail "WSJT-X sent no heartbeat or status"
+wait_until 100 grep -q "stored in" "$work/service/listener.out" || fail "wsjtx-log stored no QSO"
+sleep 1  # the QSO's other ways
+stop_listener "$listener_pid"
+check_log "$work/service/log3" K1ABC FN42
+grep -q "1 QSOs stored, 0 already in the log, 2 repeated by their other message, 0 broken" \
+    "$work/service/listener.out" ||
+    fail "wsjtx-log did not take messages 5 and 12 and the ADIF record as one QSO: $(tail -n 1 "$work/service/listener.out")"
+grep -qE "[1-9][0-9]* other messages" "$work/service/listener.out" || fail "WSJT-X sent no heartbeat or status"
 
 step "a QSO logged in WSJT-X: stored by karven --headless --wsjtx while its key script waits"
 mkfifo "$work/headless/keys"

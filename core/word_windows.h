@@ -172,7 +172,7 @@ struct Count {
     std::uint64_t carry = 1;  // in: the byte before the part is white space; out: its last byte is
     std::uint64_t words = 0;
     std::uint64_t residues = 0;  // bit r: a word the key matches whose index in the part is r modulo record_words
-    Window recent[kRecent];  // oldest first
+    Window recent[kRecent];      // oldest first
     std::size_t recent_count = 0;
 };
 

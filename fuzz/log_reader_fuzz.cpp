@@ -113,17 +113,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!search.open(path)) std::abort();
     std::size_t found = 0;
     const records::KeyRule rule = key.rule(key_word);
-    records::for_each_qso(
-        search, r, rule, key.bytes, [&](const records::qso_record& rec) {
-            if (found >= expected.size()) fail(found, "the search found a record too many");
-            const std::size_t first = 8 * expected[found];
-            auto word = [&](std::size_t k) { return first + k < words.size() ? words[first + k] : missing; };
-            if (!fuzz::holds_word(rec.nome, sizeof rec.nome, word(0)) ||
-                !fuzz::holds_word(rec.a_code, sizeof rec.a_code, word(1)) ||
-                !fuzz::holds_word(rec.bb, sizeof rec.bb, word(7)))
-                fail(expected[found], "the search found another record");
-            ++found;
-        });
+    records::for_each_qso(search, r, rule, key.bytes, [&](const records::qso_record& rec) {
+        if (found >= expected.size()) fail(found, "the search found a record too many");
+        const std::size_t first = 8 * expected[found];
+        auto word = [&](std::size_t k) { return first + k < words.size() ? words[first + k] : missing; };
+        if (!fuzz::holds_word(rec.nome, sizeof rec.nome, word(0)) ||
+            !fuzz::holds_word(rec.a_code, sizeof rec.a_code, word(1)) ||
+            !fuzz::holds_word(rec.bb, sizeof rec.bb, word(7)))
+            fail(expected[found], "the search found another record");
+        ++found;
+    });
     if (found != expected.size()) fail(found, "the search missed a record");
     return 0;
 }

@@ -124,12 +124,12 @@ std::string needed_text(const Tally& tally, const dxcc::PrefixTable& countries, 
 struct Options {
     std::string log_path = records::kLogFile;
     By by = By::Both;
-    std::string output;   // empty: standard output
-    std::string cty;      // --cty
-    std::string locator;  // the station's locator (--locator, KARVEN_LOCATOR, the station file)
+    std::string output;        // empty: standard output
+    std::string cty;           // --cty
+    std::string locator;       // the station's locator (--locator, KARVEN_LOCATOR, the station file)
     std::string locator_from;  // which of them, for messages
     std::optional<double> lat, lon;
-    std::string station_call;  // the station's own call, for the picture's title; empty: none known
+    std::string station_call;                // the station's own call, for the picture's title; empty: none known
     std::optional<Confirming> confirmed_by;  // --confirmed-by
     std::optional<Needed> needed;            // --needed
 };

@@ -32,7 +32,7 @@ void BM_ConsoleRecordThenShown(benchmark::State& state) {
     Rig rig;
     for (auto _ : state) {
         rig.m.console().write(kRecord);
-        benchmark::DoNotOptimize(rig.m.screen().frame.row(0));
+        benchmark::DoNotOptimize(rig.m.frame_view().screen()->frame.row(0));
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -42,12 +42,11 @@ BENCHMARK(BM_ConsoleRecordThenShown)->Unit(benchmark::kMicrosecond);
 // again (two rectangles), then the screen is shown.
 void BM_ConsoleRecordThenFrameDrawn(benchmark::State& state) {
     Rig rig;
-    pc::Graphics& g = rig.m.graphics();
     for (auto _ : state) {
         rig.m.console().write(kRecord);
-        g.rectangle(4, 4, 635, 475);
-        g.rectangle(0, 0, 639, 479);
-        benchmark::DoNotOptimize(rig.m.screen().frame.row(0));
+        rig.m.rectangle(4, 4, 635, 475);
+        rig.m.rectangle(0, 0, 639, 479);
+        benchmark::DoNotOptimize(rig.m.frame_view().screen()->frame.row(0));
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -57,13 +56,12 @@ BENCHMARK(BM_ConsoleRecordThenFrameDrawn)->Unit(benchmark::kMicrosecond);
 // runs them: the screen is shown once every 100 finds.
 void BM_ConsoleRecordThenFrameDrawnUnseen(benchmark::State& state) {
     Rig rig;
-    pc::Graphics& g = rig.m.graphics();
     int n = 0;
     for (auto _ : state) {
         rig.m.console().write(kRecord);
-        g.rectangle(4, 4, 635, 475);
-        g.rectangle(0, 0, 639, 479);
-        if (++n % 100 == 0) benchmark::DoNotOptimize(rig.m.screen().frame.row(0));
+        rig.m.rectangle(4, 4, 635, 475);
+        rig.m.rectangle(0, 0, 639, 479);
+        if (++n % 100 == 0) benchmark::DoNotOptimize(rig.m.frame_view().screen()->frame.row(0));
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -78,7 +76,7 @@ void BM_ConsoleLinesAtTheBottom(benchmark::State& state) {
     for (auto _ : state) {
         rig.m.console().write(line);
         rig.m.console().put('\n');
-        if (++n % 100 == 0) benchmark::DoNotOptimize(rig.m.screen().frame.row(0));
+        if (++n % 100 == 0) benchmark::DoNotOptimize(rig.m.frame_view().screen()->frame.row(0));
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -22,7 +22,7 @@ void BM_MainMenuScreen(benchmark::State& state) {
     Rig rig;
     for (auto _ : state) {
         draw_main_menu();
-        benchmark::DoNotOptimize(rig.m.screen().frame.row(0));
+        benchmark::DoNotOptimize(rig.m.frame_view().screen()->frame.row(0));
     }
 }
 BENCHMARK(BM_MainMenuScreen)->Unit(benchmark::kMicrosecond);
@@ -38,7 +38,7 @@ void BM_FarewellAnimationPass(benchmark::State& state) {
         pc::putimage(x, 200, img.data(), pc::DrawMode::Xor);
         pc::putimage(x, 200, img.data(), pc::DrawMode::Xor);
         x = (x + 37) % 337;
-        benchmark::DoNotOptimize(rig.m.screen().frame.row(0));
+        benchmark::DoNotOptimize(rig.m.frame_view().screen()->frame.row(0));
     }
 }
 BENCHMARK(BM_FarewellAnimationPass)->Unit(benchmark::kMicrosecond);
@@ -82,7 +82,7 @@ void BM_RedrawOverABusyScreen(benchmark::State& state) {
         pc::rectangle(4, 4, 635, 475);
         pc::rectangle(0, 0, 639, 479);
         pc::outtextxy(150, 95, "Trovato:");
-        benchmark::DoNotOptimize(rig.m.screen().frame.row(0));
+        benchmark::DoNotOptimize(rig.m.frame_view().screen()->frame.row(0));
     }
 }
 BENCHMARK(BM_RedrawOverABusyScreen)->Unit(benchmark::kMicrosecond);

@@ -30,9 +30,10 @@ void report_bytes(benchmark::State& state, std::size_t bytes) {
 void BM_MenuFrame(benchmark::State& state, pc::term::PictureKind kind) {
     MenuRig rig;
     pc::term::PictureEncoder encoder(kind, static_cast<int>(state.range(0)));
+    const pc::Screen& screen = *rig.m.frame_view().screen();
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const std::string out = encoder.encode(rig.m.screen(), nullptr, {});
+        const std::string out = encoder.encode(screen, nullptr, {});
         bytes = out.size();
         benchmark::DoNotOptimize(out.data());
     }

@@ -75,6 +75,11 @@ void draw_glyphs(Frame& f, int row, int col, const std::uint8_t* chars, int n) {
 }
 #endif
 
+// The pixels of the cells [col, col + n) of console row `row`.
+PixelRect cell_pixels(int row, int col, int n) {
+    return {col * kCellWidth, row * kCellHeight, (col + n) * kCellWidth - 1, (row + 1) * kCellHeight - 1};
+}
+
 // The bytes put() acts on instead of drawing their glyphs.
 constexpr bool is_control(char c) { return c == '\n' || c == '\r' || c == '\b' || c == '\a' || c == '\t'; }
 
@@ -95,23 +100,28 @@ const std::array<bool, 256>& blank_glyphs() {
 
 void Console::reset() {
     // The grid is about to forget what held-back rows hold.
-    if (held_scrolls_ > 0) g_.write_held_back();
+    settle();
+    ++changes_;
     for (auto& row : grid_) row.fill(' ');
     col_ = 0;
     row_ = 0;
 }
 
 void Console::clear_grid() {
-    if (held_scrolls_ > 0) g_.write_held_back();
+    settle();
+    ++changes_;
     for (auto& row : grid_) row.fill(' ');
 }
 
 void Console::draw_cell(int row, int col, std::uint8_t ch) {
     grid_row(row)[static_cast<std::size_t>(col)] = ch;
     if (DrawingListener* heard = g_.listener()) heard->cells_written(row, col, 1);
-    // A row that scrolled in since the frame last moved is drawn when it moves.
+    // A row that scrolled in since the frame last moved is drawn when it
+    // moves; any other, on the frame as it is after the scrolls.
     if (row >= kConsoleRows - held_scrolls_) return note_printed(row, col, 1);
+    settle();
     draw_glyphs(g_.frame(), row, col, &ch, 1);
+    g_.written(cell_pixels(row, col, 1));
 }
 
 void Console::note_printed(int row, int col, int n) {
@@ -120,7 +130,8 @@ void Console::note_printed(int row, int col, int n) {
     std::fill_n(places.begin() + col, n, outlines_kept_);
 }
 
-bool Console::draw_after(const Outline& outline) {
+bool Console::keep(const Outline& outline) {
+    if (held_scrolls_ == 0) return false;  // nothing to draw it after
     // One that has moved up by a screenful since it was drawn has left it.
     std::erase_if(kept_, [this](const KeptOutline& k) { return scrolls_ - k.scrolls >= kConsoleRows; });
     if (kept_.size() >= kMaxKeptOutlines) return false;
@@ -132,7 +143,7 @@ void Console::draw_kept(Frame& f, int fresh) {
     for (const KeptOutline& k : kept_) {
         const std::uint64_t moved = scrolls_ - k.scrolls;
         if (moved >= kConsoleRows) continue;
-        draw_outline(f, k.outline, static_cast<int>(moved) * kCellHeight);
+        g_.draw_outline(k.outline, static_cast<int>(moved) * kCellHeight);
         // The cells printed after it: only rows that came in since the
         // frame last moved can have been printed on since.
         for (int row = kConsoleRows - fresh; row < kConsoleRows; ++row) {
@@ -154,10 +165,13 @@ void Console::put_glyphs(std::string_view cp437) {
         std::uint8_t* cells = grid_row(row_).data() + col_;
         std::memcpy(cells, cp437.data(), static_cast<std::size_t>(n));
         if (DrawingListener* heard = g_.listener()) heard->cells_written(row_, col_, n);
-        if (row_ < kConsoleRows - held_scrolls_)
+        if (row_ < kConsoleRows - held_scrolls_) {
+            settle();
             draw_glyphs(g_.frame(), row_, col_, cells, n);
-        else
+            g_.written(cell_pixels(row_, col_, n));
+        } else {
             note_printed(row_, col_, n);
+        }
         col_ += n;
         cp437.remove_prefix(n);
         if (col_ >= kConsoleColumns) newline();
@@ -174,13 +188,11 @@ void Console::scroll_up() {
     // still move by every row.
     if (held_scrolls_ < kMaxHeldScrolls) ++held_scrolls_;
     ++scrolls_;
-    g_.hold_back(*this);
 }
 
-void Console::write_now() {
+void Console::write_held() {
     const int scrolls = held_scrolls_;
     held_scrolls_ = 0;
-    if (scrolls == 0) return;
     const int n = std::min(scrolls, kConsoleRows);
     Frame& f = g_.frame();
     // One row at a time, each drawn on the bottom row just after it comes in
@@ -195,8 +207,9 @@ void Console::write_now() {
         while (end > 0 && blank[cells[static_cast<std::size_t>(end - 1)]]) --end;
         draw_glyphs(f, kConsoleRows - 1, 0, cells.data(), end);
     }
-    // The drawn texts and lines move with the pixels, in the same step.
-    g_.drawing_scrolled_up(scrolls * kCellHeight);
+    // The drawn texts and lines move with the pixels, in the same step,
+    // which wrote them all (the kept outlines and their cells too).
+    g_.scrolled_up(scrolls * kCellHeight);
     draw_kept(f, n);
 }
 
@@ -209,6 +222,7 @@ void Console::newline() {
 }
 
 void Console::put(std::uint8_t ch) {
+    ++changes_;
     switch (ch) {
         case '\n': newline(); return;
         case '\r': col_ = 0; return;
@@ -228,6 +242,7 @@ void Console::put(std::uint8_t ch) {
 }
 
 void Console::write(std::string_view cp437) {
+    ++changes_;
     // Runs of glyphs go together; the bytes put() acts on, one by one.
     while (!cp437.empty()) {
         std::size_t run = 0;
@@ -240,6 +255,7 @@ void Console::write(std::string_view cp437) {
 }
 
 void Console::rub_out() {
+    ++changes_;
     if (col_ > 0) {
         --col_;
     } else if (row_ > 0) {

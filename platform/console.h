@@ -9,21 +9,26 @@
 // freed bottom row is cleared to index 0.
 //
 // Scrolling is held back: line ends at the bottom row only count the rows to
-// move, and the frame moves by all of them when it is next looked at or
-// drawn on (Graphics::hold_back); the cells printed meanwhile on the rows
-// that scrolled in are drawn then, from the grid. The frame moves by its row
-// origin (Frame::scroll_up), so a scroll copies no pixel: it costs the
-// drawing of the rows that come in, whatever the screen above them holds.
+// move, and the frame moves by all of them at settle(); the cells printed
+// meanwhile on the rows that scrolled in are drawn then, from the grid. The
+// frame moves by its row origin (Frame::scroll_up), so a scroll copies no
+// pixel: it costs the drawing of the rows that come in, whatever the screen
+// above them holds. Until settle() the frame lags the grid: whoever draws on
+// the frame, reads it or hands it over settles first (pc::Machine does, for
+// every drawing verb but the outlines below, and before each frame it hands
+// to a front end that shows pixels). The console settles by itself before it
+// draws on a row that did not scroll in, and before its grid forgets rows.
 //
 // An outline drawn while scrolls are held (a screen's frame drawn again
-// after each record it prints) does not make them: the console keeps it
-// (HeldBackWrites::draw_after) and, when the frame next moves, draws it
-// where it would have landed had the frame moved before it (so many rows
-// up as there were line ends after it), then draws again over it the cells
-// printed after it, as they would have been drawn over it. Kept outlines
-// are few (those that scrolled off the screen whole are forgotten; past
-// kMaxKeptOutlines the frame moves at once), and only while they are kept
-// do the cells printed note when.
+// after each record it prints) need not make them: keep() takes it and
+// settle() draws it where it would have landed had the frame moved before
+// it (so many rows up as there were line ends after it), then draws again
+// over it the cells printed after it, as they would have been drawn over
+// it. Kept outlines are few (those that scrolled off the screen whole are
+// forgotten; past kMaxKeptOutlines keep() refuses), and only while they are
+// kept do the cells printed note when. A headless search that shows 1% of
+// a large log spends ~40% less time with both held back than with neither
+// (bench/log_search.sh).
 
 #include <array>
 #include <cstddef>
@@ -42,10 +47,9 @@ inline constexpr int kCellWidth = 8;
 inline constexpr int kCellHeight = 16;
 inline constexpr int kConsoleColour = 15;
 
-class Console : private HeldBackWrites {
+class Console {
 public:
     explicit Console(Graphics& g) : g_(g) { reset(); }
-    ~Console() { g_.write_held_back(); }
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
@@ -64,6 +68,26 @@ public:
     std::uint8_t cell(int row, int col) const { return grid_row(row)[static_cast<std::size_t>(col)]; }
     // The grid as UTF-8, one line per row, trailing blanks cut.
     std::string text_utf8() const;
+    // Counts the calls that may have changed the grid or the cursor: the
+    // same count, the same console.
+    std::uint64_t changes() const { return changes_; }
+
+    // The held-back writes made: the frame moves up by the rows held, the
+    // rows that came in are drawn from the grid, then the kept outlines.
+    void settle() {
+        if (held_scrolls_ > 0) write_held();
+    }
+    // An outline (Outline) is about to be drawn: true when it is kept, for
+    // settle() to draw; false when no scroll is held or too many outlines
+    // are kept: the caller settles and draws it at once.
+    bool keep(const Outline& outline);
+    // The frame is about to be cleared whole: the held-back writes would
+    // move pixels about to be overwritten (the grid has scrolled already),
+    // so they are forgotten unmade.
+    void forget_held() {
+        held_scrolls_ = 0;
+        kept_.clear();
+    }
 
 private:
     using GridRow = std::array<std::uint8_t, kConsoleColumns>;
@@ -80,17 +104,9 @@ private:
     void put_glyphs(std::string_view cp437);
     void newline();
     void scroll_up();
-    // The held-back scrolls: the frame moves up by held_scrolls_ rows and
-    // the rows freed at the bottom are drawn from the grid.
-    void write_now() override;
-    // The frame is being cleared: the held scrolls would move pixels about
-    // to be overwritten, and the grid has already scrolled.
-    void drop() override {
-        held_scrolls_ = 0;
-        kept_.clear();
-    }
-    // Keeps an outline drawn over the held scrolls, to draw after them.
-    bool draw_after(const Outline& outline) override;
+    // settle() with scrolls held: the frame moves up by held_scrolls_ rows
+    // and the rows freed at the bottom are drawn from the grid.
+    void write_held();
     // The kept outlines, drawn over the rows just moved in (the bottom
     // `fresh` rows), with the cells printed after each drawn again over it.
     void draw_kept(Frame& f, int fresh);
@@ -107,6 +123,7 @@ private:
     static constexpr int kMaxHeldScrolls = (1 << 30) / kCellHeight;
     int held_scrolls_ = 0;
     std::uint64_t scrolls_ = 0;  // every scroll since the start, held or made
+    std::uint64_t changes_ = 0;
 
     struct KeptOutline {
         Outline outline;

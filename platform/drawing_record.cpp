@@ -15,6 +15,7 @@ void keep_bounded(std::vector<T>& v) {
 }  // namespace
 
 void DrawingRecorder::line_drawn(const DrawnLine& l) {
+    ++changes_;
     // The same line drawn again (a frame redrawn in another colour) takes
     // the new colour.
     std::erase_if(lines_,
@@ -25,6 +26,7 @@ void DrawingRecorder::line_drawn(const DrawnLine& l) {
 }
 
 void DrawingRecorder::text_drawn(const DrawnText& t) {
+    ++changes_;
     // A text drawn over most of another takes its place (neighbours whose
     // boxes merely touch, as lines of a menu, stay).
     std::erase_if(texts_, [&](const DrawnText& o) {
@@ -38,18 +40,21 @@ void DrawingRecorder::text_drawn(const DrawnText& t) {
 }
 
 void DrawingRecorder::cleared() {
+    ++changes_;
     texts_.clear();
     lines_.clear();
     for (auto& row : cells_) row.fill(0);
 }
 
 void DrawingRecorder::cells_written(int row, int col, int count) {
+    ++changes_;
     if (row < 0 || row >= kRows) return;
     const int from = std::max(col, 0), to = std::min(col + count, kColumns);
     for (int c = from; c < to; ++c) cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)] = drawn_ + 1;
 }
 
 void DrawingRecorder::console_scrolled() {
+    ++changes_;
     std::move(cells_.begin() + 1, cells_.end(), cells_.begin());
     cells_.back().fill(0);
 }
@@ -60,6 +65,7 @@ std::uint64_t DrawingRecorder::cell_place(int row, int col) const {
 }
 
 void DrawingRecorder::moved_up(int dy) {
+    ++changes_;
     // What goes above the top is dropped; the rest moves (the coordinates
     // are the callers' own, so in 64 bits until known to fit).
     std::erase_if(texts_, [dy](const DrawnText& t) { return std::int64_t{t.y} + t.height <= dy; });

@@ -4,7 +4,7 @@
 // tells a DrawingListener of every row or column drawn as a line, every
 // stroked text, every clear and every move of the whole frame; it has no
 // listener unless a front end asked for the records (FrontEnd::
-// wants_drawing_records), and then draws exactly as without one.
+// FrameNeeds), and then draws exactly as without one.
 //
 // The console tells it too of the cells it writes and of its scrolls.
 //
@@ -42,8 +42,9 @@ struct DrawnLine {  // a row or a column, x1 <= x2, y1 <= y2
     bool operator==(const DrawnLine&) const = default;
 };
 
-// Told of each drawing call, after its held-back writes (Graphics::
-// hold_back) are made, so coordinates are those of the frame as it is.
+// Told of each drawing call, on the frame as it is: writes held back before
+// it (the console's scrolls) are made first, so coordinates are those of
+// the frame it lands on.
 class DrawingListener {
 public:
     virtual void line_drawn(const DrawnLine& line) = 0;
@@ -67,6 +68,8 @@ public:
 
     const std::vector<DrawnText>& texts() const { return texts_; }
     const std::vector<DrawnLine>& lines() const { return lines_; }
+    // Counts what it was told: the same count, the same records.
+    std::uint64_t changes() const { return changes_; }
     bool operator==(const DrawingRecorder& o) const { return texts_ == o.texts_ && lines_ == o.lines_; }
 
     void line_drawn(const DrawnLine& line) override;
@@ -91,6 +94,7 @@ private:
     std::vector<DrawnText> texts_;
     std::vector<DrawnLine> lines_;
     std::uint64_t drawn_ = 0;  // records made since the start
+    std::uint64_t changes_ = 0;
     std::array<std::array<std::uint64_t, kColumns>, kRows> cells_{};
 };
 

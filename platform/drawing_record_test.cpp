@@ -5,30 +5,24 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
-#include "platform/frame_view.h"
-#include "platform/graphics.h"
+#include "platform/pc.h"
+#include "platform/platform_test_support.h"
 
 namespace pc {
 namespace {
 
-struct Rig {
-    Graphics g;
-    Console c{g};
-    DrawingRecorder rec;
-    Rig() {
-        g.listen(&rec);
-        g.reset();
-    }
-    const DrawingRecorder& seen() const { return *FrameView(g, c, &rec).drawing(); }
+struct Rig : TestMachine {
+    Rig() : TestMachine(true) {}
+    Console& c = m.console();
+    const DrawingRecorder& seen() { return *m.frame_view().drawing(); }
 };
 
 TEST(DrawingRecorder, TellsConsoleTextOverADrawingFromADrawingOverText) {
     Rig r;
     r.c.write("\n\n\n\n\n     testo");         // row 5, columns 5-9: before the line
-    r.g.line(0, 5 * 16 + 8, 639, 5 * 16 + 8);  // across row 5
+    pc::line(0, 5 * 16 + 8, 639, 5 * 16 + 8);  // across row 5
     r.c.write("\n\n\n\n\n\n\n\n\n\nsopra");    // row 15, columns 0-4: after the line
-    r.g.line(0, 15 * 16 + 8, 639, 15 * 16 + 8);
+    pc::line(0, 15 * 16 + 8, 639, 15 * 16 + 8);
     r.c.write("\r+");  // (15, 0) once more, after the second line too
     ASSERT_EQ(r.seen().lines().size(), 2u);
     const DrawnLine first = r.seen().lines()[0], second = r.seen().lines()[1];
@@ -44,7 +38,7 @@ TEST(DrawingRecorder, TellsConsoleTextOverADrawingFromADrawingOverText) {
 // together, however long the scrolls were held back; a clear forgets both.
 TEST(DrawingRecorder, CellsAndRecordsScrollTogetherAndAClearForgetsThem) {
     Rig r;
-    r.g.line(0, 29 * 16 + 8, 639, 29 * 16 + 8);   // across the bottom row
+    pc::line(0, 29 * 16 + 8, 639, 29 * 16 + 8);   // across the bottom row
     r.c.write(std::string(29, '\n') + "ultima");  // on the bottom row, after the line
     r.c.write("\n\n\n");                          // three rows up, held back
     const DrawingRecorder& seen = r.seen();
@@ -52,8 +46,7 @@ TEST(DrawingRecorder, CellsAndRecordsScrollTogetherAndAClearForgetsThem) {
     EXPECT_EQ(seen.lines()[0].y1, 26 * 16 + 8);
     EXPECT_TRUE(seen.over_record(26, 0, seen.lines()[0].order));
     EXPECT_EQ(seen.cell_place(29, 0), 0u);
-    r.g.cleardevice();
-    r.c.clear_grid();
+    pc::cleardevice();
     EXPECT_TRUE(r.seen().lines().empty());
     EXPECT_EQ(r.seen().cell_place(26, 0), 0u);
 }

@@ -88,6 +88,31 @@ private:
     int origin_ = 0;  // the stored row that shows as screen row 0
 };
 
+// A rectangle of the screen's pixels, both corners included: where the
+// verbs wrote, what changed between two frames (platform/frame_view.h).
+// Empty when it holds none; add() grows it to the smallest that holds both.
+struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+
+    static constexpr PixelRect whole() { return {0, 0, kScreenWidth - 1, kScreenHeight - 1}; }
+    constexpr bool empty() const { return x1 < x0 || y1 < y0; }
+    constexpr void add(const PixelRect& r) {
+        if (r.empty()) return;
+        if (empty()) {
+            *this = r;
+            return;
+        }
+        x0 = x0 < r.x0 ? x0 : r.x0;
+        y0 = y0 < r.y0 ? y0 : r.y0;
+        x1 = x1 > r.x1 ? x1 : r.x1;
+        y1 = y1 > r.y1 ? y1 : r.y1;
+    }
+    friend constexpr bool operator==(const PixelRect& a, const PixelRect& b) {
+        if (a.empty() || b.empty()) return a.empty() && b.empty();
+        return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
+    }
+};
+
 // The standard 16-colour EGA/VGA palette, as 8-bit RGB.
 struct Rgb {
     std::uint8_t r, g, b;

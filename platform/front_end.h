@@ -2,8 +2,9 @@
 // The seam between the program and whatever shows it. The program core calls
 // a FrontEnd whenever it waits; the front end shows the finished frame (the
 // FrameView of platform/frame_view.h: the pixels, the console's cells and,
-// when asked for, the drawing records), lets time pass and pushes the keys
-// that arrived meanwhile into the queue.
+// when asked for, the drawing records, settled by the machine before it is
+// handed over), lets time pass and pushes the keys that arrived meanwhile
+// into the queue.
 // Time passes only through this seam (wait_for_key, wait), so a scripted
 // front end can run a whole session in virtual time, exactly and repeatably.
 //
@@ -30,10 +31,18 @@ public:
     // closegraph(): the display may go.
     virtual void close_display() {}
 
-    // Whether the front end wants the drawing records in its FrameView (a
-    // text terminal's view). Asked once, when the display has been opened;
-    // without them the drawing verbs keep no records at all.
-    virtual bool wants_drawing_records() const { return false; }
+    // What the front end reads of the FrameViews it is given. Asked once,
+    // when the display has been opened.
+    struct FrameNeeds {
+        // The pixels (FrameView::screen). A front end that never shows them
+        // says so, and is handed views without them: the writes the console
+        // holds back then wait for whoever next draws or reads the frame.
+        bool pixels = true;
+        // The drawing records (a text terminal's view), settled with the
+        // pixels. Without them the drawing verbs keep no records at all.
+        bool drawing_records = false;
+    };
+    virtual FrameNeeds frame_needs() const { return {}; }
 
     // Wait until at least one key is in `keys`, showing `frame` meanwhile.
     // A front end that can never deliver another key (a script at its end)

@@ -12,14 +12,9 @@
 
 namespace pc {
 
-void Graphics::hold_back(HeldBackWrites& writes) {
-    if (held_back_ != &writes) write_held_back();
-    held_back_ = &writes;
-}
-
 void Graphics::reset() {
-    drop_held_back();
-    pixels().fill(0);
+    screen_.frame.fill(0);
+    changes_ = PixelRect::whole();
     if (listener_) listener_->cleared();
     screen_.bkcolor = 0;
     colour_ = 15;
@@ -37,61 +32,66 @@ void Graphics::settextstyle(int font, int direction, int size) {
 
 void Graphics::put_pixel(int x, int y, int colour, DrawMode mode) {
     if (!Frame::contains(x, y)) return;
-    std::uint8_t& p = pixels().at(x, y);
+    std::uint8_t& p = screen_.frame.at(x, y);
     const auto c = static_cast<std::uint8_t>(colour & 15);
     p = mode == DrawMode::Xor ? static_cast<std::uint8_t>(p ^ c) : c;
+    changes_.add({x, y, x, y});
 }
 
-int Graphics::getpixel(int x, int y) const { return Frame::contains(x, y) ? pixels().at(x, y) : 0; }
+int Graphics::getpixel(int x, int y) const { return Frame::contains(x, y) ? screen_.frame.at(x, y) : 0; }
 
 void Graphics::note_line(int x1, int y1, int x2, int y2) {
     if (!listener_ || drawing_text_ || (x1 != x2 && y1 != y2)) return;
-    // Told where it lands in the frame as it is after the held writes.
-    write_held_back();
     listener_->line_drawn({std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), colour_, 0});
 }
 
 namespace {
 
 // Rows and columns (every frame and box) clipped once: the pixels the
-// general walk of a line would set.
+// general walk of a line would set. Each adds to `written` the pixels it
+// wrote.
 
 // Row y from x1 to x2, both included.
-void put_row_run(Frame& f, int y, int x1, int x2, std::uint8_t c) {
+void put_row_run(Frame& f, int y, int x1, int x2, std::uint8_t c, PixelRect& written) {
     if (y < 0 || y >= kScreenHeight) return;
     const int l = std::max(std::min(x1, x2), 0), r = std::min(std::max(x1, x2), kScreenWidth - 1);
-    if (l <= r) std::memset(f.row(y) + l, c, static_cast<std::size_t>(r - l + 1));
+    if (l > r) return;
+    std::memset(f.row(y) + l, c, static_cast<std::size_t>(r - l + 1));
+    written.add({l, y, r, y});
 }
 
 // Columns xa and xb (the same one, for a single column) from row y1 to y2,
 // both included, in one walk down the rows.
-void put_columns(Frame& f, int y1, int y2, int xa, int xb, std::uint8_t c) {
+void put_columns(Frame& f, int y1, int y2, int xa, int xb, std::uint8_t c, PixelRect& written) {
     auto on_screen = [](int x) { return x >= 0 && x < kScreenWidth; };
     if (!on_screen(xa)) xa = xb;
     if (!on_screen(xb)) xb = xa;
     if (!on_screen(xa)) return;
     const int t = std::max(std::min(y1, y2), 0), b = std::min(std::max(y1, y2), kScreenHeight - 1);
+    if (t > b) return;
     f.for_rows(t, b + 1, [xa, xb, c](std::uint8_t* row) {
         row[xa] = c;
         row[xb] = c;
     });
+    written.add({std::min(xa, xb), t, std::max(xa, xb), b});
 }
 
 }  // namespace
 
-void draw_outline(Frame& f, const Outline& o, int up) {
+void Graphics::draw_outline(const Outline& o, int up) {
     // They are of one colour, so top and bottom, then both sides in one
     // walk, set the same pixels as the four lines one after the other.
     // Clipped where drawn, then moved.
+    Frame& f = screen_.frame;
     for (const int y : {o.t, o.b})
-        if (y >= up && y < kScreenHeight) put_row_run(f, y - up, o.l, o.r, o.colour);
+        if (y >= up && y < kScreenHeight) put_row_run(f, y - up, o.l, o.r, o.colour, changes_);
     const int top = std::max(std::min(o.t, o.b), up), bottom = std::min(std::max(o.t, o.b), kScreenHeight - 1);
-    if (top <= bottom) put_columns(f, top - up, bottom - up, o.l, o.r, o.colour);
+    if (top <= bottom) put_columns(f, top - up, bottom - up, o.l, o.r, o.colour, changes_);
 }
 
 void Graphics::line(int x1, int y1, int x2, int y2) {
     note_line(x1, y1, x2, y2);
-    if (y1 == y2 || x1 == x2) return put_outline({x1, y1, x2, y2, static_cast<std::uint8_t>(colour_)});
+    if (y1 == y2 || x1 == x2) return draw_outline({x1, y1, x2, y2, static_cast<std::uint8_t>(colour_)});
     for_each_line_point(x1, y1, x2, y2, [this](int x, int y) { put_pixel(x, y, colour_); });
 }
 
@@ -101,7 +101,7 @@ void Graphics::rectangle(int l, int t, int r, int b) {
     note_line(r, t, r, b);
     note_line(r, b, l, b);
     note_line(l, b, l, t);
-    put_outline({l, t, r, b, static_cast<std::uint8_t>(colour_)});
+    draw_outline({l, t, r, b, static_cast<std::uint8_t>(colour_)});
 }
 
 void Graphics::circle(int cx, int cy, int radius) {
@@ -189,7 +189,7 @@ void Graphics::floodfill(int x, int y, int border) {
     if (!Frame::contains(x, y)) return;
     const auto b = static_cast<std::uint8_t>(border & 15);
     const auto f = static_cast<std::uint8_t>(fill_colour_);
-    Frame& fr = pixels();
+    Frame& fr = screen_.frame;
     auto row = [&](int ry) { return FillRow{fr.row(ry), b, f}; };
     if (!row(y).open(x)) return;
     // Scan-line fill. Each seed is a pixel, the row it was seeded from and
@@ -211,6 +211,7 @@ void Graphics::floodfill(int x, int y, int border) {
         const int lx = s.x == s.from_lx ? here.run_start(s.x) : s.x;
         const int rx = s.known_rx == s.from_rx ? here.skip_open(s.known_rx, kScreenWidth) : s.known_rx;
         std::memset(fr.row(s.y) + lx, f, static_cast<std::size_t>(rx - lx));
+        changes_.add({lx, s.y, rx - 1, s.y});
         auto seed_runs = [&](int ny, int from, int to) {
             if (ny < 0 || ny >= kScreenHeight || from >= to) return;
             const FillRow next = row(ny);
@@ -236,10 +237,6 @@ void Graphics::floodfill(int x, int y, int border) {
 }
 
 void Graphics::outtextxy(int x, int y, std::string_view cp437_text) {
-    // Held writes first, so the listener is not told of a place a scroll
-    // made before it would move (a text of blanks sets no pixel that would
-    // make them).
-    if (listener_) write_held_back();
     drawing_text_ = true;
     stroke_text(*this, x, y, text_size_, cp437_text);
     drawing_text_ = false;
@@ -272,7 +269,7 @@ void Graphics::putimage(int x, int y, const void* buffer, DrawMode op) {
     const int w = (in[0] | (in[1] << 8)) + 1;
     const int h = (in[2] | (in[3] << 8)) + 1;
     const std::uint8_t* image = in + 4;
-    Frame& f = pixels();
+    Frame& f = screen_.frame;
     // Clipped once to the screen; the same writes put_pixel() would make.
     const int x0 = std::max(x, 0), x1 = std::min(x + w, kScreenWidth);
     const int y0 = std::max(y, 0), y1 = std::min(y + h, kScreenHeight);
@@ -285,6 +282,7 @@ void Graphics::putimage(int x, int y, const void* buffer, DrawMode op) {
             for (int xx = x0; xx < x1; ++xx) dst[xx] = static_cast<std::uint8_t>(*src++ & 15);
         }
     }
+    changes_.add({x0, y0, x1 - 1, y1 - 1});
 }
 
 }  // namespace pc

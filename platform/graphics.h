@@ -8,19 +8,19 @@
 // columns of line(), floodfill(), putimage()) clip once and write the
 // frame's rows directly (Frame::row, Frame::for_rows), with the same result.
 //
-// Writes to the frame may be held back (the console's scrolls, so that the
-// rows a run of line ends brings in are drawn once, when the frame is next
-// used, and rows that scroll away unseen never are): every way to the pixels,
-// reading or writing, makes them first, so nothing ever sees a frame they
-// are missing from. One drawing may come after them instead of making them:
-// an outline (rectangle(), and line() along a row or a column) may be taken
-// by whoever holds the writes back, to be drawn after them where it would
-// have landed (HeldBackWrites::draw_after), so that a screen's frame drawn
-// again after each printed record costs no scroll when nobody looks.
+// Graphics is the bitmap's painter, nothing more: each verb acts on the
+// frame as it is, and reading it (screen(), getpixel()) changes nothing.
+// Writes someone else holds back (the console's scrolls, platform/
+// console.h) are that one's to make before a verb is used; pc::Machine
+// orders the two. Whoever wants to know what was drawn (platform/
+// drawing_record.h) listens; with no listener the verbs do no work beyond
+// their pixels.
 //
-// Graphics is the bitmap and its painter, nothing more. Whoever wants to
-// know what was drawn (platform/drawing_record.h) listens; with no listener
-// the verbs do no work beyond their pixels.
+// It keeps the rectangle of the pixels written since it was last asked
+// (take_changes()): every pixel whose index changed lies in it, and the
+// machine compares no more than that with the frame it last settled to say
+// what changed (platform/frame_view.h). A verb's rectangle is the one
+// it drew in, clipped; a clear and a scroll wrote the whole screen.
 
 #include <cstddef>
 #include <cstdint>
@@ -67,35 +67,6 @@ struct Outline {
     std::uint8_t colour;
 };
 
-// Draws the outline on `f`, `up` rows (>= 0) higher than it says: the pixels
-// it sets on the screen, each moved up by `up` (those that leave the top are
-// not drawn), as if drawn first and the frame then moved up.
-void draw_outline(Frame& f, const Outline& outline, int up = 0);
-
-// Writes someone holds back from the frame until it is next looked at or
-// drawn on (Graphics::hold_back).
-class HeldBackWrites {
-public:
-    // An outline is being drawn while the writes are held back. True: it is
-    // taken, to be drawn when the writes are made, over them, as it would
-    // have been drawn had they been made first, and under what the holder
-    // writes over it later. False: the writes are made now and the outline
-    // drawn at once.
-    virtual bool draw_after(const Outline& outline) {
-        (void)outline;
-        return false;
-    }
-    // Make the writes now. Called once for each hold_back(); the
-    // Graphics may be used freely from here, as nothing is held back any more.
-    virtual void write_now() = 0;
-    // The frame is about to be overwritten whole (cleared): forget the
-    // writes without making them. Called instead of write_now(), once.
-    virtual void drop() = 0;
-
-protected:
-    ~HeldBackWrites() = default;
-};
-
 struct ViewPort {
     int left = 0, top = 0, right = kScreenWidth - 1, bottom = kScreenHeight - 1;
     bool clip = true;
@@ -107,36 +78,25 @@ public:
     // text size 1, whole-screen viewport.
     void reset();
 
-    // The screen and its pixels, with every held-back write made.
-    Screen& screen() {
-        write_held_back();
-        return screen_;
-    }
-    const Screen& screen() const {
-        write_held_back();
-        return screen_;
-    }
-    Frame& frame() { return pixels(); }
-    const Frame& frame() const { return pixels(); }
-
-    // `writes` will be made (write_now()) before anything reads or writes
-    // the frame again (but for the outlines they take, draw_after()), or a
-    // listener is told of a drawing call; writes held back by someone else
-    // are made at once.
-    void hold_back(HeldBackWrites& writes);
-    // Makes the held-back writes now, if there are any.
-    void write_held_back() const {
-        if (held_back_) {
-            HeldBackWrites* writes = held_back_;
-            held_back_ = nullptr;
-            writes->write_now();
-        }
+    // The screen: its pixels and background colour.
+    const Screen& screen() const { return screen_; }
+    // The pixels, for those who write them besides the verbs (the
+    // console's cells and scrolls, the stroked font), who tell where they
+    // wrote with written().
+    Frame& frame() { return screen_.frame; }
+    const Frame& frame() const { return screen_.frame; }
+    void written(const PixelRect& pixels) { changes_.add(pixels); }
+    // The pixels written since the last call (empty: none), and none from now.
+    PixelRect take_changes() {
+        const PixelRect r = changes_;
+        changes_ = {};
+        return r;
     }
 
-    // The whole frame to index 0: writes held back are dropped unmade.
+    // The whole frame to index 0.
     void cleardevice() {
-        drop_held_back();
-        pixels().fill(0);
+        screen_.frame.fill(0);
+        changes_ = PixelRect::whole();
         if (listener_) listener_->cleared();
     }
     void setcolor(int c) { colour_ = c & 15; }
@@ -155,6 +115,11 @@ public:
 
     void line(int x1, int y1, int x2, int y2);
     void rectangle(int l, int t, int r, int b);
+    // The outline, `up` rows (>= 0) higher than it says: the pixels it sets
+    // on the screen, each moved up by `up` (those that leave the top are not
+    // drawn), as if drawn first and the frame then moved up. Drawn alone:
+    // the listener is not told.
+    void draw_outline(const Outline& outline, int up = 0);
     void circle(int cx, int cy, int radius);
     // Fills the 4-connected region around (x, y) bounded by pixels of
     // colour `border` (and the screen edge) with the fill colour.
@@ -174,9 +139,10 @@ public:
     // the same listener of its cells.
     void listen(DrawingListener* listener) { listener_ = listener; }
     DrawingListener* listener() const { return listener_; }
-    // The whole frame moved up by dy pixels (the console's scrolls, as they
-    // are written): the listener is told.
-    void drawing_scrolled_up(int dy) {
+    // The whole frame moved up by dy pixels (the console's scrolls): all
+    // of it was written, and the listener is told.
+    void scrolled_up(int dy) {
+        changes_ = PixelRect::whole();
         if (listener_) listener_->moved_up(dy);
     }
 
@@ -186,31 +152,10 @@ public:
     static constexpr int getmaxcolor() { return 15; }
 
 private:
-    void drop_held_back() {
-        if (held_back_) {
-            HeldBackWrites* writes = held_back_;
-            held_back_ = nullptr;
-            writes->drop();
-        }
-    }
-    // The one way to the pixels inside: every verb goes through here.
-    Frame& pixels() {
-        write_held_back();
-        return screen_.frame;
-    }
-    const Frame& pixels() const {
-        write_held_back();
-        return screen_.frame;
-    }
     void note_line(int x1, int y1, int x2, int y2);
-    // An outline drawn now, or after the held-back writes if they take it.
-    void put_outline(const Outline& o) {
-        if (held_back_ && held_back_->draw_after(o)) return;
-        draw_outline(pixels(), o);
-    }
 
     Screen screen_{};
-    mutable HeldBackWrites* held_back_ = nullptr;
+    PixelRect changes_ = PixelRect::whole();  // written since take_changes(); all of a fresh frame
     int colour_ = 15;
     int fill_colour_ = 15;
     int text_size_ = 1;

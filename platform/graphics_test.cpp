@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+#include "platform/platform_test_support.h"
+
 namespace pc {
 namespace {
 
@@ -162,50 +164,6 @@ TEST(Graphics, BackgroundColourChangesWhatIndexZeroShows) {
     EXPECT_EQ(g.getpixel(0, 0), 0);  // storage unchanged
 }
 
-// Writes held back are made before the frame is next used, except when it
-// is cleared whole: then they are dropped, never made.
-TEST(Graphics, HeldBackWritesAreMadeBeforeUseAndDroppedByAClear) {
-    struct Writes : HeldBackWrites {
-        Graphics* g = nullptr;
-        int made = 0, dropped = 0;
-        void write_now() override {
-            ++made;
-            g->put_pixel(3, 3, 9);  // the Graphics is free to use here
-        }
-        void drop() override { ++dropped; }
-    };
-    const struct {
-        const char* what;
-        void (*use)(Graphics&);
-        int made, dropped, pixel;  // pixel: (3, 3) afterwards
-    } cases[] = {
-        {"getpixel", [](Graphics& g) { (void)g.getpixel(0, 0); }, 1, 0, 9},
-        {"line", [](Graphics& g) { g.line(0, 0, 9, 0); }, 1, 0, 9},
-        {"a text with a listener",
-         [](Graphics& g) {
-             static DrawingRecorder heard;
-             g.listen(&heard);
-             g.outtextxy(0, 100, " ");  // sets no pixel
-             g.listen(nullptr);
-         },
-         1, 0, 9},
-        {"cleardevice", [](Graphics& g) { g.cleardevice(); }, 0, 1, 0},
-        {"reset", [](Graphics& g) { g.reset(); }, 0, 1, 0},
-    };
-    for (const auto& c : cases) {
-        Graphics g;
-        g.reset();
-        Writes w;
-        w.g = &g;
-        g.hold_back(w);
-        c.use(g);
-        g.write_held_back();  // nothing left to make
-        EXPECT_EQ(w.made, c.made) << c.what;
-        EXPECT_EQ(w.dropped, c.dropped) << c.what;
-        EXPECT_EQ(g.getpixel(3, 3), c.pixel) << c.what;
-    }
-}
-
 }  // namespace
 }  // namespace pc
 
@@ -319,6 +277,81 @@ TEST(Frame, ScrolledRowsReadBackAsABitmapThatMovesItsPixels) {
         ASSERT_TRUE(f == fresh && copy == f) << "step " << step;
         fresh.at(x, y) ^= 1;
         ASSERT_FALSE(f == fresh) << "step " << step;
+    }
+}
+
+}  // namespace
+}  // namespace pc
+
+namespace pc {
+namespace {
+
+// Each verb tells where it wrote: a rectangle that holds every pixel it
+// changed, the one it drew in, clipped to the screen (nothing for a drawing
+// wholly off it); a clear all of the screen.
+TEST(Graphics, EachVerbTellsWhereItWrote) {
+    std::mt19937 rng(11);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    Graphics g;
+    g.reset();
+    EXPECT_EQ(g.take_changes(), PixelRect::whole());
+    EXPECT_EQ(g.take_changes(), PixelRect{});
+    std::vector<std::uint8_t> img(Graphics::imagesize(0, 0, 63, 47));
+    enum Verb { Pixel, XorPixel, Row, Column, Line, Box, Circle, Fill, Text, Put, XorPut, Take, Clear };
+    for (int step = 0; step < 600; ++step) {
+        const int x = pick(-20, 660), y = pick(-20, 500), x2 = pick(-20, 660), y2 = pick(-20, 500);
+        const int c = pick(0, 15), l = pick(0, 576), t = pick(0, 432);
+        const auto verb = static_cast<Verb>(pick(Pixel, Clear));
+        g.setcolor(c);
+        g.setfillstyle(1, pick(0, 15));
+        g.settextstyle(1, 0, pick(1, 4));
+        const Frame before = g.frame();
+        switch (verb) {
+            case Pixel: g.put_pixel(x, y, c); break;
+            case XorPixel: g.put_pixel(x, y, c, DrawMode::Xor); break;
+            case Row: g.line(x, y, x2, y); break;
+            case Column: g.line(x, y, x, y2); break;
+            case Line: g.line(x, y, x2, y2); break;
+            case Box: g.rectangle(x, y, x2, y2); break;
+            case Circle: g.circle(x, y, c * 9); break;
+            case Fill: g.floodfill(x, y, pick(0, 15)); break;
+            case Text: g.outtextxy(x, y, "KAR-VEN"); break;
+            case Put: g.putimage(x, y, img.data(), DrawMode::Copy); break;
+            case XorPut: g.putimage(x, y, img.data(), DrawMode::Xor); break;
+            case Take: g.getimage(l, t, l + 63, t + 47, img.data()); break;
+            case Clear:
+                if (c == 0) g.cleardevice();  // rarely
+                break;
+        }
+        const PixelRect told = g.take_changes();
+        EXPECT_TRUE(changes_within(before, g.frame(), told)) << "step " << step << ", verb " << verb;
+        const bool on_screen = told.x0 >= 0 && told.y0 >= 0 && told.x1 < kScreenWidth && told.y1 < kScreenHeight;
+        EXPECT_TRUE(told.empty() || on_screen) << "step " << step << ", verb " << verb;
+        if (verb == Take) {
+            EXPECT_TRUE(told.empty());
+        }
+    }
+    const struct {
+        void (*draw)(Graphics&);
+        PixelRect wrote;
+    } cases[] = {
+        {[](Graphics& h) { h.rectangle(10, 20, 30, 40); }, {10, 20, 30, 40}},
+        {[](Graphics& h) { h.rectangle(-5, -5, 644, 484); }, {}},
+        {[](Graphics& h) { h.rectangle(-5, 100, 700, 200); }, {0, 100, 639, 200}},
+        {[](Graphics& h) { h.line(639, 7, 0, 7); }, {0, 7, 639, 7}},
+        {[](Graphics& h) { h.putpixel(640, 3, 2); }, {}},
+        {[](Graphics& h) {
+             std::vector<std::uint8_t> image(Graphics::imagesize(0, 0, 63, 47));
+             h.getimage(0, 0, 63, 47, image.data());
+             h.putimage(600, 460, image.data(), DrawMode::Copy);
+         },
+         {600, 460, 639, 479}},
+        {[](Graphics& h) { h.setbkcolor(5); }, {}},  // no pixel: the machine sees the colour
+    };
+    for (const auto& k : cases) {
+        (void)g.take_changes();
+        k.draw(g);
+        EXPECT_EQ(g.take_changes(), k.wrote) << k.wrote.x0 << "," << k.wrote.y0;
     }
 }
 

@@ -57,10 +57,12 @@ void Machine::initgraph() {
             display_failed_ = true;
             return;
         }
-        if (front_end_.wants_drawing_records()) record_drawing();
+        needs_ = front_end_.frame_needs();
+        if (needs_.drawing_records) record_drawing();
     }
     if (display_failed_) return;
     graphics_open_ = true;
+    console_.forget_held();
     graphics_.reset();
     console_.reset();
 }
@@ -71,7 +73,7 @@ void Machine::closegraph() {
     front_end_.close_display();
 }
 
-Graphics& Machine::check_display() {
+void Machine::check_display() {
     if (display_failed_) {
         std::fputs("\r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n", stdout);
         std::fflush(stdout);
@@ -80,7 +82,41 @@ Graphics& Machine::check_display() {
         display_failed_ = false;  // report once
         exit_program(255);
     }
-    return graphics_;
+}
+
+// Every verb that records a line tells the listener where it lands in the
+// frame as it is: only an outline nobody records may wait for the scrolls.
+bool Machine::keeps_outline(int l, int t, int r, int b) {
+    check_display();
+    return !graphics_.listener() && console_.keep({l, t, r, b, static_cast<std::uint8_t>(graphics_.getcolor())});
+}
+
+void Machine::rectangle(int l, int t, int r, int b) {
+    if (!keeps_outline(l, t, r, b)) painter().rectangle(l, t, r, b);
+}
+
+void Machine::line(int x1, int y1, int x2, int y2) {
+    if ((x1 == x2 || y1 == y2) && keeps_outline(x1, y1, x2, y2)) return;
+    painter().line(x1, y1, x2, y2);
+}
+
+void Machine::cleardevice() {
+    check_display();
+    console_.forget_held();
+    graphics_.cleardevice();
+    console_.clear_grid();
+}
+
+FrameView Machine::frame_view() {
+    console_.settle();
+    frames_.settled(graphics_.screen(), graphics_.take_changes(),
+                    console_.changes() + (drawing_ ? drawing_->changes() : 0));
+    return FrameView(&graphics_.screen(), console_, drawing_.get(), frames_);
+}
+
+FrameView Machine::hand_over() {
+    if (needs_.pixels || needs_.drawing_records) return frame_view();
+    return FrameView(nullptr, console_, nullptr, frames_);
 }
 
 void Machine::notify_key_read() {
@@ -89,7 +125,7 @@ void Machine::notify_key_read() {
 
 int Machine::getch() {
     notify_key_read();
-    if (keys_.empty()) front_end_.wait_for_key(frame_view(), keys_);
+    if (keys_.empty()) front_end_.wait_for_key(hand_over(), keys_);
     return *keys_.take_code();
 }
 
@@ -101,7 +137,7 @@ int Machine::getche() {
 }
 
 bool Machine::kbhit() {
-    if (keys_.empty()) front_end_.poll(frame_view(), keys_, FrontEnd::Polling::InLoop);
+    if (keys_.empty()) front_end_.poll(hand_over(), keys_, FrontEnd::Polling::InLoop);
     return !keys_.empty();
 }
 
@@ -109,7 +145,7 @@ std::string Machine::type_line() {
     notify_key_read();
     std::string line;
     for (;;) {
-        if (keys_.empty()) front_end_.wait_for_key(frame_view(), keys_);
+        if (keys_.empty()) front_end_.wait_for_key(hand_over(), keys_);
         const KeyPress k = *keys_.take_press();
         if (k.ch == 0) continue;  // keys without a character do nothing here
         if (k.ch == key::Enter) {
@@ -174,11 +210,11 @@ void Machine::nosound() {
     front_end_.set_tone(0);
 }
 
-void Machine::delay(unsigned delay_ms) { front_end_.wait(frame_view(), delay_ms, keys_); }
+void Machine::delay(unsigned delay_ms) { front_end_.wait(hand_over(), delay_ms, keys_); }
 
 void Machine::notice(Notice kind, std::string_view text) { front_end_.notice(kind, text); }
 
-void Machine::wait_outside(unsigned delay_ms) { front_end_.wait_outside(frame_view(), delay_ms, keys_); }
+void Machine::wait_outside(unsigned delay_ms) { front_end_.wait_outside(hand_over(), delay_ms, keys_); }
 
 std::string Machine::clock_text() const { return core::asctime_text(local_time()); }
 
@@ -198,7 +234,7 @@ void Machine::finish(int status) {
     }
     printer_.finish();
     notify_key_read();
-    front_end_.finish(frame_view(), status);
+    front_end_.finish(hand_over(), status);
 }
 
 }  // namespace pc

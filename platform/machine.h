@@ -62,15 +62,35 @@ public:
     void initgraph();
     void closegraph();
     bool graphics_open() const { return graphics_open_; }
-    // Every drawing call goes through this check, which draws nothing: when
-    // the display could not be opened the program ends as the graphics
-    // library does (status 255); otherwise the graphics to draw with.
-    Graphics& check_display();
+    // Every drawing call and every console write goes through this check,
+    // which draws nothing: when the display could not be opened the program
+    // ends as the graphics library does (status 255).
+    void check_display();
+    // The graphics, checked, for what touches no pixel: the colours, the
+    // fill and text styles.
+    Graphics& pen() {
+        check_display();
+        return graphics_;
+    }
+    // The graphics, checked, for a verb that reads or writes pixels: the
+    // console's held-back writes are made first, so that it acts on the
+    // frame as drawn so far.
+    Graphics& painter() {
+        check_display();
+        console_.settle();
+        return graphics_;
+    }
+    // The outlines (rectangle(), and line() along a row or a column), which
+    // the console may keep over its held-back scrolls instead of making
+    // them (platform/console.h), when nobody records the drawing.
+    void rectangle(int l, int t, int r, int b);
+    void line(int x1, int y1, int x2, int y2);
+    // The whole frame to index 0 and the console's grid blank.
+    void cleardevice();
     Console& console() { return console_; }
-    const Screen& screen() const { return graphics_.screen(); }
-    Graphics& graphics() { return graphics_; }
-    // The frame as the front end is given it.
-    FrameView frame_view() const { return FrameView(graphics_, console_, drawing_.get()); }
+    // The frame settled, with the drawing records when there are any: what
+    // the key-read observer is given (and a test or a benchmark looks at).
+    FrameView frame_view();
     // From now on the drawing verbs are recorded for the frame view (done
     // by initgraph() when the front end wants the records).
     void record_drawing();
@@ -112,11 +132,16 @@ private:
     std::string type_line();
     std::string filled_answer();
     void notify_key_read();
+    // The frame as the front end asked for it (FrontEnd::frame_needs).
+    FrameView hand_over();
+    bool keeps_outline(int l, int t, int r, int b);
 
     FrontEnd& front_end_;
     Graphics graphics_;
     Console console_;
     std::unique_ptr<DrawingRecorder> drawing_;  // only for a front end that wants it
+    FrontEnd::FrameNeeds needs_;
+    FrameHistory frames_;
     KeyQueue keys_;
     InputStream input_;
     core::Clock clock_;  // before the printer, whose last job may ask the time

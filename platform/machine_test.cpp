@@ -169,16 +169,17 @@ TEST(Machine, ConsoleWrapsAtColumnEightyAndScrollsPastTheLastRow) {
     EXPECT_EQ(getpixel(0, 479), 0);
 }
 
-// The headless front end never asks its frame views for the pixels, so the
-// console's scrolls stay held back at its waits; a front end that looks
-// makes them at every wait. The frames seen at the key reads are the same
-// either way.
+// A front end that reads no pixels is handed frames without them, so the
+// console's scrolls stay held back at its waits; one that reads them is
+// handed the settled frame at every wait. The frames seen at the key reads
+// are the same either way.
 struct LookingFrontEnd final : FrontEnd {
     HeadlessFrontEnd inner;
     bool looks;
     std::vector<Frame> seen;  // at every wait, when it looks
     LookingFrontEnd(const char* keys, bool looks_) : inner(parse_key_script(keys), {}), looks(looks_) {}
     bool open_display() override { return true; }
+    FrameNeeds frame_needs() const override { return {.pixels = looks, .drawing_records = false}; }
     void wait_for_key(const FrameView& s, KeyQueue& k) override {
         see(s);
         inner.wait_for_key(s, k);
@@ -194,13 +195,14 @@ struct LookingFrontEnd final : FrontEnd {
     std::uint64_t now_ms() const override { return inner.now_ms(); }
     void set_tone(std::uint32_t hz) override { inner.set_tone(hz); }
     void see(const FrameView& s) {
-        if (looks) seen.push_back(s.screen().frame);
+        EXPECT_EQ(s.screen() != nullptr, looks);
+        if (looks) seen.push_back(s.screen()->frame);
     }
 };
 
 struct FrameLog final : KeyReadObserver {
     std::vector<Frame> frames;
-    void about_to_take_key(const FrameView& s) override { frames.push_back(s.screen().frame); }
+    void about_to_take_key(const FrameView& s) override { frames.push_back(s.screen()->frame); }
 };
 
 TEST(Machine, FramesAtKeyReadsAreTheSameWhetherTheFrontEndLooksWhileWaitingOrNot) {

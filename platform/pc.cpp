@@ -10,7 +10,9 @@ namespace pc {
 namespace {
 
 Machine& m() { return Machine::current(); }
-Graphics& g() { return Machine::current().check_display(); }
+// The verbs that touch pixels, and those that only set the pen.
+Graphics& g() { return Machine::current().painter(); }
+Graphics& pen() { return Machine::current().pen(); }
 
 // Gives the lines typed during one read the answer of its prompt.
 class PromptAnswer {
@@ -25,25 +27,22 @@ public:
 
 void initgraph() { m().initgraph(); }
 void closegraph() { m().closegraph(); }
-void cleardevice() {
-    g().cleardevice();
-    m().console().clear_grid();
-}
-void setcolor(int c) { g().setcolor(c); }
-void setbkcolor(int c) { g().setbkcolor(c); }
-void setfillstyle(int pattern, int c) { g().setfillstyle(pattern, c); }
+void cleardevice() { m().cleardevice(); }
+void setcolor(int c) { pen().setcolor(c); }
+void setbkcolor(int c) { pen().setbkcolor(c); }
+void setfillstyle(int pattern, int c) { pen().setfillstyle(pattern, c); }
 void floodfill(int x, int y, int border) { g().floodfill(x, y, border); }
-void rectangle(int l, int t, int r, int b) { g().rectangle(l, t, r, b); }
-void line(int x1, int y1, int x2, int y2) { g().line(x1, y1, x2, y2); }
+void rectangle(int l, int t, int r, int b) { m().rectangle(l, t, r, b); }
+void line(int x1, int y1, int x2, int y2) { m().line(x1, y1, x2, y2); }
 void circle(int x, int y, int radius) { g().circle(x, y, radius); }
 void putpixel(int x, int y, int c) { g().putpixel(x, y, c); }
 int getpixel(int x, int y) { return g().getpixel(x, y); }
-void settextstyle(int font, int direction, int size) { g().settextstyle(font, direction, size); }
+void settextstyle(int font, int direction, int size) { pen().settextstyle(font, direction, size); }
 void outtextxy(int x, int y, const char* utf8_text) { g().outtextxy(x, y, core::cp437::from_utf8(utf8_text)); }
 std::size_t imagesize(int l, int t, int r, int b) { return Graphics::imagesize(l, t, r, b); }
 void getimage(int l, int t, int r, int b, void* buffer) { g().getimage(l, t, r, b, buffer); }
 void putimage(int x, int y, const void* buffer, DrawMode op) { g().putimage(x, y, buffer, op); }
-ViewPort getviewsettings() { return g().getviewsettings(); }
+ViewPort getviewsettings() { return pen().getviewsettings(); }
 int getmaxx() { return Graphics::getmaxx(); }
 int getmaxy() { return Graphics::getmaxy(); }
 int getmaxcolor() { return Graphics::getmaxcolor(); }

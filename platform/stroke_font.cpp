@@ -161,6 +161,7 @@ void stroke_text(Graphics& g, int x, int y, int size, std::string_view cp437_tex
     const int colour = g.getcolor();
     Cache& glyphs = cache();
     Frame* frame = nullptr;  // taken when a glyph first lies wholly on the screen
+    PixelRect inked;         // where those glyphs are
     int pen_units = 0;       // the glyph's left edge, from the start of the text
     for (const char c : cp437_text) {
         // Ink lies right of the glyph's left edge: past the screen's right
@@ -177,11 +178,13 @@ void stroke_text(Graphics& g, int x, int y, int size, std::string_view cp437_tex
             if (frame == nullptr) frame = &g.frame();
             const auto ink = static_cast<std::uint8_t>(colour & 15);
             for (std::uint32_t i = 0; i < gp.count; ++i) frame->at(gx + points[i].x, y + points[i].y) = ink;
+            inked.add({gx + gp.left, y + gp.top, gx + gp.right, y + gp.bottom});
         } else {
             for (std::uint32_t i = 0; i < gp.count; ++i) g.put_pixel(gx + points[i].x, y + points[i].y, colour);
         }
         pen_units += glyph_of(c).advance_units;
     }
+    g.written(inked);
 }
 
 int stroke_text_width(int size, std::string_view cp437_text) {

@@ -44,7 +44,7 @@ constexpr int kPenRadius = 2;
 class Canvas final : public pc::FrontEnd {
 public:
     bool open_display() override { return true; }
-    bool wants_drawing_records() const override { return true; }
+    FrameNeeds frame_needs() const override { return {.pixels = true, .drawing_records = true}; }
     void wait_for_key(const pc::FrameView&, pc::KeyQueue&) override { throw pc::ProgramExit{1}; }
     void wait(const pc::FrameView&, std::uint32_t, pc::KeyQueue&) override {}
     void poll(const pc::FrameView&, pc::KeyQueue&, Polling) override {}
@@ -84,7 +84,7 @@ Logo draw_logo(pc::Machine& machine, const kit::LogoLetters& letters) {
     }
     for (const pc::DrawnText& t : records.texts())
         if (t.order > ground) logo.letters.push_back(t);
-    logo.screen = machine.screen();
+    logo.screen = *machine.frame_view().screen();
     return logo;
 }
 

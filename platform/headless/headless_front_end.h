@@ -55,6 +55,9 @@ public:
     HeadlessFrontEnd& operator=(const HeadlessFrontEnd&) = delete;
 
     bool open_display() override { return true; }
+    // It shows nothing: the console's held-back writes wait at its waits
+    // (--screens takes the settled frames at the key reads).
+    FrameNeeds frame_needs() const override { return {.pixels = false, .drawing_records = false}; }
     void wait_for_key(const FrameView& frame, KeyQueue& keys) override;
     void wait(const FrameView& frame, std::uint32_t delay_ms, KeyQueue& keys) override;
     void poll(const FrameView& frame, KeyQueue& keys, Polling polling) override;

@@ -25,7 +25,7 @@ void ScreenRecorder::about_to_take_key(const FrameView& frame) {
         png_ = core::load_module<PngModule>(error);
         if (!png_) return fail(": " + error);
     }
-    if (!png_->write_screen_png(base + ".png", frame.screen())) fail("");
+    if (!png_->write_screen_png(base + ".png", *frame.screen())) fail("");
 }
 
 void ScreenRecorder::fail(const std::string& why) {

@@ -51,31 +51,35 @@ SdlWindow::~SdlWindow() {
     if (window_) SDL_DestroyWindow(window_);
 }
 
-bool SdlWindow::stale(const Screen& screen) const {
-    return needs_redraw_ || screen.bkcolor != shown_bkcolor_ || screen.frame != shown_frame_;
-}
+bool SdlWindow::stale(const FrameView& frame) const { return needs_redraw_ || !frame.changed_since(shown_).empty(); }
 
-void SdlWindow::present(const Screen& screen) {
-    std::array<Uint32, 16> argb{};
-    for (int i = 0; i < 16; ++i) {
-        const Rgb c = screen.rgb_of_index(i);  // index 0 shows the background colour
-        argb[static_cast<std::size_t>(i)] = 0xFF000000u | Uint32{c.r} << 16 | Uint32{c.g} << 8 | Uint32{c.b};
+void SdlWindow::present(const FrameView& frame) {
+    const Screen& screen = *frame.screen();
+    // Only what changed goes into the texture; all of it after a redraw
+    // (the texture may have been lost with the renderer).
+    const PixelRect part = needs_redraw_ ? PixelRect::whole() : frame.changed_since(shown_);
+    if (!part.empty()) {
+        std::array<Uint32, 16> argb{};
+        for (int i = 0; i < 16; ++i) {
+            const Rgb c = screen.rgb_of_index(i);  // index 0 shows the background colour
+            argb[static_cast<std::size_t>(i)] = 0xFF000000u | Uint32{c.r} << 16 | Uint32{c.g} << 8 | Uint32{c.b};
+        }
+        const SDL_Rect rect{part.x0, part.y0, part.x1 - part.x0 + 1, part.y1 - part.y0 + 1};
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_, &rect, &pixels, &pitch) != 0) return;
+        for (int y = part.y0; y <= part.y1; ++y) {
+            const std::uint8_t* src = screen.frame.row(y);
+            auto* row = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(pixels) + (y - part.y0) * pitch);
+            for (int x = part.x0; x <= part.x1; ++x) row[x - part.x0] = argb[src[x] & 15u];
+        }
+        SDL_UnlockTexture(texture_);
     }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
-    for (int y = 0; y < kScreenHeight; ++y) {
-        const std::uint8_t* src = screen.frame.row(y);
-        auto* row = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
-        for (int x = 0; x < kScreenWidth; ++x) row[x] = argb[src[x] & 15u];
-    }
-    SDL_UnlockTexture(texture_);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
-    shown_frame_ = screen.frame;
-    shown_bkcolor_ = screen.bkcolor;
+    shown_ = frame.generation();
     needs_redraw_ = false;
 }
 

@@ -2,14 +2,17 @@
 // The window that shows the screen: an SDL window, its renderer and one
 // streaming texture the 640x480 frame goes into through the palette,
 // scaled by a whole factor and letterboxed in a larger window or full
-// screen. Knows what it shows, so an unchanged frame is not sent again.
+// screen. Knows which frame it shows (its number, platform/frame_view.h),
+// so an unchanged frame is not sent again and a changed one sends only
+// the rectangle the machine says changed.
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
-#include "platform/frame.h"
+#include "platform/frame_view.h"
 #include "platform/sdl/window_front_end.h"
 
 namespace pc::sdl {
@@ -22,10 +25,10 @@ public:
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
 
-    // The window does not show `screen` (it changed, or the window was
-    // exposed, resized or its renderer reset).
-    bool stale(const Screen& screen) const;
-    void present(const Screen& screen);
+    // The window does not show the frame's pixels (they changed, or the
+    // window was exposed, resized or its renderer reset).
+    bool stale(const FrameView& frame) const;
+    void present(const FrameView& frame);
     void invalidate() { needs_redraw_ = true; }
     void toggle_fullscreen();
     SDL_Window* sdl_window() const { return window_; }
@@ -39,8 +42,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
-    Frame shown_frame_{};
-    int shown_bkcolor_ = -1;
+    std::uint64_t shown_ = 0;  // the frame the texture holds (0: none)
     bool needs_redraw_ = true;
 };
 

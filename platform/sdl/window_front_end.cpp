@@ -40,8 +40,8 @@ public:
 
 private:
     bool display_up() const override { return window_ != nullptr; }
-    bool stale(const FrameView& frame) override { return window_->stale(frame.screen()); }
-    void present(const FrameView& frame) override { window_->present(frame.screen()); }
+    bool stale(const FrameView& frame) override { return window_->stale(frame); }
+    void present(const FrameView& frame) override { window_->present(frame); }
     void input(KeyQueue& keys, int timeout_ms) override;
     bool while_playing_out(KeyQueue& ignored) override {
         if (window_) pump(ignored);

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 
 namespace pc::term {
 
@@ -80,50 +79,20 @@ PictureEncoder::PictureEncoder(PictureKind kind, int scale)
 
 PictureEncoder::~PictureEncoder() = default;
 
-namespace {
-
-// The smallest rectangle that holds every pixel where the frames differ;
-// nullopt when none does.
-std::optional<PictureEncoder::Rect> changed(const Frame& a, const Frame& b) {
-    int y0 = 0, y1 = kScreenHeight - 1;
-    auto same_row = [&](int y) { return std::memcmp(a.row(y), b.row(y), kScreenWidth) == 0; };
-    while (y0 <= y1 && same_row(y0)) ++y0;
-    if (y0 > y1) return std::nullopt;
-    while (same_row(y1)) --y1;
-    int x0 = kScreenWidth - 1, x1 = 0;
-    for (int y = y0; y <= y1; ++y) {
-        const std::uint8_t *p = a.row(y), *q = b.row(y);
-        for (int x = 0; x < x0; ++x)
-            if (p[x] != q[x]) {
-                x0 = x;
-                break;
-            }
-        for (int x = kScreenWidth - 1; x > x1; --x)
-            if (p[x] != q[x]) {
-                x1 = x;
-                break;
-            }
-    }
-    return PictureEncoder::Rect{std::min(x0, x1), y0, std::max(x0, x1), y1};
-}
-
-}  // namespace
-
-std::string PictureEncoder::encode(const Screen& screen, const Frame* shown, CellSize cell) {
+std::string PictureEncoder::encode(const Screen& screen, const PixelRect* changed, CellSize cell) {
     std::string out;
-    Rect r{0, 0, kScreenWidth - 1, kScreenHeight - 1};
-    if (shown) {
-        const auto c = changed(screen.frame, *shown);
-        if (!c) return out;
-        r = *c;
+    PixelRect r = PixelRect::whole();
+    if (changed) {
+        if (changed->empty()) return out;
+        r = *changed;
     }
     if (kind_ == PictureKind::Kitty) {
-        encode_kitty(screen, r, shown == nullptr, out);
+        encode_kitty(screen, r, changed == nullptr, out);
         return out;
     }
     const int s = scale_;
-    Rect image{0, 0, kScreenWidth * s - 1, kScreenHeight * s - 1};
-    if (shown && cell.width > 0 && cell.height > 0) {
+    PixelRect image{0, 0, kScreenWidth * s - 1, kScreenHeight * s - 1};
+    if (changed && cell.width > 0 && cell.height > 0) {
         // The cells the change touches, at most to the image's edge.
         const int column = r.x0 * s / cell.width, row = r.y0 * s / cell.height;
         image.x0 = column * cell.width;
@@ -143,7 +112,7 @@ std::string PictureEncoder::encode(const Screen& screen, const Frame* shown, Cel
 // The image's pixels `part` (every one of them set): bands of six rows; in
 // each, one pass per colour that appears in it, its pixels as bits of the
 // sixel characters, runs compressed.
-void PictureEncoder::encode_sixel(const Screen& screen, const Rect& part, std::string& out) {
+void PictureEncoder::encode_sixel(const Screen& screen, const PixelRect& part, std::string& out) {
     const int s = scale_;
     const unsigned w = static_cast<unsigned>(part.x1 - part.x0 + 1), h = static_cast<unsigned>(part.y1 - part.y0 + 1);
     out += seq_->begin_sixels();
@@ -210,7 +179,7 @@ void PictureEncoder::encode_sixel(const Screen& screen, const Rect& part, std::s
 // image 1; a part is written into it where it goes (a=f on its first
 // frame, r=1, replacing what is there, X=1, said again in every chunk),
 // and the frame shown again.
-void PictureEncoder::encode_kitty(const Screen& screen, const Rect& r, bool whole, std::string& out) {
+void PictureEncoder::encode_kitty(const Screen& screen, const PixelRect& r, bool whole, std::string& out) {
     const int s = scale_;
     const std::size_t w = static_cast<std::size_t>((r.x1 - r.x0 + 1) * s);
     const std::size_t h = static_cast<std::size_t>((r.y1 - r.y0 + 1) * s);

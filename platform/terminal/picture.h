@@ -35,15 +35,16 @@ public:
     virtual int scale() const = 0;
     // The bytes that show `screen` with its top-left corner at the cursor,
     // leaving the cursor there (kitty) or below what was sent (sixel).
-    // `shown`: the frame this picture's last image showed, in the same
-    // background colour, still on the terminal, whose top-left corner is
-    // the terminal's; then only the rectangle that changed is sent: kitty
-    // writes it into the image already there; a sixel image of the whole
-    // cells (`cell`) it touches goes at the first of them (the cursor moved
-    // there), since a terminal may keep images per cell and show a new one
-    // in place of all that its cells held (mlterm does), transparent or
-    // not. Null: the whole image, as when the cell is unknown (0 x 0).
-    virtual std::string encode(const Screen& screen, const Frame* shown, CellSize cell) = 0;
+    // `changed`: the pixels that changed (none: nothing is sent) since this
+    // picture's last image, in the same background colour, still on the
+    // terminal, whose top-left corner is the terminal's; then only that
+    // rectangle is sent: kitty writes it into the image already there; a
+    // sixel image of the whole cells (`cell`) it touches goes at the first
+    // of them (the cursor moved there), since a terminal may keep images
+    // per cell and show a new one in place of all that its cells held
+    // (mlterm does), transparent or not. Null: the whole image, as when
+    // the cell is unknown (0 x 0).
+    virtual std::string encode(const Screen& screen, const PixelRect* changed, CellSize cell) = 0;
 };
 
 }  // namespace pc::term

@@ -20,16 +20,13 @@ public:
     PictureEncoder& operator=(const PictureEncoder&) = delete;
 
     int scale() const override { return scale_; }
-    std::string encode(const Screen& screen, const Frame* shown, CellSize cell) override;
-
-    // Pixels, inclusive: of the screen, or (sixel) of the image.
-    struct Rect {
-        int x0, y0, x1, y1;
-    };
+    std::string encode(const Screen& screen, const PixelRect* changed, CellSize cell) override;
 
 private:
-    void encode_sixel(const Screen& screen, const Rect& image_part, std::string& out);
-    void encode_kitty(const Screen& screen, const Rect& r, bool whole, std::string& out);
+    // The image's pixels `image_part` (inclusive; the screen's, scaled).
+    void encode_sixel(const Screen& screen, const PixelRect& image_part, std::string& out);
+    // The screen's pixels `r`, scaled.
+    void encode_kitty(const Screen& screen, const PixelRect& r, bool whole, std::string& out);
 
     struct Sequences;
     PictureKind kind_;

@@ -13,7 +13,7 @@ namespace pc::term {
 
 struct PictureModule {
     // Raise the version whenever a member below, or a type it takes, changes.
-    KARVEN_MODULE_TABLE(picture, 3);
+    KARVEN_MODULE_TABLE(picture, 4);
     std::unique_ptr<Picture> (*make_picture)(PictureKind kind, int scale);
 };
 

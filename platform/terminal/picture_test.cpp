@@ -30,7 +30,7 @@ std::vector<std::uint8_t> unbase64(const std::string& s) {
 
 // After a first whole image, only the rectangle that changed: kitty writes
 // it into the image it has (its place, its size, its pixels), sixel sends
-// the whole cells it touches.
+// the whole cells it touches; nothing when nothing changed.
 TEST(Picture, OnlyTheChangedRectangleIsSent) {
     Screen before;
     before.bkcolor = 1;
@@ -40,8 +40,9 @@ TEST(Picture, OnlyTheChangedRectangleIsSent) {
     PictureEncoder kitty(PictureKind::Kitty, 2);
     const std::string whole = kitty.encode(after, nullptr, {});
     EXPECT_EQ(whole.rfind("\x1b_Ga=T,i=1,f=24,o=z,C=1,q=2,s=1280,v=960,", 0), 0u) << whole.substr(0, 60);
-    EXPECT_EQ(kitty.encode(after, &after.frame, {}), "");
-    const std::string part = kitty.encode(after, &before.frame, {});
+    const PixelRect nothing, dots{20, 30, 22, 31};  // what changed: nothing, the two pixels
+    EXPECT_EQ(kitty.encode(after, &nothing, {}), "");
+    const std::string part = kitty.encode(after, &dots, {});
     const std::string head = "\x1b_Ga=f,i=1,r=1,X=1,f=24,o=z,q=2,x=40,y=60,s=6,v=4,m=0;";
     ASSERT_EQ(part.rfind(head, 0), 0u) << part;
     const std::size_t end = part.find("\x1b\\");
@@ -67,7 +68,8 @@ TEST(Picture, OnlyTheChangedRectangleIsSent) {
     Screen noisy = before;
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 300; ++x) noisy.frame.at(x, y) = static_cast<std::uint8_t>((x * 7 + y * 13 + x * y) % 16);
-    const std::string big = kitty.encode(noisy, &before.frame, {});
+    const PixelRect noise{0, 0, 299, 199};
+    const std::string big = kitty.encode(noisy, &noise, {});
     std::size_t chunks = 0;
     for (std::size_t at = big.find("\x1b_G"); at != std::string::npos; at = big.find("\x1b_G", at + 1)) {
         if (big.compare(at, 6, "\x1b_Ga=a") == 0) continue;
@@ -94,10 +96,11 @@ TEST(Picture, OnlyTheChangedRectangleIsSent) {
         Screen changed = before;
         changed.frame.at(c.x, c.y) = 14;
         PictureEncoder sixel(PictureKind::Sixel, c.scale);
-        const std::string s = sixel.encode(changed, &before.frame, c.cell);
+        const PixelRect dot{c.x, c.y, c.x, c.y};
+        const std::string s = sixel.encode(changed, &dot, c.cell);
         EXPECT_EQ(s.rfind(c.place, 0), 0u) << s.substr(0, 40);
         EXPECT_EQ(std::count(s.begin(), s.end(), '-'), c.bands - 1) << c.place;
-        EXPECT_EQ(sixel.encode(changed, &changed.frame, c.cell), "");
+        EXPECT_EQ(sixel.encode(changed, &nothing, c.cell), "");
     }
 }
 

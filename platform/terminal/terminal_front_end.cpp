@@ -55,7 +55,7 @@ public:
     // Images may give way to text mid-screen (a slow link in auto, a window
     // made too small), and the text view then needs the records of what the
     // screen drew before: asked once, so always.
-    bool wants_drawing_records() const override { return true; }
+    FrameNeeds frame_needs() const override { return {.pixels = true, .drawing_records = true}; }
     void set_tone(std::uint32_t freq_hz) override {
         if (options_.speaker) options_.speaker->set_tone(now_ms(), freq_hz);
     }
@@ -114,9 +114,10 @@ private:
     std::string picture_error_;  // why the screen is text after all
     TerminalControls controls_;
 
-    // What the terminal shows.
+    // What the terminal shows: the frame of that number (platform/
+    // frame_view.h), as an image of that picture, or as those cells.
     bool needs_redraw_ = true;
-    Frame shown_frame_{};
+    std::uint64_t shown_frame_ = 0;
     int shown_bkcolor_ = -1;
     const Picture* shown_picture_ = nullptr;  // the picture that made the image shown
     // Writing a part into a kitty image (its animation frames) is kitty's
@@ -126,7 +127,10 @@ private:
         const char* term = std::getenv("TERM");
         return std::getenv("KITTY_WINDOW_ID") != nullptr || (term && std::string_view(term) == "xterm-kitty");
     }
+    // The text view composed from the frame of that number, and the cells
+    // the terminal shows, which only the cells that differ are sent over.
     CellGrid composed_{};
+    std::uint64_t composed_frame_ = 0;
     CellGrid shown_cells_{};
     View view_{}, shown_view_{};
     // A terminal smaller than the screen is said so on the first screen's
@@ -337,8 +341,8 @@ void TerminalFrontEndImpl::on_resize() {
 
 bool TerminalFrontEndImpl::stale(const FrameView& frame) {
     if (needs_redraw_) return true;
-    if (picture_) return frame.screen().bkcolor != shown_bkcolor_ || frame.screen().frame != shown_frame_;
-    compose_cells(frame);
+    if (picture_) return !frame.changed_since(shown_frame_).empty();
+    if (frame.generation() != composed_frame_) compose_cells(frame);
     return composed_ != shown_cells_ || view_ != shown_view_;
 }
 
@@ -348,17 +352,18 @@ void TerminalFrontEndImpl::present(const FrameView& frame) {
     if (picture_) {
         // Only what changed, onto the image the terminal shows; a new image
         // after a clear, in another background colour or in a new picture.
-        const Screen& screen = frame.screen();
+        const Screen& screen = *frame.screen();
         const bool part = !needs_redraw_ && screen.bkcolor == shown_bkcolor_ && shown_picture_ == picture_.get() &&
                           (mode_ == TerminalMode::Sixel || edits_kitty_images());
+        const PixelRect changed = frame.changed_since(shown_frame_);
         // Kitty keeps every image it was sent: the last one goes first.
         if (mode_ == TerminalMode::Kitty && !part) out += "\x1b_Ga=d,d=A,q=2\x1b\\";
         out += "\x1b[H";
-        out += picture_->encode(screen, part ? &shown_frame_ : nullptr, cell());
+        out += picture_->encode(screen, part ? &changed : nullptr, cell());
         shown_picture_ = picture_.get();
         out += "\x1b[c";
         frame_ack_asked_ms_ = real_ms();
-        shown_frame_ = screen.frame;
+        shown_frame_ = frame.generation();
         shown_bkcolor_ = screen.bkcolor;
     } else {
         if (needs_redraw_) compose_cells(frame);
@@ -387,6 +392,7 @@ View TerminalFrontEndImpl::text_view_place(const FrameView& frame) const {
 
 void TerminalFrontEndImpl::compose_cells(const FrameView& frame) {
     composed_ = compose_text_view(frame);
+    composed_frame_ = frame.generation();
     view_ = text_view_place(frame);
 }
 

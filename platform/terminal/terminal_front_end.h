@@ -24,7 +24,7 @@ struct TerminalOptions {
     Speaker* speaker = nullptr;  // nullptr: silent
 };
 
-// It asks for the drawing records (FrontEnd::wants_drawing_records) in
+// It asks for the drawing records (FrontEnd::FrameNeeds) in
 // every mode, as images may give way to text on any screen, and shown as
 // text builds its cells from the frame view.
 std::unique_ptr<FrontEnd> make_terminal_front_end(const TerminalOptions& options);

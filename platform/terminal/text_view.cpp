@@ -98,7 +98,7 @@ void draw_pixels(const Screen& s, int row, int col, Cell& cell) {
 }  // namespace
 
 CellGrid compose_text_view(const FrameView& frame) {
-    const Screen& screen = frame.screen();
+    const Screen& screen = *frame.screen();
     const Console& console = frame.console();
     static const DrawingRecorder kNothingRecorded;
     const DrawingRecorder* recorded = frame.drawing();

@@ -3,23 +3,21 @@
 #include <gtest/gtest.h>
 
 #include "core/cp437.h"
+#include "platform/pc.h"
+#include "platform/platform_test_support.h"
 
 namespace pc::term {
 namespace {
 
-struct Rig {
-    Graphics g;
-    Console c{g};
-    DrawingRecorder drawing;
-    Rig() {
-        g.listen(&drawing);
-        g.reset();
-    }
-    FrameView view() const { return FrameView(g, c, &drawing); }
-    Cell at(int row, int col) const {
+// The screens' drawing through pc.h, the console's text straight in.
+struct Rig : TestMachine {
+    Rig() : TestMachine(true) {}
+    Console& c = m.console();
+    FrameView view() { return m.frame_view(); }
+    Cell at(int row, int col) {
         return compose_text_view(view())[static_cast<std::size_t>(row * kConsoleColumns + col)];
     }
-    std::string row_text(int row, int from, int n) const {
+    std::string row_text(int row, int from, int n) {
         const CellGrid grid = compose_text_view(view());
         std::string out;
         for (int col = from; col < from + n; ++col)
@@ -30,14 +28,14 @@ struct Rig {
 
 TEST(TextView, FramesBecomeBoxLinesAndTextsSitAtTheNearestCell) {
     Rig r;
-    r.g.setfillstyle(1, 5);
-    r.g.setcolor(14);
-    r.g.floodfill(90, 60, 5);  // a magenta screen
-    r.g.rectangle(4, 4, 635, 475);
-    r.g.rectangle(0, 0, 639, 479);
-    r.g.setcolor(7);
-    r.g.settextstyle(1, 0, 3);
-    r.g.outtextxy(150, 95, "(R)icercare: ");
+    pc::setfillstyle(1, 5);
+    pc::setcolor(14);
+    pc::floodfill(90, 60, 5);  // a magenta screen
+    pc::rectangle(4, 4, 635, 475);
+    pc::rectangle(0, 0, 639, 479);
+    pc::setcolor(7);
+    pc::settextstyle(1, 0, 3);
+    pc::outtextxy(150, 95, "(R)icercare: ");
     EXPECT_EQ(r.row_text(0, 0, 3), "┌──");
     EXPECT_EQ(r.row_text(29, 77, 3), "──┘");
     EXPECT_EQ(r.row_text(10, 0, 1), "│");
@@ -50,8 +48,8 @@ TEST(TextView, FramesBecomeBoxLinesAndTextsSitAtTheNearestCell) {
 
 TEST(TextView, ConsoleTextShowsOverTheDrawingInItsColours) {
     Rig r;
-    r.g.setbkcolor(5);  // index 0 shows magenta
-    r.g.outtextxy(0, 0, "XXXX");
+    pc::setbkcolor(5);  // index 0 shows magenta
+    pc::outtextxy(0, 0, "XXXX");
     r.c.write("Nome Stazione:\x85");
     EXPECT_EQ(r.row_text(0, 0, 15), "Nome Stazione:à");
     EXPECT_EQ(r.at(0, 0).fg, 15);
@@ -60,22 +58,22 @@ TEST(TextView, ConsoleTextShowsOverTheDrawingInItsColours) {
 
 TEST(TextView, TextsGoWithTheirPixels) {
     Rig r;
-    r.g.settextstyle(1, 0, 2);
-    r.g.outtextxy(80, 160, "prima");
-    r.g.outtextxy(80, 160, "dopo");  // drawn over: only the new one
+    pc::settextstyle(1, 0, 2);
+    pc::outtextxy(80, 160, "prima");
+    pc::outtextxy(80, 160, "dopo");  // drawn over: only the new one
     EXPECT_EQ(r.row_text(10, 10, 5), "dopo ");
-    r.g.cleardevice();
+    pc::cleardevice();
     EXPECT_EQ(r.row_text(10, 10, 5), "     ");
     // wiped by a fill in another colour
-    r.g.outtextxy(80, 160, "dopo");
-    r.g.setfillstyle(1, 2);
-    r.g.floodfill(0, 0, 9);
-    r.g.setfillstyle(1, 3);
-    r.g.floodfill(0, 0, 9);
+    pc::outtextxy(80, 160, "dopo");
+    pc::setfillstyle(1, 2);
+    pc::floodfill(0, 0, 9);
+    pc::setfillstyle(1, 3);
+    pc::floodfill(0, 0, 9);
     EXPECT_EQ(r.row_text(10, 10, 5), "     ");
     // moved up with the console's scroll
-    r.g.cleardevice();
-    r.g.outtextxy(80, 160, "su");
+    pc::cleardevice();
+    pc::outtextxy(80, 160, "su");
     for (int i = 0; i < kConsoleRows; ++i) r.c.put('\n');
     EXPECT_EQ(r.row_text(9, 10, 2), "su");
 }
@@ -85,13 +83,13 @@ TEST(TextView, TextsGoWithTheirPixels) {
 // drawn, as in the pixels.
 TEST(TextView, DrawingAcrossAHeldScrollIsWhereThePixelsAre) {
     Rig r;
-    r.g.settextstyle(1, 0, 2);
-    r.g.outtextxy(80, 160, "su");                    // row 10
+    pc::settextstyle(1, 0, 2);
+    pc::outtextxy(80, 160, "su");                    // row 10
     r.c.write(std::string(kConsoleRows + 4, '\n'));  // 5 rows up, not yet in the frame
-    r.g.setcolor(14);
-    r.g.line(0, 200, 639, 200);     // row 12, drawn on the moved frame
-    r.g.outtextxy(80, 320, "   ");  // blanks: no pixel, still a text
-    r.g.outtextxy(80, 320, "giu");  // row 20
+    pc::setcolor(14);
+    pc::line(0, 200, 639, 200);     // row 12, drawn on the moved frame
+    pc::outtextxy(80, 320, "   ");  // blanks: no pixel, still a text
+    pc::outtextxy(80, 320, "giu");  // row 20
     EXPECT_EQ(r.row_text(5, 10, 2), "su");
     EXPECT_EQ(r.row_text(12, 0, 3), "───");
     EXPECT_EQ(r.at(12, 0).fg, 14);
@@ -103,15 +101,15 @@ TEST(TextView, DrawingAcrossAHeldScrollIsWhereThePixelsAre) {
 // the cursor passes) has no line there in the picture.
 TEST(TextView, ConsoleBlanksWrittenOverALineWipeIt) {
     Rig r;
-    r.g.setcolor(14);
-    r.g.line(0, 470, 639, 470);  // row 29
+    pc::setcolor(14);
+    pc::line(0, 470, 639, 470);  // row 29
     r.c.write(std::string(kConsoleRows - 1, '\n'));
     r.c.write("Nome Stazione:  ");
     EXPECT_EQ(r.row_text(29, 0, 18), "Nome Stazione:  ──");
     r.c.put('\n');  // all goes up a row
     EXPECT_EQ(r.row_text(28, 0, 18), "Nome Stazione:  ──");
     // a line drawn again after the console's text shows over it
-    r.g.line(0, 454, 639, 454);
+    pc::line(0, 454, 639, 454);
     EXPECT_EQ(r.row_text(28, 14, 3), "───");
 }
 
@@ -120,10 +118,10 @@ TEST(TextView, ConsoleBlanksWrittenOverALineWipeIt) {
 // letters one a cell.
 TEST(TextView, DrawingWithoutTextShowsItsPixelsAsBlocks) {
     Rig r;
-    r.g.setcolor(14);
-    r.g.putpixel(1, 1, 14);    // top-left quarter of cell (0, 0)
-    r.g.putpixel(13, 12, 12);  // bottom-right quarter of cell (0, 1)
-    r.g.circle(320, 240, 40);  // rows 12 to 17
+    pc::setcolor(14);
+    pc::putpixel(1, 1, 14);    // top-left quarter of cell (0, 0)
+    pc::putpixel(13, 12, 12);  // bottom-right quarter of cell (0, 1)
+    pc::circle(320, 240, 40);  // rows 12 to 17
     EXPECT_EQ(r.row_text(0, 0, 3), "▘▗ ");
     EXPECT_EQ(r.at(0, 0).fg, 14);
     EXPECT_EQ(r.at(0, 0).bg, 0);
@@ -132,18 +130,18 @@ TEST(TextView, DrawingWithoutTextShowsItsPixelsAsBlocks) {
     EXPECT_EQ(r.row_text(14, 35, 1), "▌");       // its left side, on the left of its cell
     EXPECT_EQ(r.at(14, 35).fg, 14);
     // a large text: its pixels, no letters
-    r.g.settextstyle(1, 0, 8);
-    r.g.outtextxy(100, 300, "K");
+    pc::settextstyle(1, 0, 8);
+    pc::outtextxy(100, 300, "K");
     std::string big;
     for (int row = 18; row < 26; ++row) big += r.row_text(row, 10, 12) + "\n";
     EXPECT_EQ(big.find('K'), std::string::npos) << big;
     EXPECT_NE(big.find("█▌▜▖"), std::string::npos) << big;  // the K
     // where the console wrote, or a small text or a line lies, no blocks
-    r.g.settextstyle(1, 0, 1);
-    r.g.outtextxy(160, 0, "ab");
+    pc::settextstyle(1, 0, 1);
+    pc::outtextxy(160, 0, "ab");
     r.c.write(std::string(28, '\n') + "x ");
-    r.g.putpixel(3, 28 * 16 + 2, 14);
-    r.g.putpixel(11, 28 * 16 + 2, 14);
+    pc::putpixel(3, 28 * 16 + 2, 14);
+    pc::putpixel(11, 28 * 16 + 2, 14);
     EXPECT_EQ(r.row_text(0, 20, 2), "ab");
     EXPECT_EQ(r.row_text(28, 0, 2), "x ");
 }

@@ -61,7 +61,7 @@ Focus focus_of(const FrameView& view) {
     Focus f;
     const Console& console = view.console();
     const DrawingRecorder* drawing = view.drawing();
-    const Frame& frame = view.screen().frame;
+    const Frame& frame = view.screen()->frame;
     static const std::vector<DrawnText> kNone;
     for (const DrawnText& t : drawing ? drawing->texts() : kNone) {
         // Letters drawn one by one make the logos, which may go first.

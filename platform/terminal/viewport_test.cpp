@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/platform_test_support.h"
 #include "platform/terminal/cell_writer.h"
 #include "platform/terminal/text_view.h"
 
@@ -58,13 +59,9 @@ TEST(Viewport, ATerminalWithoutASizeTakesTheEnvironmentsOr80x30) {
 
 // Through a view, terminal cells are placed where the view puts them.
 TEST(Viewport, CellsGoWhereTheViewPutsThem) {
-    Graphics g;
-    Console c{g};
-    DrawingRecorder drawing;
-    g.listen(&drawing);
-    g.reset();
-    c.write(std::string(27, '\n') + "Vuoi?");
-    const FrameView frame(g, c, &drawing);
+    TestMachine t(true);
+    t.m.console().write(std::string(27, '\n') + "Vuoi?");
+    const FrameView frame = t.m.frame_view();
     const CellGrid cells = compose_text_view(frame);
     const Focus f = focus_of(frame);
     ASSERT_TRUE(f.cursor);
@@ -84,16 +81,14 @@ TEST(Viewport, CellsGoWhereTheViewPutsThem) {
 // rows whole, the cursor's empty row left out; a question asked on the row
 // under its line keeps the cursor's row in view, where the answer is typed.
 TEST(Viewport, APageEndedByAnEmptyLineShowsWholeWhereItFits) {
-    Graphics g;
-    Console c{g};
-    g.reset();
+    TestMachine t;
+    Console& c = t.m.console();
     std::string page = "\n";
     for (int card = 1; card <= 5; ++card)
         page += " Nome : N" + std::to_string(card) + "\n Prefisso: ( 06 ) tel. 1 \n citt\x85:  Roma \n Note: x\n\n";
     c.write(page);
-    const FrameView frame(g, c, nullptr);
     ASSERT_EQ(c.row(), 26);
-    const Focus f = focus_of(frame);
+    const Focus f = focus_of(t.m.frame_view());
     ASSERT_TRUE(f.cursor);
     EXPECT_EQ(f.cursor->top, 24);
     EXPECT_EQ(place_view(80, 24, f).top, 1);
@@ -101,7 +96,7 @@ TEST(Viewport, APageEndedByAnEmptyLineShowsWholeWhereItFits) {
     EXPECT_EQ(place_view(80, 20, f).top, 5);
 
     c.write(" Vuoi?\n");
-    const Focus asked = focus_of(frame);
+    const Focus asked = focus_of(t.m.frame_view());
     ASSERT_TRUE(asked.cursor);
     EXPECT_EQ(asked.cursor->top, 27);
     EXPECT_EQ(place_view(80, 24, asked).top, 4);

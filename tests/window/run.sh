@@ -65,7 +65,13 @@ start_karven() {
 # find_window: sets wid, win_x, win_y, win_w, win_h; gives the window the keyboard.
 find_window() {
     wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^KAR-VEN$' 2>/dev/null | head -n 1)
-    [ -n "$wid" ] || fail "no visible window titled KAR-VEN within 20 s"
+    if [ -z "$wid" ]; then
+        local w names=""
+        for w in $(xdotool search --name '.' 2>/dev/null); do
+            names+=" [$w: $(xdotool getwindowname "$w" 2>/dev/null); $(xwininfo -id "$w" 2>/dev/null | grep -o 'Map State: .*')]"
+        done
+        fail "no visible window titled KAR-VEN within 20 s; the display's windows:${names:- none}"
+    fi
     eval "$(xdotool getwindowgeometry --shell "$wid" | sed -n 's/^\(X\|Y\|WIDTH\|HEIGHT\)=\([0-9]*\)$/win_\1=\2/p')"
     win_x=$win_X win_y=$win_Y win_w=$win_WIDTH win_h=$win_HEIGHT
     timeout 10 xdotool windowfocus --sync "$wid" || fail "the window did not take the keyboard focus"

@@ -99,6 +99,11 @@ std::vector<Mark> marks_of(const Record& record, Source source) {
 }
 
 const std::string& QsoKeyMaker::key(const records::qso_record& rec) {
+    const std::optional<std::string> date = adif_date(rec.a_code);
+    return key(rec, date ? std::string_view(*date) : std::string_view());
+}
+
+const std::string& QsoKeyMaker::key(const records::qso_record& rec, std::string_view date) {
     key_.clear();
     if (plain_call(rec.nome)) {
         // Letters, digits and '/': the key's call is the word upper-cased.
@@ -109,7 +114,7 @@ const std::string& QsoKeyMaker::key(const records::qso_record& rec) {
         key_ += part_of(only, 0);
     }
     key_ += '\t';
-    if (const std::optional<std::string> date = adif_date(rec.a_code)) key_ += *date;
+    key_ += date;
     key_ += '\t';
     if (const std::optional<std::string> hhmm = adif_time(rec.ora)) key_.append(*hhmm, 0, 4);
     key_ += '\t';
@@ -125,11 +130,11 @@ const std::string& QsoKeyMaker::key(const records::qso_record& rec) {
     }
     key_ += band->second;
     key_ += '\t';
-    const auto [mode, fresh_mode] = modes_.try_emplace(rec.modo);
-    if (fresh_mode) {
+    auto mode = modes_.find(std::string_view(rec.modo));
+    if (mode == modes_.end()) {
         records::qso_record only{};
         std::memcpy(only.modo, rec.modo, sizeof only.modo);
-        mode->second = part_of(only, 4);
+        mode = modes_.emplace(rec.modo, part_of(only, 4)).first;
     }
     key_ += mode->second;
     return key_;

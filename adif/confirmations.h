@@ -67,11 +67,19 @@ std::vector<Mark> marks_of(const Record& record, Source source);
 class QsoKeyMaker {
 public:
     const std::string& key(const records::qso_record& rec);
+    // The same for a reader that has the date already: adif_date()'s
+    // value, or "" for none.
+    const std::string& key(const records::qso_record& rec, std::string_view date);
 
 private:
     std::string key_;
     std::unordered_map<std::uint64_t, std::string> bands_;  // by the frequency's bits and has_freq
-    std::unordered_map<std::string, std::string> modes_;
+    // By the typed word, looked up without a copy of it.
+    struct WordHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::string, WordHash, std::equal_to<>> modes_;
 };
 
 // A key's parts (views into it).

@@ -203,8 +203,9 @@ int run_export(const ExportOptions& options) {
         problems.clear();
         // The station, then what confirms the QSO.
         more = station;
-        if (const records::QsoMarks* marks = confirmations.qsos() > 0 ? confirmations.find(keys.key(rec)) : nullptr)
-            append_confirmation_fields(*marks, more);
+        if (confirmations.qsos() > 0)
+            if (const std::optional<records::QsoMarks> marks = confirmations.find(keys.key(rec)))
+                append_confirmation_fields(*marks, more);
         qso_to_adif(qso, adif_record, problems, options.choices, more);
         out.write(adif_record);
         if (problems.empty()) continue;

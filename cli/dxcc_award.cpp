@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -43,15 +44,20 @@ public:
         return it->second;
     }
     int mode(const char* typed) {
-        const auto [it, fresh] = modes_.try_emplace(typed, 0);
-        if (fresh) it->second = adif::mode_group(typed);
+        auto it = modes_.find(std::string_view(typed));
+        if (it == modes_.end()) it = modes_.emplace(typed, adif::mode_group(typed)).first;
         return it->second;
     }
 
 private:
     static int band_index(const records::qso_record& rec);
     std::unordered_map<std::uint32_t, int> bands_;
-    std::unordered_map<std::string, int> modes_;
+    // By the typed word, looked up without a copy of it.
+    struct WordHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, int, WordHash, std::equal_to<>> modes_;
 };
 
 int Remembered::band_index(const records::qso_record& rec) {
@@ -169,9 +175,21 @@ Tally count(const dxcc::PrefixTable& countries, core::WordReader& log, const Con
     std::vector<Worked> by_entity(countries.entity_count());
     Remembered remembered;
     adif::QsoKeyMaker keys;
-    const records::Confirmations* confirmations =
-        confirming && confirming->confirmations && confirming->confirmations->qsos() > 0 ? confirming->confirmations
-                                                                                         : nullptr;
+    // Each QSO counted, as it is looked up in the confirmations once they
+    // are read: the key's hashes and where the QSO counts.
+    struct Counted {
+        std::uint64_t hash;
+        std::uint32_t check;
+        std::uint16_t entity;
+        // The band (4 bits, 15: none), the mode group (2 bits, 3: none), 1 +
+        // the continent's index in kContinents (3 bits, 0: none), the CQ
+        // zone (6 bits, 0: none).
+        std::uint16_t where;
+    };
+    static_assert(sizeof(Counted) == 16);
+    static_assert(kBands.size() < 15 && kModeGroups.size() < 3 + 1 && kContinents.size() < 8 && kZones < 64);
+    std::vector<Counted> counted;
+    if (confirming) counted.reserve(confirming->qsos_about);
     if (confirming) {
         tally.confirmations = true;
         tally.confirmed_by = confirming->words;
@@ -193,36 +211,62 @@ Tally count(const dxcc::PrefixTable& countries, core::WordReader& log, const Con
         Worked& w = by_entity[index];
         w.entity = index;
         ++w.qsos;
-        const records::QsoMarks* marks = confirmations ? confirmations->find(keys.key(r)) : nullptr;
-        const bool confirmed = marks && (marks->kinds & confirming->kinds) != 0;
-        w.confirmed_qsos += confirmed;
         if (date) {
             if (w.first_date.empty() || *date < w.first_date) w.first_date = *date;
             if (*date > tally.last_date) tally.last_date = *date;
             ++tally.per_year[std::atoi(date->substr(0, 4).c_str())];
         }
-        if (const int band = remembered.band(r); band >= 0) {
+        const int band = remembered.band(r);
+        if (band >= 0) {
             w.bands = static_cast<std::uint16_t>(w.bands | 1u << band);
-            if (confirmed) w.confirmed_bands = static_cast<std::uint16_t>(w.confirmed_bands | 1u << band);
             ++tally.per_band[static_cast<std::size_t>(band)];
         }
-        if (const int group = remembered.mode(r.modo); group >= 0) {
+        const int group = remembered.mode(r.modo);
+        if (group >= 0) {
             w.modes = static_cast<std::uint8_t>(w.modes | 1u << group);
-            if (confirmed) w.confirmed_modes = static_cast<std::uint8_t>(w.confirmed_modes | 1u << group);
             ++tally.per_mode[static_cast<std::size_t>(group)];
         }
-        if (word.where->cq >= 1 && word.where->cq <= kZones) {
-            const std::uint64_t zone = std::uint64_t{1} << (word.where->cq - 1);
-            tally.zones |= zone;
-            if (confirmed) tally.confirmed_zones |= zone;
-        }
-        for (std::size_t c = 0; c < kContinents.size(); ++c)
-            if (std::string_view(word.where->continent.data()) == kContinents[c]) {
-                tally.continents = static_cast<std::uint8_t>(tally.continents | 1u << c);
-                if (confirmed)
-                    tally.confirmed_continents = static_cast<std::uint8_t>(tally.confirmed_continents | 1u << c);
-            }
+        if (!confirming) return;
+        // WAZ and WAC, and the QSO to look up once the confirmations are read.
+        const int zone = word.where->cq >= 1 && word.where->cq <= kZones ? word.where->cq : 0;
+        if (zone) tally.zones |= std::uint64_t{1} << (zone - 1);
+        std::size_t continent = 0;
+        while (continent < kContinents.size() &&
+               std::string_view(word.where->continent.data()) != kContinents[continent])
+            ++continent;
+        if (continent < kContinents.size())
+            tally.continents = static_cast<std::uint8_t>(tally.continents | 1u << continent);
+        const records::Confirmations::Hashes h =
+            records::Confirmations::hashes(keys.key(r, date ? std::string_view(*date) : std::string_view()));
+        const unsigned where = static_cast<unsigned>(band >= 0 ? band : 15) |
+                               static_cast<unsigned>(group >= 0 ? group : 3) << 4 |
+                               static_cast<unsigned>(continent < kContinents.size() ? continent + 1 : 0) << 6 |
+                               static_cast<unsigned>(zone) << 9;
+        counted.push_back({h.hash, h.check, static_cast<std::uint16_t>(index), static_cast<std::uint16_t>(where)});
     });
+    if (confirming) {
+        if (confirming->ready) confirming->ready();
+        const records::Confirmations* confirmations = confirming->confirmations;
+        // Each slot asked for some look-ups ahead of its use, so that the
+        // table's memory comes while others are looked at.
+        constexpr std::size_t kAhead = 16;
+        for (std::size_t i = 0; confirmations && confirmations->qsos() > 0 && i < counted.size(); ++i) {
+            if (i + kAhead < counted.size())
+                confirmations->prefetch({counted[i + kAhead].hash, counted[i + kAhead].check});
+            const Counted& c = counted[i];
+            if ((confirmations->kinds({c.hash, c.check}) & confirming->kinds) == 0) continue;
+            Worked& w = by_entity[c.entity];
+            ++w.confirmed_qsos;
+            const unsigned band = c.where & 15, group = c.where >> 4 & 3, continent = c.where >> 6 & 7,
+                           zone = c.where >> 9;
+            if (band != 15) w.confirmed_bands = static_cast<std::uint16_t>(w.confirmed_bands | 1u << band);
+            if (group != 3) w.confirmed_modes = static_cast<std::uint8_t>(w.confirmed_modes | 1u << group);
+            if (zone) tally.confirmed_zones |= std::uint64_t{1} << (zone - 1);
+            if (continent)
+                tally.confirmed_continents =
+                    static_cast<std::uint8_t>(tally.confirmed_continents | 1u << (continent - 1));
+        }
+    }
     for (const Worked& w : by_entity)
         if (w.qsos > 0) (countries.entity(w.entity).deleted ? tally.deleted : tally.worked).push_back(w);
     const auto by_prefix = [&](const Worked& a, const Worked& b) {
@@ -369,9 +413,11 @@ int run_dxcc(const Options& options) {
             return 1;
         }
     }
-    // The log's confirmations, read beside the country file.
+    // The log's confirmations, read beside the country file and the log.
     const std::string confirmations_file = records::confirmations_path(options.log_path);
-    records::Confirmations confirmations;
+    struct stat there {};
+    const bool confirmations_there = ::stat(confirmations_file.c_str(), &there) == 0;
+    records::Confirmations confirmations(records::Confirmations::Days::Left);  // the kinds are all the table needs
     records::ConfirmationsRead confirmations_read;
     std::thread read_confirmations(
         [&] { confirmations_read = records::read_confirmations(confirmations_file, confirmations); });
@@ -400,9 +446,18 @@ int run_dxcc(const Options& options) {
                      core::error_text(errno).c_str());
         return 1;
     }
-    // The confirmations, read meanwhile: a log that has them is shown
-    // worked and confirmed side by side.
-    read_confirmations.join();
+    // The confirmations are read on their thread while the log is; the
+    // file's presence alone says whether worked and confirmed are shown.
+    const bool both = options.confirmed_by || options.needed || confirmations_there;
+    std::string unused;
+    Confirming confirming = options.confirmed_by ? *options.confirmed_by : *confirming_kinds("lotw,paper", unused);
+    confirming.confirmations = &confirmations;
+    confirming.ready = [&] { read_confirmations.join(); };
+    // A QSO of the log takes some 50 bytes.
+    if (struct stat st{}; ::stat(options.log_path.c_str(), &st) == 0 && st.st_size > 0)
+        confirming.qsos_about = static_cast<std::size_t>(st.st_size) / 48;
+    const Tally tally = count(*countries, log, both ? &confirming : nullptr);
+    if (read_confirmations.joinable()) read_confirmations.join();
     if (confirmations_read.error != 0) {
         std::fprintf(stderr, "karven dxcc: cannot read %s: %s\n", confirmations_file.c_str(),
                      core::error_text(confirmations_read.error).c_str());
@@ -413,11 +468,6 @@ int run_dxcc(const Options& options) {
     if (confirmations_read.more_problems > 0)
         std::fprintf(stderr, "karven dxcc: %s: %zu more lines passed over\n", confirmations_file.c_str(),
                      confirmations_read.more_problems);
-    const bool both = options.confirmed_by || options.needed || !confirmations_read.absent;
-    std::string unused;
-    Confirming confirming = options.confirmed_by ? *options.confirmed_by : *confirming_kinds("lotw,paper", unused);
-    confirming.confirmations = &confirmations;
-    const Tally tally = count(*countries, log, both ? &confirming : nullptr);
     if (log.failed()) {
         std::fprintf(stderr, "karven dxcc: cannot read %s: %s\n", options.log_path.c_str(),
                      core::error_text(log.error()).c_str());

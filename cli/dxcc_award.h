@@ -18,6 +18,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -84,6 +85,11 @@ struct Confirming {
     const records::Confirmations* confirmations = nullptr;
     std::uint8_t kinds = 0;
     std::string words;  // the kinds for headings: "LoTW and paper QSLs"
+    // Called after the pass over the log, before the confirmations are
+    // looked at: they may be read meanwhile (run_dxcc reads them on a
+    // thread of their own while the log is read).
+    std::function<void()> ready;
+    std::size_t qsos_about = 0;  // how many QSOs the log may hold, for room made once
 };
 inline constexpr std::uint8_t kArrlKinds =
     records::bit(records::Confirmation::Lotw) | records::bit(records::Confirmation::Paper);

@@ -270,7 +270,7 @@ int mark(const QslOptions& options) {
     }
     for (std::size_t i = 0; i < chosen.size(); ++i) {
         const Found& f = found[chosen[i]];
-        const records::QsoMarks* m = store.known().find(f.key);
+        const std::optional<records::QsoMarks> m = store.known().find(f.key);
         const std::uint32_t when = m ? m->date(kind) : on;
         std::printf("%s: record %zu, %s: QSL %s %s%s\n", kName, f.record, shown_key(f.key, false).c_str(), done,
                     records::day_text(when).c_str(), a.new_line[i] ? "" : " (marked so before)");
@@ -300,7 +300,7 @@ int lists(const QslOptions& options) {
     std::vector<Found> found;
     const bool read =
         each_qso(options.log_path, [&](std::size_t number, const std::string& key, const records::qso_record& r) {
-            const records::QsoMarks* m = marks.find(key);
+            const std::optional<records::QsoMarks> m = marks.find(key);
             if (options.action == Action::ToSend) {
                 if (!m || !m->has(records::Confirmation::Paper) || m->has(records::Confirmation::Sent)) return;
             } else if (m && (m->kinds & counts.kinds) != 0) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,28 +33,6 @@ unsigned number(std::string_view digits) {
     return n;
 }
 
-// HHMM from HH:MM or HHMM; nullopt for no time of the day.
-std::optional<std::string> time_part(std::string_view word) {
-    std::string digits;
-    if (word.size() == 5 && word[2] == ':')
-        digits = std::string(word.substr(0, 2)) + std::string(word.substr(3));
-    else if (word.size() == 4)
-        digits = word;
-    if (!all_digits(digits) || number(digits.substr(0, 2)) > 23 || number(digits.substr(2)) > 59) return std::nullopt;
-    return digits;
-}
-
-std::string cased(std::string_view word, bool upper) {
-    std::string s(word);
-    for (char& c : s) {
-        if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return s;
-}
-
-std::uint64_t hash_of(std::string_view key) { return std::hash<std::string_view>{}(key) | 1; }
-
 // The lines of `bytes`, each without its line end, handed to `line`; a
 // last line without its line end too.
 template <class OnLine>
@@ -66,13 +45,17 @@ void each_line(std::string_view bytes, OnLine&& line) {
     }
 }
 
+bool parse_line(std::string_view text, std::string& key, Confirmation& kind, std::uint32_t& date, std::string& why);
+
 // One line of the file taken into `into`, or told as a problem.
 void take_line(std::string_view text, std::size_t number, bool too_long, Confirmations& into, ConfirmationsRead& read) {
-    std::string why;
+    thread_local std::string key, why;
+    Confirmation kind;
+    std::uint32_t date;
     if (too_long) {
         why = "longer than " + std::to_string(kMaxLine) + " characters";
-    } else if (const std::optional<ConfirmationLine> line = read_confirmation(text, why)) {
-        into.add(*line);
+    } else if (parse_line(text, key, kind, date, why)) {
+        into.add_soon(key, kind, date);
         return;
     }
     if (why.empty()) return;  // blank, or a comment
@@ -96,21 +79,28 @@ std::optional<std::uint64_t> read_lines(int fd, std::uint64_t from, Confirmation
         int error = 0;
         const std::size_t got = core::read_at(fd, block.data(), kBlock, pos, &error);
         if (error != 0) {
+            into.add_now();
             errno = error;
             return std::nullopt;
         }
         if (got == 0) {
             if (!pending.empty()) take_line(pending, ++line_number, pending.size() > kMaxLine, into, read);
+            into.add_now();
             return whole_end;
         }
         std::string_view bytes(block.data(), got);
         for (std::size_t at = 0; at < bytes.size();) {
             const std::size_t end = bytes.find('\n', at);
             const std::string_view piece = bytes.substr(at, end == std::string_view::npos ? bytes.npos : end - at);
-            if (pending.size() <= kMaxLine) pending.append(piece.substr(0, kMaxLine + 1 - pending.size()));
-            if (end == std::string_view::npos) break;
-            take_line(pending, ++line_number, pending.size() > kMaxLine, into, read);
-            pending.clear();
+            if (end != std::string_view::npos && pending.empty()) {
+                // A line within the block: read where it is.
+                take_line(piece, ++line_number, piece.size() > kMaxLine, into, read);
+            } else {
+                if (pending.size() <= kMaxLine) pending.append(piece.substr(0, kMaxLine + 1 - pending.size()));
+                if (end == std::string_view::npos) break;
+                take_line(pending, ++line_number, pending.size() > kMaxLine, into, read);
+                pending.clear();
+            }
             whole_end = pos + end + 1;
             at = end + 1;
         }
@@ -129,21 +119,15 @@ std::string confirmations_path(std::string_view log_path) {
 }
 
 std::optional<Confirmation> confirmation_kind(std::string_view word) {
+    const auto same = [word](std::string_view lower) {
+        if (word.size() != lower.size()) return false;
+        for (std::size_t i = 0; i < word.size(); ++i)
+            if ((word[i] >= 'A' && word[i] <= 'Z' ? word[i] - 'A' + 'a' : word[i]) != lower[i]) return false;
+        return true;
+    };
     for (std::size_t i = 0; i < kConfirmationWords.size(); ++i)
-        if (cased(word, false) == kConfirmationWords[i]) return static_cast<Confirmation>(i);
+        if (same(kConfirmationWords[i])) return static_cast<Confirmation>(i);
     return std::nullopt;
-}
-
-std::optional<std::uint32_t> confirmation_day(std::string_view word) {
-    std::string digits(word);
-    if (word.size() == 10 && word[4] == '-' && word[7] == '-')
-        digits = std::string(word.substr(0, 4)) + std::string(word.substr(5, 2)) + std::string(word.substr(8));
-    if (digits.size() != 8 || !all_digits(digits)) return std::nullopt;
-    const unsigned y = number(digits.substr(0, 4)), m = number(digits.substr(4, 2)), d = number(digits.substr(6));
-    static constexpr unsigned kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (y < 1900 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1]) return std::nullopt;
-    if (m == 2 && d == 29 && !(y % 4 == 0 && (y % 100 != 0 || y % 400 == 0))) return std::nullopt;
-    return y * 10000 + m * 100 + d;
 }
 
 std::string day_text(std::uint32_t d) {
@@ -169,133 +153,238 @@ std::string confirmation_text(const ConfirmationLine& line) {
            kConfirmationWords[static_cast<std::size_t>(line.kind)] + ' ' + day_text(line.date) + "\r\n";
 }
 
-std::optional<ConfirmationLine> read_confirmation(std::string_view text, std::string& why) {
+namespace {
+
+// A day of the file's forms as YYYYMMDD, without a string made.
+std::optional<std::uint32_t> day_of(std::string_view w) {
+    char digits[8];
+    if (w.size() == 10 && w[4] == '-' && w[7] == '-') {
+        std::memcpy(digits, w.data(), 4);
+        std::memcpy(digits + 4, w.data() + 5, 2);
+        std::memcpy(digits + 6, w.data() + 8, 2);
+    } else if (w.size() == 8) {
+        std::memcpy(digits, w.data(), 8);
+    } else {
+        return std::nullopt;
+    }
+    if (!all_digits({digits, 8})) return std::nullopt;
+    const unsigned y = number({digits, 4}), m = number({digits + 4, 2}), d = number({digits + 6, 2});
+    static constexpr unsigned kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (y < 1900 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1]) return std::nullopt;
+    if (m == 2 && d == 29 && !(y % 4 == 0 && (y % 100 != 0 || y % 400 == 0))) return std::nullopt;
+    return y * 10000 + m * 100 + d;
+}
+
+void append_cased(std::string& out, std::string_view word, bool upper) {
+    const std::size_t at = out.size();
+    out.append(word);
+    for (std::size_t i = at; i < out.size(); ++i) {
+        const char c = out[i];
+        if (upper && c >= 'a' && c <= 'z') out[i] = static_cast<char>(c - 'a' + 'A');
+        if (!upper && c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c - 'A' + 'a');
+    }
+}
+
+// A line read into `key` (made anew), `kind` and `date`: true; false with
+// `why` (empty for a blank line or a comment). Nothing is allocated but
+// what `key` and `why` need.
+bool parse_line(std::string_view text, std::string& key, Confirmation& kind, std::uint32_t& date, std::string& why) {
     why.clear();
-    std::vector<std::string_view> words;
+    std::string_view words[7];
+    std::size_t count = 0;
     for (std::size_t at = 0; at < text.size();) {
         while (at < text.size() && is_blank(text[at])) ++at;
         if (at == text.size()) break;
-        if (words.empty() && text[at] == '#') return std::nullopt;  // a comment
+        if (count == 0 && text[at] == '#') return false;  // a comment
         std::size_t end = at;
         while (end < text.size() && !is_blank(text[end])) ++end;
-        words.push_back(text.substr(at, end - at));
+        if (count < 7) words[count] = text.substr(at, end - at);
+        ++count;
         at = end;
     }
-    if (words.empty()) return std::nullopt;
-    if (words.size() != 7) {
-        why = std::to_string(words.size()) + " words where a line has 7";
-        return std::nullopt;
+    if (count == 0) return false;
+    if (count != 7) {
+        why = std::to_string(count) + " words where a line has 7";
+        return false;
     }
-    const auto value = [](std::string_view w) { return w == "-" ? std::string_view() : w; };
-    ConfirmationLine line;
-    std::string date, time;
-    if (!value(words[1]).empty()) {
-        const std::optional<std::uint32_t> day = confirmation_day(words[1]);
-        if (!day) {
-            why = "\"" + std::string(words[1]) + "\" is no date of the form YYYY-MM-DD";
-            return std::nullopt;
+    const auto none = [](std::string_view w) { return w.size() == 1 && w[0] == '-'; };
+    std::optional<std::uint32_t> day;
+    if (!none(words[1]) && !(day = day_of(words[1]))) {
+        why = "\"" + std::string(words[1]) + "\" is no date of the form YYYY-MM-DD";
+        return false;
+    }
+    char hhmm[4];
+    const std::string_view t = words[2];
+    if (!none(t)) {
+        const bool colon = t.size() == 5 && t[2] == ':';
+        if (colon || t.size() == 4) {
+            hhmm[0] = t[0], hhmm[1] = t[1], hhmm[2] = t[colon ? 3 : 2], hhmm[3] = t[colon ? 4 : 3];
         }
-        date = std::to_string(*day);
-    }
-    if (!value(words[2]).empty()) {
-        const std::optional<std::string> hhmm = time_part(words[2]);
-        if (!hhmm) {
-            why = "\"" + std::string(words[2]) + "\" is no time of the form HH:MM";
-            return std::nullopt;
+        if (!(colon || t.size() == 4) || !all_digits({hhmm, 4}) || number({hhmm, 2}) > 23 ||
+            number({hhmm + 2, 2}) > 59) {
+            why = "\"" + std::string(t) + "\" is no time of the form HH:MM";
+            return false;
         }
-        time = *hhmm;
     }
-    const std::optional<Confirmation> kind = confirmation_kind(words[5]);
-    if (!kind) {
+    const std::optional<Confirmation> k = confirmation_kind(words[5]);
+    if (!k) {
         why = "\"" + std::string(words[5]) + "\" is none of sent, paper, lotw, eqsl";
-        return std::nullopt;
+        return false;
     }
-    std::uint32_t when = 0;
-    if (words[6] != "-") {
-        const std::optional<std::uint32_t> day = confirmation_day(words[6]);
-        if (!day) {
-            why = "\"" + std::string(words[6]) + "\" is no date of the form YYYY-MM-DD";
-            return std::nullopt;
-        }
-        when = *day;
+    std::optional<std::uint32_t> when;
+    if (!none(words[6]) && !(when = day_of(words[6]))) {
+        why = "\"" + std::string(words[6]) + "\" is no date of the form YYYY-MM-DD";
+        return false;
     }
-    line.key = cased(value(words[0]), true) + '\t' + date + '\t' + time + '\t' + cased(value(words[3]), false) + '\t' +
-               cased(value(words[4]), true);
-    line.kind = *kind;
-    line.date = when;
+    key.clear();
+    if (!none(words[0])) append_cased(key, words[0], true);
+    key += '\t';
+    if (day) {
+        char digits[8];
+        for (int i = 7, d = static_cast<int>(*day); i >= 0; --i, d /= 10) digits[i] = static_cast<char>('0' + d % 10);
+        key.append(digits, 8);
+    }
+    key += '\t';
+    if (!none(t)) key.append(hhmm, 4);
+    key += '\t';
+    if (!none(words[3])) append_cased(key, words[3], false);
+    key += '\t';
+    if (!none(words[4])) append_cased(key, words[4], true);
+    kind = *k;
+    date = when.value_or(0);
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> confirmation_day(std::string_view word) { return day_of(word); }
+
+std::optional<ConfirmationLine> read_confirmation(std::string_view text, std::string& why) {
+    ConfirmationLine line;
+    if (!parse_line(text, line.key, line.kind, line.date, why)) return std::nullopt;
     return line;
 }
 
-Confirmations::Confirmations() : slots_(1024) {}
+Confirmations::Confirmations(Days days) : slots_(1024), keep_days_(days == Days::Kept) {}
 
 void Confirmations::clear() {
     slots_.assign(1024, Slot{});
-    keys_.clear();
-    used_ = lines_ = 0;
+    dates_.clear();
+    qsos_ = lines_ = 0;
 }
 
-Confirmations::Slot* Confirmations::slot_for(std::string_view key, std::uint64_t hash) {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        Slot& s = slots_[i];
-        if (!s.used || (s.hash == hash && std::string_view(keys_).substr(s.at, s.size) == key)) return &s;
+bool Confirmations::full_for(std::size_t qsos, std::size_t slots) { return qsos * 10 > slots * 7; }
+
+void Confirmations::reserve(std::size_t qsos) {
+    std::size_t size = slots_.size();
+    while (full_for(qsos, size)) size *= 2;
+    if (size > slots_.size()) grow(size);
+    if (keep_days_) dates_.reserve(qsos);
+}
+
+Confirmations::Hashes Confirmations::hashes(std::string_view key) {
+    // Two lanes over the key's 8-byte words, each a multiply-xorshift mix
+    // of its own constants (MurmurHash's and SplitMix's), finished with
+    // the length and a last mix.
+    constexpr std::uint64_t kA = 0xc6a4a7935bd1e995, kB = 0x9e3779b97f4a7c15;
+    std::uint64_t a = 0x8445d61a4e774912 ^ key.size(), b = 0x2545f4914f6cdd1d ^ key.size();
+    const auto take = [&](std::uint64_t w) {
+        std::uint64_t x = w * kA;
+        x ^= x >> 47;
+        a = (a ^ x * kA) * kA;
+        std::uint64_t y = (w ^ 0xbf58476d1ce4e5b9) * kB;
+        y ^= y >> 31;
+        b = (b ^ y) * 0x94d049bb133111eb;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= key.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, key.data() + i, 8);
+        take(w);
     }
+    if (i < key.size()) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, key.data() + i, key.size() - i);
+        take(w);
+    }
+    const auto finish = [](std::uint64_t h) {
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccd;
+        h ^= h >> 33;
+        h *= 0xc4ceb9fe1a85ec53;
+        return h ^ (h >> 33);
+    };
+    return {finish(a) | 1, static_cast<std::uint32_t>(finish(b) >> 32)};
 }
 
-const Confirmations::Slot* Confirmations::find_slot(std::string_view key) const {
-    const std::uint64_t hash = hash_of(key);
+std::size_t Confirmations::find_slot(const Hashes& h) const {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = h.hash & mask;; i = (i + 1) & mask) {
         const Slot& s = slots_[i];
-        if (!s.used) return nullptr;
-        if (s.hash == hash && std::string_view(keys_).substr(s.at, s.size) == key) return &s;
+        if (s.hash == 0 || (s.hash == h.hash && s.check == h.check)) return i;
     }
 }
 
-void Confirmations::grow() {
-    std::vector<Slot> old(slots_.size() * 2);
+void Confirmations::grow(std::size_t size) {
+    std::vector<Slot> old(size);
     old.swap(slots_);
     const std::size_t mask = slots_.size() - 1;
     for (const Slot& s : old) {
-        if (!s.used) continue;
+        if (s.hash == 0) continue;
         std::size_t i = s.hash & mask;
-        while (slots_[i].used) i = (i + 1) & mask;
+        while (slots_[i].hash != 0) i = (i + 1) & mask;
         slots_[i] = s;
     }
 }
 
 bool Confirmations::add(std::string_view key, Confirmation kind, std::uint32_t date) {
-    if ((used_ + 1) * 2 > slots_.size()) grow();
-    const std::uint64_t hash = hash_of(key);
-    Slot* s = slot_for(key, hash);
-    if (!s->used) {
-        s->used = true;
-        s->hash = hash;
-        s->at = static_cast<std::uint32_t>(keys_.size());
-        s->size = static_cast<std::uint32_t>(key.size());
-        keys_ += key;
-        ++used_;
+    return add(hashes(key), kind, date);
+}
+
+void Confirmations::add_soon(std::string_view key, Confirmation kind, std::uint32_t date) {
+    const Hashes h = hashes(key);
+    __builtin_prefetch(&slots_[h.hash & (slots_.size() - 1)]);
+    soon_[soon_count_++] = {h, kind, date};
+    if (soon_count_ == soon_.size()) add_now();
+}
+
+void Confirmations::add_now() {
+    for (std::size_t i = 0; i < soon_count_; ++i) add(soon_[i].hashes, soon_[i].kind, soon_[i].date);
+    soon_count_ = 0;
+}
+
+bool Confirmations::add(const Hashes& h, Confirmation kind, std::uint32_t date) {
+    if (full_for(qsos_ + 1, slots_.size())) grow(slots_.size() * 2);
+    Slot& s = slots_[find_slot(h)];
+    if (s.hash == 0) {
+        if (qsos_ >= kMostQsos) return false;  // past what a slot can name
+        s.hash = h.hash;
+        s.check = h.check;
+        s.qso = static_cast<std::uint32_t>(qsos_);
+        if (keep_days_) dates_.emplace_back();
+        ++qsos_;
     }
-    if (s->marks.has(kind)) return false;
-    s->marks.kinds = static_cast<std::uint8_t>(s->marks.kinds | bit(kind));
-    s->marks.dates[static_cast<std::size_t>(kind)] = date;
+    if (s.kinds & bit(kind)) return false;
+    s.kinds = static_cast<std::uint8_t>(s.kinds | bit(kind)) & 0xf;
+    if (keep_days_) dates_[s.qso][static_cast<std::size_t>(kind)] = date;
     ++lines_;
     return true;
 }
 
-bool Confirmations::contains(std::string_view key, Confirmation kind) const {
-    const Slot* s = find_slot(key);
-    return s && s->marks.has(kind);
+void Confirmations::prefetch(const Hashes& h) const { __builtin_prefetch(&slots_[h.hash & (slots_.size() - 1)]); }
+
+std::uint8_t Confirmations::kinds(const Hashes& h) const {
+    return qsos_ == 0 ? 0 : static_cast<std::uint8_t>(slots_[find_slot(h)].kinds);
 }
 
-const QsoMarks* Confirmations::find(std::string_view key) const {
-    const Slot* s = find_slot(key);
-    return s ? &s->marks : nullptr;
-}
+std::uint8_t Confirmations::kinds(std::string_view key) const { return qsos_ == 0 ? 0 : kinds(hashes(key)); }
 
-void Confirmations::for_each(const std::function<void(std::string_view, const QsoMarks&)>& each) const {
-    for (const Slot& s : slots_)
-        if (s.used) each(std::string_view(keys_).substr(s.at, s.size), s.marks);
+std::optional<QsoMarks> Confirmations::find(std::string_view key) const {
+    if (qsos_ == 0) return std::nullopt;
+    const Slot& s = slots_[find_slot(hashes(key))];
+    if (s.hash == 0) return std::nullopt;
+    return QsoMarks{static_cast<std::uint8_t>(s.kinds),
+                    keep_days_ ? dates_[s.qso] : std::array<std::uint32_t, kConfirmationKinds>{}};
 }
 
 ConfirmationsRead read_confirmations(const std::string& path, Confirmations& into) {
@@ -308,6 +397,10 @@ ConfirmationsRead read_confirmations(const std::string& path, Confirmations& int
             read.error = errno;
         return read;
     }
+    // Room for the lines the file's size promises, so that the table does
+    // not grow on the way.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) into.reserve(static_cast<std::size_t>(st.st_size) / 48);
     std::size_t line_number = 0;
     if (!read_lines(fd, 0, into, read, line_number)) read.error = errno;
     ::close(fd);

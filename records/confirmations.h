@@ -85,34 +85,69 @@ struct QsoMarks {
 };
 
 // The confirmations of a file, by the key of their QSO, held compactly (a
-// log of a million QSOs may have as many).
+// log of a million QSOs may have as many): each QSO is known by two
+// independent hashes of its key, 96 bits in all, so a look-up touches one
+// slot of the table (two keys of a log sharing both is a chance of one in
+// 2^96 for each pair: none in any log there is).
 class Confirmations {
 public:
-    Confirmations();
+    // Without their days (Left) it holds less: find() then gives days of 0.
+    enum class Days { Kept, Left };
+    explicit Confirmations(Days days = Days::Kept);
     // False when the QSO had a line of that kind already (its day is kept).
     bool add(std::string_view key, Confirmation kind, std::uint32_t date);
     bool add(const ConfirmationLine& line) { return add(line.key, line.kind, line.date); }
-    bool contains(std::string_view key, Confirmation kind) const;
-    const QsoMarks* find(std::string_view key) const;  // nullptr: no line names the QSO
+    // The same for a reader of many lines: added a few at a time, their
+    // slots brought from memory meanwhile; add_now() adds those waiting.
+    void add_soon(std::string_view key, Confirmation kind, std::uint32_t date);
+    void add_now();
+    bool contains(std::string_view key, Confirmation kind) const { return (kinds(key) & bit(kind)) != 0; }
+    // The kinds the QSO has (bit(kind)), 0 when no line names it.
+    std::uint8_t kinds(std::string_view key) const;
+    // The same by the key's hashes, for a reader of many QSOs that keeps
+    // them and looks them up later, each slot brought from memory a few
+    // look-ups ahead (prefetch).
+    struct Hashes {
+        std::uint64_t hash;
+        std::uint32_t check;
+    };
+    static Hashes hashes(std::string_view key);
+    void prefetch(const Hashes& h) const;
+    std::uint8_t kinds(const Hashes& h) const;
+    // Its marks, with their days; nullopt when no line names it.
+    std::optional<QsoMarks> find(std::string_view key) const;
     std::size_t lines() const { return lines_; }
-    std::size_t qsos() const { return used_; }
+    std::size_t qsos() const { return qsos_; }
     void clear();
-    // Every QSO named, with its marks, in no particular order.
-    void for_each(const std::function<void(std::string_view key, const QsoMarks& marks)>& each) const;
+    // Room for about this many QSOs.
+    void reserve(std::size_t qsos);
+    // The most QSOs it holds (more are not added).
+    static constexpr std::size_t kMostQsos = std::size_t{1} << 28;
 
 private:
     struct Slot {
-        std::uint64_t hash = 0;
-        std::uint32_t at = 0, size = 0;  // the key in keys_
-        QsoMarks marks;
-        bool used = false;
+        std::uint64_t hash = 0;  // 0: free
+        std::uint32_t check = 0;
+        std::uint32_t qso : 28 = 0;  // its days in dates_
+        std::uint32_t kinds : 4 = 0;
     };
-    Slot* slot_for(std::string_view key, std::uint64_t hash);
-    const Slot* find_slot(std::string_view key) const;
-    void grow();
+    static_assert(sizeof(Slot) == 16);
+    static_assert(kConfirmationKinds <= 4);
+    static bool full_for(std::size_t qsos, std::size_t slots);
+    bool add(const Hashes& h, Confirmation kind, std::uint32_t date);
+    std::size_t find_slot(const Hashes& h) const;  // its slot, or the free one it would take
+    void grow(std::size_t size);
     std::vector<Slot> slots_;
-    std::string keys_;
-    std::size_t used_ = 0, lines_ = 0;
+    std::vector<std::array<std::uint32_t, kConfirmationKinds>> dates_;  // by QSO, in the order added
+    bool keep_days_;
+    std::size_t qsos_ = 0, lines_ = 0;
+    struct Soon {
+        Hashes hashes;
+        Confirmation kind;
+        std::uint32_t date;
+    };
+    std::array<Soon, 16> soon_{};
+    std::size_t soon_count_ = 0;
 };
 
 // What reading a confirmations file met.

@@ -68,14 +68,14 @@ TEST(Confirmations, EachQsoHasALineOfEachKindOnce) {
     EXPECT_TRUE(set.add("A\t1\t2\t20m\tCW", Confirmation::Lotw, 0));
     // Enough QSOs for the table to grow many times over.
     for (int i = 0; i < 100000; ++i) ASSERT_TRUE(set.add("Q" + std::to_string(i), Confirmation::Sent, 0));
-    const records::QsoMarks* m = set.find("A\t1\t2\t20m\tCW");
-    ASSERT_NE(m, nullptr);
+    const std::optional<records::QsoMarks> m = set.find("A\t1\t2\t20m\tCW");
+    ASSERT_TRUE(m);
     EXPECT_TRUE(m->has(Confirmation::Paper));
     EXPECT_TRUE(m->has(Confirmation::Lotw));
     EXPECT_FALSE(m->has(Confirmation::Eqsl));
     EXPECT_EQ(m->date(Confirmation::Paper), 20240101u);  // the first line's
     EXPECT_TRUE(set.contains("Q99999", Confirmation::Sent));
-    EXPECT_EQ(set.find("Q100000"), nullptr);
+    EXPECT_FALSE(set.find("Q100000"));
     EXPECT_EQ(set.qsos(), 100001u);
     EXPECT_EQ(set.lines(), 100002u);
 }

@@ -372,6 +372,10 @@ bool write_text(core::OutputFile& out, const std::string& text, std::string& rea
 
 int run_dxcc(const Options& options) {
     const bool picture = picture_name(options.output);
+    if (picture && options.needed) {
+        std::fprintf(stderr, "karven dxcc: --needed gives a list, not a picture; name a text file or none\n");
+        return 2;
+    }
     std::optional<std::pair<double, double>> station;
     std::string loc;  // the station's locator, when it is given so
     if (picture) {

@@ -109,6 +109,10 @@ TEST(DxccConfirmed, WhatIsStillNeededOnTheWholeOnABandAndInAMode) {
         EXPECT_EQ(never.find(c.not_never), std::string::npos) << c.needed;
     }
     EXPECT_EQ(karven(sb, {"dxcc", "--needed", "11m"}, kDebian).status, 2);
+    const adif_test::Result picture = karven(sb, {"dxcc", "--needed", "CW", "--output", "n.png"}, kDebian);
+    EXPECT_EQ(picture.status, 2);
+    EXPECT_EQ(picture.err, "karven dxcc: --needed gives a list, not a picture; name a text file or none\n");
+    EXPECT_FALSE(sb.exists("n.png"));
 }
 
 TEST(DxccConfirmed, TheMapFillsAConfirmedEntityAndRingsOneWorkedOnly) {

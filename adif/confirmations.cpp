@@ -17,10 +17,7 @@ namespace {
 
 using records::Confirmation;
 
-std::string_view value_of(const Record& record, std::string_view name) {
-    const Field* f = record.find(name);
-    if (!f) return {};
-    std::string_view v = f->value;
+std::string_view trimmed(std::string_view v) {
     while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
     while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r' || v.back() == '\n'))
         v.remove_suffix(1);
@@ -29,18 +26,55 @@ std::string_view value_of(const Record& record, std::string_view name) {
 
 bool yes(std::string_view v) { return v == "Y" || v == "y" || v == "V" || v == "v"; }
 
-std::uint32_t day(const Record& record, std::string_view name) {
-    return records::confirmation_day(value_of(record, name)).value_or(0);
-}
-
-std::uint32_t first_day(const Record& record, std::string_view a, std::string_view b) {
-    const std::uint32_t d = day(record, a);
-    return d != 0 ? d : day(record, b);
-}
+std::uint32_t day(std::string_view v) { return records::confirmation_day(v).value_or(0); }
 
 bool starts_with_folded(std::string_view text, std::string_view upper_prefix) {
     return text.size() >= upper_prefix.size() && upper_ascii(text.substr(0, upper_prefix.size())) == upper_prefix;
 }
+
+// The fields of a record that speak of its QSLs, found in one pass (the
+// reader's names are upper case).
+enum QslField : std::size_t {
+    kQslSent,
+    kQslSDate,
+    kQslRcvd,
+    kQslRDate,
+    kQslRcvdVia,
+    kLotwRcvd,
+    kLotwRDate,
+    kEqslRcvd,
+    kEqslRDate,
+    kQslFields
+};
+constexpr std::array<std::string_view, kQslFields> kQslFieldNames{"QSL_SENT",      "QSLSDATE",      "QSL_RCVD",
+                                                                  "QSLRDATE",      "QSL_RCVD_VIA",  "LOTW_QSL_RCVD",
+                                                                  "LOTW_QSLRDATE", "EQSL_QSL_RCVD", "EQSL_QSLRDATE"};
+struct QslFields {
+    std::array<std::string_view, kQslFields> value{};
+    bool lotw = false;  // an APP_LoTW_ field
+    bool any = false;
+};
+QslFields qsl_fields(const Record& record) {
+    QslFields q;
+    for (const Field& f : record.fields) {
+        const char first = f.name.empty() ? '\0' : f.name[0];
+        if (first != 'Q' && first != 'L' && first != 'E' && first != 'A') continue;
+        if (first == 'A') {
+            q.lotw = q.lotw || f.name.starts_with("APP_LOTW_");
+            continue;
+        }
+        for (std::size_t i = 0; i < kQslFields; ++i)
+            if (f.name == kQslFieldNames[i]) {
+                q.value[i] = trimmed(f.value);
+                q.any = true;
+            }
+    }
+    return q;
+}
+
+}  // namespace
+
+namespace {
 
 // The part `i` of a key made of one word of the record alone.
 std::string part_of(const records::qso_record& rec, std::size_t i) {
@@ -68,30 +102,28 @@ Source source_of(std::string_view program_id) {
 
 std::vector<Mark> marks_of(const Record& record, Source source) {
     std::vector<Mark> marks;
-    if (source == Source::Logger)
-        for (const Field& f : record.fields)
-            if (starts_with_folded(f.name, "APP_LOTW_")) {
-                source = Source::Lotw;
-                break;
-            }
+    const QslFields q = qsl_fields(record);
+    if (source == Source::Logger && q.lotw) source = Source::Lotw;
+    const auto& v = q.value;
+    const auto first_day = [&](QslField a, QslField b) { return day(v[a]) != 0 ? day(v[a]) : day(v[b]); };
     switch (source) {
         case Source::Lotw:
-            if (yes(value_of(record, "QSL_RCVD")) || yes(value_of(record, "LOTW_QSL_RCVD")))
-                marks.push_back({Confirmation::Lotw, first_day(record, "LOTW_QSLRDATE", "QSLRDATE")});
+            if (yes(v[kQslRcvd]) || yes(v[kLotwRcvd]))
+                marks.push_back({Confirmation::Lotw, first_day(kLotwRDate, kQslRDate)});
             break;
-        case Source::Eqsl: marks.push_back({Confirmation::Eqsl, first_day(record, "EQSL_QSLRDATE", "QSLSDATE")}); break;
+        case Source::Eqsl: marks.push_back({Confirmation::Eqsl, first_day(kEqslRDate, kQslSDate)}); break;
         case Source::Logger: {
-            if (yes(value_of(record, "QSL_SENT")) && value_of(record, "QSL_SENT") != "V")
-                marks.push_back({Confirmation::Sent, day(record, "QSLSDATE")});
-            const bool card = yes(value_of(record, "QSL_RCVD"));
-            const bool electronic = upper_ascii(value_of(record, "QSL_RCVD_VIA")) == "E";
-            if (card && !electronic) marks.push_back({Confirmation::Paper, day(record, "QSLRDATE")});
-            if (yes(value_of(record, "LOTW_QSL_RCVD")))
-                marks.push_back({Confirmation::Lotw, day(record, "LOTW_QSLRDATE")});
-            if (yes(value_of(record, "EQSL_QSL_RCVD")))
-                marks.push_back({Confirmation::Eqsl, day(record, "EQSL_QSLRDATE")});
+            if (!q.any) break;
+            if (yes(v[kQslSent]) && v[kQslSent] != "V" && v[kQslSent] != "v")
+                marks.push_back({Confirmation::Sent, day(v[kQslSDate])});
+            const bool card = yes(v[kQslRcvd]);
+            const bool electronic = v[kQslRcvdVia] == "E" || v[kQslRcvdVia] == "e";
+            if (card && !electronic) marks.push_back({Confirmation::Paper, day(v[kQslRDate])});
+            if (yes(v[kLotwRcvd])) marks.push_back({Confirmation::Lotw, day(v[kLotwRDate])});
+            if (yes(v[kEqslRcvd]))
+                marks.push_back({Confirmation::Eqsl, day(v[kEqslRDate])});
             else if (card && electronic)
-                marks.push_back({Confirmation::Eqsl, day(record, "QSLRDATE")});
+                marks.push_back({Confirmation::Eqsl, day(v[kQslRDate])});
             break;
         }
     }
@@ -253,7 +285,11 @@ const QsoIndex& ConfirmationImport::index() {
 ConfirmationImport::Verdict ConfirmationImport::take(const Record& record, std::string_view program_id,
                                                      const LogEntry& entry, const QsoToStore& qso, bool known,
                                                      const core::LockWait& wait) {
-    const std::vector<Mark> marks = marks_of(record, source_of(program_id));
+    if (program_id != program_id_) {
+        program_id_ = program_id;
+        source_ = source_of(program_id);
+    }
+    const std::vector<Mark> marks = marks_of(record, source_);
     const std::size_t number = ++records_;
     Verdict verdict = Verdict::Import;
     std::string key = qso.key;

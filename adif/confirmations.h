@@ -164,6 +164,8 @@ private:
     };
     std::vector<Pending> pending_;
     std::size_t records_ = 0;
+    std::string program_id_;  // of the file, and what it makes it
+    Source source_ = Source::Logger;
     ConfirmationCounts counts_;
 };
 

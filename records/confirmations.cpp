@@ -12,6 +12,7 @@
 #include "core/ascii.h"
 #include "core/file_io.h"
 #include "core/input_file.h"
+#include "records/data_files.h"
 #include "records/qso_record.h"
 
 namespace records {
@@ -389,14 +390,8 @@ std::optional<QsoMarks> Confirmations::find(std::string_view key) const {
 
 ConfirmationsRead read_confirmations(const std::string& path, Confirmations& into) {
     ConfirmationsRead read;
-    const int fd = core::open_regular_file(path.c_str());
-    if (fd < 0) {
-        if (errno == ENOENT)
-            read.absent = true;
-        else
-            read.error = errno;
-        return read;
-    }
+    const int fd = open_own_file(path, read.absent, read.error);
+    if (fd < 0) return read;
     // Room for the lines the file's size promises, so that the table does
     // not grow on the way.
     struct stat st {};

@@ -16,4 +16,9 @@ void protect_data_files();
 // A tool's --log, and the confirmations file beside it.
 void protect_log(const std::string& log_path);
 
+// One of the program's own files (qsl1, stazion1) opened for reading, a
+// regular file only (core/input_file.h): the descriptor, or -1 with
+// `absent` set when there is none, else with `error` (its errno).
+int open_own_file(const std::string& path, bool& absent, int& error);
+
 }  // namespace records

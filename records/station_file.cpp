@@ -8,6 +8,7 @@
 #include "core/ascii.h"
 #include "core/file_io.h"
 #include "core/input_file.h"
+#include "records/data_files.h"
 
 namespace records {
 
@@ -101,14 +102,8 @@ std::vector<std::pair<std::string, std::string>> StationFile::settings() const {
 
 StationRead read_station(const std::string& path) {
     StationRead read;
-    const int fd = core::open_regular_file(path.c_str());
-    if (fd < 0) {
-        if (errno == ENOENT)
-            read.absent = true;
-        else
-            read.error = errno;
-        return read;
-    }
+    const int fd = open_own_file(path, read.absent, read.error);
+    if (fd < 0) return read;
     std::string bytes;
     if (!core::read_bounded(fd, kLargestStationFile, bytes)) read.error = errno;
     ::close(fd);

@@ -132,7 +132,8 @@ ImportResult import_adif(const ImportOptions& options, LogStore& log, ImportEven
     }
 
     Batch batch;
-    auto flush = [&] {
+    ConfirmationImport confirmations(options.log_path, options.dry_run);
+    auto append_batch = [&] {
         if (batch.qsos.empty()) return true;
         const LogStore::Appended a = log.append(batch.qsos, wait);
         if (a.outcome == LogStore::Outcome::Stopped) result.stopped = true;
@@ -146,9 +147,16 @@ ImportResult import_adif(const ImportOptions& options, LogStore& log, ImportEven
         batch.clear();
         return true;
     };
+    // The log's batch first, then the confirmations, which may name its QSOs.
+    auto flush = [&] {
+        const bool stored = append_batch();
+        confirmations.flush(stored, wait);
+        return stored;
+    };
     Record record;
     RecordError error;
     for (Reader::Next next; !stopped() && (next = reader.next(record, error)) != Reader::Next::End;) {
+        if (confirmations.full() && !flush()) break;
         for (std::string note; reader.take_file_note(note);) events.file_note(note);
         if (next == Reader::Next::Record) count_unknown(record, result);
         if (next == Reader::Next::Error) {
@@ -164,7 +172,12 @@ ImportResult import_adif(const ImportOptions& options, LogStore& log, ImportEven
         }
         const LogEntry& entry = std::get<LogEntry>(converted);
         QsoToStore qso = prepare_qso(entry);
-        const bool known = options.dry_run ? !log.claim(qso.key) : log.knows(qso.key) || batch.keys.contains(qso.key);
+        bool known = options.dry_run ? !log.claim(qso.key) : log.knows(qso.key) || batch.keys.contains(qso.key);
+        // A confirmation of a QSO the log holds under its own time or mode
+        // is that QSO's, not one more.
+        known = confirmations.take(record, reader.program_id(), entry, qso, known, wait) ==
+                    ConfirmationImport::Verdict::Held ||
+                known;
         if (known) {
             ++result.skipped;
             continue;
@@ -179,7 +192,11 @@ ImportResult import_adif(const ImportOptions& options, LogStore& log, ImportEven
         batch.add(std::move(qso), record.number);
     }
     // What was read goes in, when the log is free, stopped or not.
-    if (result.write_error == 0) flush();
+    if (result.write_error == 0)
+        flush();
+    else
+        confirmations.flush(false, wait);
+    result.confirmations = confirmations.counts();
     result.stopped = result.stopped || stopped();
     if (reader.failed()) result.read_error = reader.error();
     return result;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "adif/adif_writer.h"
+#include "adif/confirmations.h"
 #include "adif/dxcc_fields.h"
 #include "adif/qso_fields.h"
 #include "adif/text_fold.h"
@@ -93,8 +94,19 @@ void mode_fields(std::string& out, std::vector<std::string>& problems, std::stri
 
 }  // namespace
 
+void station_fields(const ExportStation& station, std::string& out) {
+    const auto put = [&out](const char* name, const std::string& cp437) {
+        if (!cp437.empty()) append_field(out, name, to_ascii(cp437, Blanks::Keep).text);
+    };
+    put("STATION_CALLSIGN", station.call);
+    put("OPERATOR", station.operator_call.empty() ? station.call : station.operator_call);
+    put("MY_GRIDSQUARE", station.locator);
+    put("MY_NAME", station.name);
+    put("MY_CITY", station.qth);
+}
+
 void qso_to_adif(const QsoWords& qso, std::string& out, std::vector<std::string>& problems,
-                 const ExportChoices& choices) {
+                 const ExportChoices& choices, std::string_view more_fields) {
     const records::qso_record& rec = qso.rec;
     const std::string_view time = rec.ora;
     if (qso.words < records::kQsoWords)
@@ -117,6 +129,7 @@ void qso_to_adif(const QsoWords& qso, std::string& out, std::vector<std::string>
     if (has_value(qso, kNum, rec.num)) text_field(out, problems, "RST_SENT", rec.num, Blanks::Keep);
     if (has_value(qso, kAa, rec.aa)) text_field(out, problems, "QTH", rec.aa, Blanks::FromUnderscore);
     if (has_value(qso, kBb, rec.bb)) text_field(out, problems, "COMMENT", rec.bb, Blanks::FromUnderscore);
+    out += more_fields;
     append_end_of_record(out);
 }
 
@@ -146,6 +159,20 @@ int run_export(const ExportOptions& options) {
         std::fprintf(stderr, "karven adif-export: %s is the log itself; the log is never written over\n", out_name);
         return 1;
     }
+    // The confirmations, by the QSOs' keys; none when there is no file.
+    records::Confirmations confirmations;
+    const std::string confirmations_file = records::confirmations_path(options.log_path);
+    const records::ConfirmationsRead read = records::read_confirmations(confirmations_file, confirmations);
+    if (read.error != 0) {
+        std::fprintf(stderr, "karven adif-export: cannot read %s: %s\n", confirmations_file.c_str(),
+                     core::error_text(read.error).c_str());
+        return 1;
+    }
+    for (const std::string& p : read.problems)
+        std::fprintf(stderr, "karven adif-export: %s: %s\n", confirmations_file.c_str(), terminal_safe(p).c_str());
+    if (read.more_problems > 0)
+        std::fprintf(stderr, "karven adif-export: %s: %zu more lines passed over\n", confirmations_file.c_str(),
+                     read.more_problems);
     // Never a data file, and a file takes the name only when complete.
     core::OutputFile out;
     std::string reason;
@@ -153,6 +180,10 @@ int run_export(const ExportOptions& options) {
         std::fprintf(stderr, "karven adif-export: %s\n", reason.c_str());
         return 1;
     }
+    std::string station;
+    station_fields(options.station, station);
+    QsoKeyMaker keys;
+
     static char err_buffer[1 << 14];
     std::setvbuf(stderr, err_buffer, _IOFBF, sizeof err_buffer);  // many warnings: not a write each
 
@@ -160,7 +191,7 @@ int run_export(const ExportOptions& options) {
 
     records::qso_record rec;
     char freq_word[records::kFreqWordSize];
-    std::string adif_record;
+    std::string adif_record, more;
     std::vector<std::string> problems;
     std::size_t records = 0, warnings = 0;
     while (!log.eof()) {
@@ -170,7 +201,12 @@ int run_export(const ExportOptions& options) {
         const QsoWords qso{rec, freq_word, words, options.countries};
         adif_record.clear();
         problems.clear();
-        qso_to_adif(qso, adif_record, problems, options.choices);
+        // The station, then what confirms the QSO.
+        more = station;
+        if (confirmations.qsos() > 0)
+            if (const std::optional<records::QsoMarks> marks = confirmations.find(keys.key(rec)))
+                append_confirmation_fields(*marks, more);
+        qso_to_adif(qso, adif_record, problems, options.choices, more);
         out.write(adif_record);
         if (problems.empty()) continue;
         const std::string shown = terminal_safe(record_words(qso));

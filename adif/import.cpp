@@ -50,6 +50,8 @@ struct Records {
         std::string file_note;  // the reader's note on the file, given with this record
         std::vector<std::string> unknown, notes;
         std::vector<const char*> lacking;
+        std::vector<Mark> marks;  // the confirmations its QSL fields give
+        bool named = true;        // it names a QSO: a call and a day
     };
     struct One {
         bool refused = false;
@@ -110,6 +112,11 @@ bool read_next(Reader& reader, Record& record, RecordError& error, Records& into
             into.bytes.append(key.view());
             r.key_end = into.bytes.size();
             r.hash = DuplicateKeys::hash(key.view());
+            // The header's PROGRAMID, known by now, says what kind of source.
+            if (std::vector<Mark> marks = marks_of(record, source_of(reader.program_id())); !marks.empty()) {
+                r.say().marks = std::move(marks);
+                r.said->named = names_a_qso(entry);
+            }
             if (!entry.notes.empty()) r.say().notes = std::move(entry.notes);
             if (!entry.lacking.empty()) r.say().lacking = std::move(entry.lacking);
         }
@@ -249,7 +256,8 @@ ImportResult import_adif(const ImportOptions& options, LogStore& log, ImportEven
     std::unordered_set<std::string_view> batch_keys;
     if (!claims) batch.reserve_keys(kBatchRecords * DuplicateKey::kMaxBytes);
     std::size_t first_number = 0;  // the batch's first record
-    auto flush = [&] {
+    ConfirmationImport confirmations(options.log_path, options.dry_run);
+    auto append_batch = [&] {
         if (batch.empty()) return true;
         const LogStore::Appended a = log.append(batch, wait, claims);
         if (a.outcome == LogStore::Outcome::Stopped) result.stopped = true;
@@ -264,9 +272,16 @@ ImportResult import_adif(const ImportOptions& options, LogStore& log, ImportEven
         batch_keys.clear();
         return true;
     };
+    // The log's batch first, then the confirmations, which may name its QSOs.
+    auto flush = [&] {
+        const bool stored = append_batch();
+        confirmations.flush(stored, wait);
+        return stored;
+    };
     // Each record in the order of the file; false ends the import.
     bool note_given = false;
     auto take = [&](const Records& from, const Records::One& r, std::size_t number) {
+        if (confirmations.full() && !flush()) return false;
         const Records::Said* said = r.said.get();
         if (said && !said->file_note.empty() && !note_given) {
             events.file_note(said->file_note);
@@ -279,7 +294,16 @@ ImportResult import_adif(const ImportOptions& options, LogStore& log, ImportEven
             return true;
         }
         const std::string_view key = from.key(r);
-        const bool known = claims ? !log.claim(r.hash) : log.knows(r.hash) || batch_keys.contains(key);
+        // A confirmation of a QSO the log holds under its own time or mode
+        // is that QSO's, not one more: a record with confirmations claims
+        // its key only once it is one more.
+        static const std::vector<Mark> kNoMarks;
+        const std::vector<Mark>& marks = said ? said->marks : kNoMarks;
+        bool known = claims && marks.empty() ? !log.claim(r.hash) : log.knows(r.hash) || batch_keys.contains(key);
+        if (confirmations.take(marks, !said || said->named, key, known, wait) == ConfirmationImport::Verdict::Held)
+            known = true;
+        else if (claims && !marks.empty() && !known)
+            log.claim(r.hash);
         if (known) {
             ++result.skipped;
             return true;
@@ -369,7 +393,11 @@ ImportResult import_adif(const ImportOptions& options, LogStore& log, ImportEven
         }
     }
     // What was read goes in, when the log is free, stopped or not.
-    if (result.write_error == 0) flush();
+    if (result.write_error == 0)
+        flush();
+    else
+        confirmations.flush(false, wait);
+    result.confirmations = confirmations.counts();
     result.stopped = result.stopped || stopped();
     if (reader.failed() && result.read_error == 0) result.read_error = reader.error();
     return result;

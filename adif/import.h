@@ -3,7 +3,9 @@
 // format (adif/log_entry.h), leaving out those the log already holds, a
 // batch at a time through the log's store (adif/log_store.h: the same
 // prepare, duplicate check and append as the live store of the
-// digital-mode programs).
+// digital-mode programs). The confirmations its records carry go into the
+// log's confirmations file, each on the log's QSO it belongs to, after the
+// batch that holds a new QSO (adif/confirmations.h).
 //
 // The log's lock: when the ADIF file is a regular file, whose reads never
 // wait on anyone, it is held from the import's start to its end, so that
@@ -22,6 +24,7 @@
 #include <optional>
 #include <string>
 
+#include "adif/confirmations.h"
 #include "adif/log_store.h"
 #include "core/file_lock.h"
 #include "records/qso_record.h"
@@ -81,10 +84,15 @@ struct ImportResult {
     int read_error = 0;
     // Ended by options.stopped before the end of the file.
     bool stopped = false;
+    // What became of the confirmations the records carried
+    // (adif/confirmations.h): into the log's confirmations file.
+    ConfirmationCounts confirmations;
 
-    // Every record taken (appended or skipped as already there).
+    // Every record taken (appended or skipped as already there), and its
+    // confirmations.
     bool complete() const {
-        return refused == Refusal::None && bad == 0 && write_error == 0 && read_error == 0 && !stopped;
+        return refused == Refusal::None && bad == 0 && write_error == 0 && read_error == 0 && !stopped &&
+               confirmations.write_error == 0 && confirmations.read_error == 0;
     }
 };
 

@@ -54,7 +54,7 @@ public:
                 edge += adif::kImportPartBytes;
                 continue;
             }
-            add(kind(static_cast<int>(rng() % 14), n, rng));
+            add(kind(static_cast<int>(rng() % 15), n, rng));
         }
         // The last part: the <EOR> of its first record begins before it,
         // so it holds none of its own; the last record never ends.
@@ -100,6 +100,14 @@ private:
             case 10: return plain(n) + "< stray " + field("NOTES", "x");
             case 11: return field("CALL", "G" + std::to_string(n)) + "<QSO_DATE>19910512 ";  // a tag without length
             case 12: return plain(n) + field("COMMENT", "quoting <EOR> and <eor> in a note");
+            case 13:  // confirmations: of a QSO of its own, of one held under another time, of none
+                switch (rng() % 3) {
+                    case 0: return plain(n) + field("QSL_RCVD", "Y") + field("QSLRDATE", "19930601");
+                    case 1:
+                        return field("CALL", "IK3AB3") + field("QSO_DATE", "19930520") + field("TIME_ON", "1010") +
+                               field("FREQ", "4.03") + field("MODE", "SSB") + field("LOTW_QSL_RCVD", "Y");
+                    default: return field("NAME", "nobody") + field("QSL_SENT", "Y");
+                }
             default: return plain(n);
         }
     }
@@ -200,6 +208,8 @@ TEST(AdifImportParts, ALargeFileInPartsGivesWhatItGivesReadAsAStream) {
     for (const bool dry_run : {false, true}) {
         sb.write_file("in_parts", held);
         sb.write_file("as_stream", held);
+        ::unlink(sb.path("in_parts.qsl1").c_str());
+        ::unlink(sb.path("as_stream.qsl1").c_str());
         const adif_test::Result parts = import_it(sb, "big.adi", "in_parts", false, dry_run);
         const adif_test::Result stream = import_it(sb, "big.adi", "as_stream", true, dry_run);
         ASSERT_EQ(parts.status, stream.status) << parts.err;
@@ -214,6 +224,10 @@ TEST(AdifImportParts, ALargeFileInPartsGivesWhatItGivesReadAsAStream) {
         EXPECT_EQ(out, stream.out) << (dry_run ? "dry run" : "import");
         EXPECT_EQ(err, stream.err) << (dry_run ? "dry run" : "import");
         EXPECT_EQ(sb.read_file("in_parts"), sb.read_file("as_stream")) << (dry_run ? "dry run" : "import");
+        EXPECT_EQ(sb.read_file("in_parts.qsl1"), sb.read_file("as_stream.qsl1")) << (dry_run ? "dry run" : "import");
+        if (!dry_run) {
+            EXPECT_GT(sb.read_file("in_parts.qsl1").size(), 1000u);
+        }
     }
 }
 

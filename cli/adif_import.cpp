@@ -73,6 +73,18 @@ int ImportVoice::say(const adif::ImportOptions& options, const adif::ImportResul
     else
         std::printf("%s: %zu QSOs appended to %s, %zu duplicates skipped, %zu records not imported\n", name,
                     result.appended, log, result.skipped, result.bad);
+    const adif::ConfirmationCounts& c = result.confirmations;
+    if (c.write_error != 0)
+        std::fprintf(stderr, "%s: cannot write to %s: %s; the confirmations not written matched nothing\n", name,
+                     c.path.c_str(), core::error_text(c.write_error).c_str());
+    if (c.read_error != 0)
+        std::fprintf(stderr, "%s: cannot read %s: %s\n", name, c.path.c_str(), core::error_text(c.read_error).c_str());
+    if (c.seen > 0)
+        std::printf(
+            "%s: %zu QSOs of %s %s, %zu QSOs %s with their confirmations, %zu confirmations already in %s, "
+            "%zu matched nothing\n",
+            name, c.confirmed, log, options.dry_run ? "would be confirmed" : "confirmed", c.added_confirmed,
+            options.dry_run ? "would be appended" : "appended", c.already, c.path.c_str(), c.matched_nothing);
     if (!result.lacked.empty()) {
         std::string counts;
         for (const char* field : {"CALL", "QSO_DATE", "TIME_ON", adif::kLackedFreq, adif::kLackedFreqAndBand, "MODE"}) {

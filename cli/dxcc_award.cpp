@@ -7,11 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 #include "adif/call_sign.h"
+#include "adif/confirmations.h"
 #include "adif/dxcc_fields.h"
+#include "adif/mode_groups.h"
 #include "adif/qso_fields.h"
 #include "adif/text_fold.h"
 #include "core/cp437.h"
@@ -25,23 +29,6 @@
 namespace cli::award {
 
 namespace {
-
-// The award's groups of ADIF modes: CW; phone (voice, and the image modes
-// the award counts with it); every other mode ADIF names is data.
-int group_of(std::string_view mode) {
-    if (mode == "CW") return 0;
-    for (const std::string_view phone : {"SSB", "AM", "FM", "DIGITALVOICE", "SSTV", "ATV", "FAX"})
-        if (mode == phone) return 1;
-    return 2;
-}
-
-// LoTW's mode groups, as its reports name a QSO's mode.
-int lotw_group(std::string_view typed) {
-    const std::string mode = adif::upper_ascii(typed);
-    if (mode == "DATA") return 2;
-    if (mode == "PHONE" || mode == "IMAGE") return 1;
-    return -1;
-}
 
 // The band of a frequency, remembered: a log holds few distinct frequencies
 // and modes, over and over, and each one is worked out once.
@@ -57,15 +44,20 @@ public:
         return it->second;
     }
     int mode(const char* typed) {
-        const auto [it, fresh] = modes_.try_emplace(typed, 0);
-        if (fresh) it->second = mode_group(typed);
+        auto it = modes_.find(std::string_view(typed));
+        if (it == modes_.end()) it = modes_.emplace(typed, adif::mode_group(typed)).first;
         return it->second;
     }
 
 private:
     static int band_index(const records::qso_record& rec);
     std::unordered_map<std::uint32_t, int> bands_;
-    std::unordered_map<std::string, int> modes_;
+    // By the typed word, looked up without a copy of it.
+    struct WordHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, int, WordHash, std::equal_to<>> modes_;
 };
 
 int Remembered::band_index(const records::qso_record& rec) {
@@ -91,6 +83,7 @@ void appendf(std::string& out, const char* format, auto... args) {
 
 // The totals, as the table ends with them.
 std::vector<std::string> totals_lines(const Tally& tally, By by) {
+    if (tally.confirmations) return awards_lines(tally, by);
     std::vector<std::string> lines{"Entities: " + std::to_string(tally.worked.size())};
     if (by != By::Mode) lines.push_back("Entity-band slots: " + std::to_string(tally.band_slots()));
     if (by != By::Band) lines.push_back("Entity-mode slots: " + std::to_string(tally.mode_slots()));
@@ -128,7 +121,7 @@ printer::WallChart wall_chart(const Tally& tally, const dxcc::PrefixTable& count
     for (const std::vector<Worked>* list : {&tally.worked, &tally.deleted})
         for (const Worked& w : *list) {
             const dxcc::Entity& e = countries.entity(w.entity);
-            chart.dots.push_back({e.lat, e.lon, std::popcount(w.bands), e.prefix, e.deleted});
+            chart.dots.push_back({e.lat, e.lon, std::popcount(w.bands), e.prefix, e.deleted, w.confirmed_qsos > 0});
         }
     if (!tally.per_year.empty())
         for (int year = tally.per_year.begin()->first; year <= tally.per_year.rbegin()->first; ++year) {
@@ -137,7 +130,8 @@ printer::WallChart wall_chart(const Tally& tally, const dxcc::PrefixTable& count
         }
     for (std::size_t i = 0; i < kBands.size(); ++i) chart.bands.push_back({kBands[i], tally.per_band[i]});
     for (std::size_t i = 0; i < kModeGroups.size(); ++i) chart.modes.push_back({kModeGroups[i], tally.per_mode[i]});
-    chart.totals = totals_lines(tally, options.by);
+    chart.confirmations = tally.confirmations;
+    chart.totals = tally.confirmations ? picture_totals(tally, options.by) : totals_lines(tally, options.by);
     std::size_t qsos = 0;
     for (const std::vector<Worked>* list : {&tally.worked, &tally.deleted})
         for (const Worked& w : *list) qsos += w.qsos;
@@ -152,14 +146,6 @@ std::string coastline_folder() {
     return printer::kGshhgFolder;
 }
 
-int mode_group(const char* typed) {
-    if (const std::optional<adif::AdifMode> mode = adif::adif_mode(typed)) return group_of(mode->mode);
-    // The rig's words: a data mode (PKTUSB, USB-D) stands for whatever data
-    // mode the computer ran.
-    if (const std::optional<adif::AdifMode> rig = adif::rig_mode(typed)) return rig->mode ? group_of(rig->mode) : 2;
-    return lotw_group(typed);
-}
-
 std::size_t Tally::band_slots() const {
     std::size_t n = 0;
     for (const Worked& w : worked) n += static_cast<std::size_t>(std::popcount(w.bands));
@@ -172,10 +158,42 @@ std::size_t Tally::mode_slots() const {
     return n;
 }
 
-Tally count(const dxcc::PrefixTable& countries, core::WordReader& log) {
+std::size_t Tally::confirmed_band_slots() const {
+    std::size_t n = 0;
+    for (const Worked& w : worked) n += static_cast<std::size_t>(std::popcount(w.confirmed_bands));
+    return n;
+}
+
+std::size_t Tally::confirmed_mode_slots() const {
+    std::size_t n = 0;
+    for (const Worked& w : worked) n += static_cast<std::size_t>(std::popcount(w.confirmed_modes));
+    return n;
+}
+
+Tally count(const dxcc::PrefixTable& countries, core::WordReader& log, const Confirming* confirming) {
     Tally tally;
     std::vector<Worked> by_entity(countries.entity_count());
     Remembered remembered;
+    adif::QsoKeyMaker keys;
+    // Each QSO counted, as it is looked up in the confirmations once they
+    // are read: the key's hashes and where the QSO counts.
+    struct Counted {
+        std::uint64_t hash;
+        std::uint32_t check;
+        std::uint16_t entity;
+        // The band (4 bits, 15: none), the mode group (2 bits, 3: none), 1 +
+        // the continent's index in kContinents (3 bits, 0: none), the CQ
+        // zone (6 bits, 0: none).
+        std::uint16_t where;
+    };
+    static_assert(sizeof(Counted) == 16);
+    static_assert(kBands.size() < 15 && kModeGroups.size() < 3 + 1 && kContinents.size() < 8 && kZones < 64);
+    std::vector<Counted> counted;
+    if (confirming) counted.reserve(confirming->qsos_about);
+    if (confirming) {
+        tally.confirmations = true;
+        tally.confirmed_by = confirming->words;
+    }
     records::qso_record rec;
     records::for_each_qso(log, rec, [&](const records::qso_record& r) {
         const std::size_t number = ++tally.records;
@@ -198,15 +216,57 @@ Tally count(const dxcc::PrefixTable& countries, core::WordReader& log) {
             if (*date > tally.last_date) tally.last_date = *date;
             ++tally.per_year[std::atoi(date->substr(0, 4).c_str())];
         }
-        if (const int band = remembered.band(r); band >= 0) {
+        const int band = remembered.band(r);
+        if (band >= 0) {
             w.bands = static_cast<std::uint16_t>(w.bands | 1u << band);
             ++tally.per_band[static_cast<std::size_t>(band)];
         }
-        if (const int group = remembered.mode(r.modo); group >= 0) {
+        const int group = remembered.mode(r.modo);
+        if (group >= 0) {
             w.modes = static_cast<std::uint8_t>(w.modes | 1u << group);
             ++tally.per_mode[static_cast<std::size_t>(group)];
         }
+        if (!confirming) return;
+        // WAZ and WAC, and the QSO to look up once the confirmations are read.
+        const int zone = word.where->cq >= 1 && word.where->cq <= kZones ? word.where->cq : 0;
+        if (zone) tally.zones |= std::uint64_t{1} << (zone - 1);
+        std::size_t continent = 0;
+        while (continent < kContinents.size() &&
+               std::string_view(word.where->continent.data()) != kContinents[continent])
+            ++continent;
+        if (continent < kContinents.size())
+            tally.continents = static_cast<std::uint8_t>(tally.continents | 1u << continent);
+        const records::Confirmations::Hashes h =
+            records::Confirmations::hashes(keys.key(r, date ? std::string_view(*date) : std::string_view()));
+        const unsigned where = static_cast<unsigned>(band >= 0 ? band : 15) |
+                               static_cast<unsigned>(group >= 0 ? group : 3) << 4 |
+                               static_cast<unsigned>(continent < kContinents.size() ? continent + 1 : 0) << 6 |
+                               static_cast<unsigned>(zone) << 9;
+        counted.push_back({h.hash, h.check, static_cast<std::uint16_t>(index), static_cast<std::uint16_t>(where)});
     });
+    if (confirming) {
+        if (confirming->ready) confirming->ready();
+        const records::Confirmations* confirmations = confirming->confirmations;
+        // Each slot asked for some look-ups ahead of its use, so that the
+        // table's memory comes while others are looked at.
+        constexpr std::size_t kAhead = 16;
+        for (std::size_t i = 0; confirmations && confirmations->qsos() > 0 && i < counted.size(); ++i) {
+            if (i + kAhead < counted.size())
+                confirmations->prefetch({counted[i + kAhead].hash, counted[i + kAhead].check});
+            const Counted& c = counted[i];
+            if ((confirmations->kinds({c.hash, c.check}) & confirming->kinds) == 0) continue;
+            Worked& w = by_entity[c.entity];
+            ++w.confirmed_qsos;
+            const unsigned band = c.where & 15, group = c.where >> 4 & 3, continent = c.where >> 6 & 7,
+                           zone = c.where >> 9;
+            if (band != 15) w.confirmed_bands = static_cast<std::uint16_t>(w.confirmed_bands | 1u << band);
+            if (group != 3) w.confirmed_modes = static_cast<std::uint8_t>(w.confirmed_modes | 1u << group);
+            if (zone) tally.confirmed_zones |= std::uint64_t{1} << (zone - 1);
+            if (continent)
+                tally.confirmed_continents =
+                    static_cast<std::uint8_t>(tally.confirmed_continents | 1u << (continent - 1));
+        }
+    }
     for (const Worked& w : by_entity)
         if (w.qsos > 0) (countries.entity(w.entity).deleted ? tally.deleted : tally.worked).push_back(w);
     const auto by_prefix = [&](const Worked& a, const Worked& b) {
@@ -226,8 +286,14 @@ std::string table_text(const Tally& tally, const dxcc::PrefixTable& countries, B
     int width = 6;
     for (const std::vector<Worked>* list : {&tally.worked, &tally.deleted})
         for (const Worked& w : *list) width = std::max(width, static_cast<int>(countries.entity(w.entity).name.size()));
+    // Worked and confirmed apart: C a slot confirmed, x worked only.
+    const bool cfm = tally.confirmations;
+    const auto mark = [cfm](unsigned worked, unsigned confirmed, std::size_t i) {
+        return (confirmed >> i & 1) && cfm ? 'C' : (worked >> i & 1) ? 'x' : '.';
+    };
     const auto heading = [&] {
         appendf(out, "%-7s %-*s %-4s %6s  %-10s", "Prefix", width, "Entity", "Cont", "QSOs", "First QSO");
+        if (cfm) appendf(out, " %5s", "Cfmd");
         if (bands)
             for (const char* band : kBands) appendf(out, " %4s", band);
         if (modes)
@@ -239,10 +305,13 @@ std::string table_text(const Tally& tally, const dxcc::PrefixTable& countries, B
             const dxcc::Entity& e = countries.entity(w.entity);
             appendf(out, "%-7s %-*s %-4s %6zu  %-10s", e.prefix.c_str(), width, e.name.c_str(), e.continent.data(),
                     w.qsos, shown_date(w.first_date).c_str());
+            if (cfm) appendf(out, " %5zu", w.confirmed_qsos);
             if (bands)
-                for (std::size_t i = 0; i < kBands.size(); ++i) out += (w.bands >> i & 1) ? "    x" : "    .";
+                for (std::size_t i = 0; i < kBands.size(); ++i)
+                    appendf(out, "    %c", mark(w.bands, w.confirmed_bands, i));
             if (modes)
-                for (std::size_t i = 0; i < kModeGroups.size(); ++i) out += (w.modes >> i & 1) ? "   x" : "   .";
+                for (std::size_t i = 0; i < kModeGroups.size(); ++i)
+                    appendf(out, "   %c", mark(w.modes, w.confirmed_modes, i));
             out += '\n';
         }
     };
@@ -254,6 +323,7 @@ std::string table_text(const Tally& tally, const dxcc::PrefixTable& countries, B
         rows(tally.deleted);
     }
     out += '\n';
+    if (cfm) out += "C: confirmed by " + tally.confirmed_by + "; x: worked, not confirmed\n\n";
     out += totals_text(tally, by);
     appendf(out, "Calls with no entity: %zu\n", tally.unresolved.size());
     for (const auto& [number, call] : tally.unresolved)
@@ -302,6 +372,10 @@ bool write_text(core::OutputFile& out, const std::string& text, std::string& rea
 
 int run_dxcc(const Options& options) {
     const bool picture = picture_name(options.output);
+    if (picture && options.needed) {
+        std::fprintf(stderr, "karven dxcc: --needed gives a list, not a picture; name a text file or none\n");
+        return 2;
+    }
     std::optional<std::pair<double, double>> station;
     std::string loc;  // the station's locator, when it is given so
     if (picture) {
@@ -309,8 +383,6 @@ int run_dxcc(const Options& options) {
             station = std::make_pair(*options.lat, *options.lon);
         } else {
             loc = options.locator;
-            if (loc.empty())
-                if (const char* env = std::getenv("KARVEN_LOCATOR")) loc = env;
             station = locator_position(loc);
             if (!station) {
                 std::fprintf(stderr,
@@ -345,6 +417,20 @@ int run_dxcc(const Options& options) {
             return 1;
         }
     }
+    // The log's confirmations, read beside the country file and the log.
+    const std::string confirmations_file = records::confirmations_path(options.log_path);
+    struct stat there {};
+    const bool confirmations_there = ::stat(confirmations_file.c_str(), &there) == 0;
+    records::Confirmations confirmations(records::Confirmations::Days::Left);  // the kinds are all the table needs
+    records::ConfirmationsRead confirmations_read;
+    std::thread read_confirmations(
+        [&] { confirmations_read = records::read_confirmations(confirmations_file, confirmations); });
+    struct Joined {
+        std::thread& thread;
+        ~Joined() {
+            if (thread.joinable()) thread.join();
+        }
+    } joined{read_confirmations};
     const std::string cty = dxcc::country_file_path(options.cty);
     std::vector<std::string> problems;
     std::string error;
@@ -364,13 +450,35 @@ int run_dxcc(const Options& options) {
                      core::error_text(errno).c_str());
         return 1;
     }
-    const Tally tally = count(*countries, log);
+    // The confirmations are read on their thread while the log is; the
+    // file's presence alone says whether worked and confirmed are shown.
+    const bool both = options.confirmed_by || options.needed || confirmations_there;
+    std::string unused;
+    Confirming confirming = options.confirmed_by ? *options.confirmed_by : *confirming_kinds("lotw,paper", unused);
+    confirming.confirmations = &confirmations;
+    confirming.ready = [&] { read_confirmations.join(); };
+    // A QSO of the log takes some 50 bytes.
+    if (struct stat st{}; ::stat(options.log_path.c_str(), &st) == 0 && st.st_size > 0)
+        confirming.qsos_about = static_cast<std::size_t>(st.st_size) / 48;
+    const Tally tally = count(*countries, log, both ? &confirming : nullptr);
+    if (read_confirmations.joinable()) read_confirmations.join();
+    if (confirmations_read.error != 0) {
+        std::fprintf(stderr, "karven dxcc: cannot read %s: %s\n", confirmations_file.c_str(),
+                     core::error_text(confirmations_read.error).c_str());
+        return 1;
+    }
+    for (const std::string& p : confirmations_read.problems)
+        std::fprintf(stderr, "karven dxcc: %s: %s\n", confirmations_file.c_str(), adif::terminal_safe(p).c_str());
+    if (confirmations_read.more_problems > 0)
+        std::fprintf(stderr, "karven dxcc: %s: %zu more lines passed over\n", confirmations_file.c_str(),
+                     confirmations_read.more_problems);
     if (log.failed()) {
         std::fprintf(stderr, "karven dxcc: cannot read %s: %s\n", options.log_path.c_str(),
                      core::error_text(log.error()).c_str());
         return 1;
     }
-    const std::string text = table_text(tally, *countries, options.by, options.log_path);
+    const std::string text = options.needed ? needed_text(tally, *countries, *options.needed)
+                                            : table_text(tally, *countries, options.by, options.log_path);
     if (!picture) {
         if (!write_text(out, text, reason)) {
             std::fprintf(stderr, "karven dxcc: %s\n", reason.c_str());

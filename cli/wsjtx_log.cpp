@@ -7,9 +7,12 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "adif/qso_fields.h"
 #include "adif/text_fold.h"
 #include "cli/adif_import.h"
+#include "core/cp437.h"
 #include "core/input_file.h"
+#include "records/station_file.h"
 
 namespace cli {
 
@@ -72,6 +75,33 @@ void ListenerVoice::already_there(std::string_view line) {
 void ListenerVoice::waiting_for_log(const std::optional<core::LockHolder>& holder) {
     std::fprintf(stderr, "%s: %s is held by %s; the QSOs wait for it\n", name_.c_str(), log_path_.c_str(),
                  core::holder_text(holder).c_str());
+}
+
+void ListenerVoice::station_heard(std::string_view call, std::string_view grid) {
+    if (!qso_lines_) return;
+    const records::StationRead read = records::read_station();
+    const std::string file_call = read.file.get("call").value_or("");
+    const std::string file_locator = read.file.get("locator").value_or("");
+    const std::string heard_call = adif::upper_ascii(call), heard_grid = adif::upper_ascii(grid);
+    std::string set;  // what karven station would set
+    if (!heard_call.empty() && heard_call != adif::upper_ascii(file_call)) set += " --call " + heard_call;
+    // A longer locator of the same square is no other place.
+    const std::string known = adif::upper_ascii(file_locator);
+    const bool same_place = !known.empty() && (known.starts_with(heard_grid) || heard_grid.starts_with(known));
+    if (!heard_grid.empty() && !same_place) set += " --locator " + heard_grid;
+    if (set.empty()) return;
+    const std::string heard = heard_call.empty()   ? "in " + heard_grid
+                              : heard_grid.empty() ? "as " + heard_call
+                                                   : "as " + heard_call + " in " + heard_grid;
+    std::string has = file_call.empty() && file_locator.empty()
+                          ? "sets no station"
+                          : "says " + core::cp437::to_utf8(file_call.empty()      ? file_locator
+                                                           : file_locator.empty() ? file_call
+                                                                                  : file_call + " in " + file_locator);
+    if (read.absent) has = "is not there";
+    qso_lines_->write(name_ + ": the digital-mode program logs " + adif::terminal_safe(heard) +
+                      ", and the station file " + records::kStationFile + " " + adif::terminal_safe(has) +
+                      "; set it with karven station" + adif::terminal_safe(set) + "\n");
 }
 
 void ListenerVoice::write_failed(int error) {

@@ -42,6 +42,10 @@ public:
     void waiting_for_log(const std::optional<core::LockHolder>& holder) override;
     void write_failed(int error) override;
     void written_again(std::size_t kept) override;
+    // Against the station file (records/station_file.h): when it has no
+    // call or locator, or another, said once as a line of `qso_lines`, with
+    // the command that sets it. The file is never written from here.
+    void station_heard(std::string_view call, std::string_view grid) override;
     // The end: the QSOs that could not be written, on standard error as
     // the log's lines (false when there were any), and the counts.
     bool ended(const wsjtx::Unwritten& left, const wsjtx::Counts& counts) const;

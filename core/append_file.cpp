@@ -4,7 +4,9 @@
 #include "core/input_file.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,7 +37,42 @@ int open_for_append(const char* path) {
     }
     return fd;
 }
+
+// The file a name leads to, its links followed (a rename over a link would
+// put a file in the link's place): the name itself when it leads nowhere.
+std::string final_name(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char real[PATH_MAX];
+    return ::realpath(path.c_str(), real) ? std::string(real) : path;
+}
+
 }  // namespace
+
+bool replace_data_file(const std::string& path, std::string_view contents, mode_t mode) {
+    const std::string target = final_name(path);
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + (slash == 0));
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string part = (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + "." + base + ".XXXXXX";
+    const int fd = ::mkostemp(part.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    int error = write_all(fd, contents);
+    if (error == 0 && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(part.c_str(), target.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(part.c_str());
+        errno = error;
+        return false;
+    }
+    // The rename itself on the disk.
+    if (const int dir = open_file(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
 
 int open_data_file(const char* path, bool create) {
     return open_file(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (create ? O_CREAT : 0), 0666);

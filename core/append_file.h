@@ -69,6 +69,15 @@ private:
 // is set. The descriptor, or -1 with errno.
 int open_data_file(const char* path, bool create);
 
+// A data file the program rewrites (the station file, the confirmations),
+// given `contents` in place of what it held: a new file of the same folder
+// (a fresh name, made there), written, synced and given `mode`, then
+// renamed over the name (the file a link at the name leads to, when it is
+// one), and the folder synced. A crash leaves the old file or the new one,
+// each whole. False with errno; no new file is left behind then. The
+// caller holds the file's lock (records/data_store.h).
+bool replace_data_file(const std::string& path, std::string_view contents, mode_t mode);
+
 // Takes the `written` bytes that the last write on the append descriptor
 // `fd` added back off the end of its file, unless more was appended since.
 void take_back_append(int fd, off_t written);

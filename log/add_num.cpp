@@ -122,7 +122,7 @@ void add_num(AnswerSource& station) {
     const std::string wavelength = records::wavelength_text(rec);
     show_stored(rec, wavelength);
     log.close();
-    print_qsl(rec, wavelength);
+    print_qsl(rec, wavelength, station);
 }
 
 }  // namespace station_log

@@ -53,7 +53,7 @@ void show_card(const records::qso_record& rec, const std::string& wavelength, co
 
 }  // namespace
 
-void print_qsl(const records::qso_record& rec, const std::string& wavelength) {
+void print_qsl(const records::qso_record& rec, const std::string& wavelength, AnswerSource& station) {
     pc::cleardevice();
     kit::open_text_screen();
     pc::print("\n\n\n\n\n\n\n\n");
@@ -63,6 +63,7 @@ void print_qsl(const records::qso_record& rec, const std::string& wavelength) {
     kit::draw_frame();
     pc::getch();
     print_card(rec, wavelength, time_text);
+    station.qsl_printed(rec);
     show_card(rec, wavelength, time_text);
     pc::getch();
 }

@@ -91,4 +91,19 @@ TEST(LogQsl, CapitalSPrintsAndAZeroFrequencyShowsNoWavelength) {
     EXPECT_NE(log_test::screen_before_menu(r).find("  ║ Frequenza: 0.000000  in metri n.d.\n"), std::string::npos);
 }
 
+// The print is kept as a paper QSL sent, on the clock's day, in the log's
+// confirmations: the QSO's line, nothing else; log3 as a session that
+// declined the print leaves it.
+TEST(LogQsl, APrintedQslIsKeptAsSentAndTheLogIsAsWithoutIt) {
+    Sandbox printed, declined;
+    const auto p = printed.run(kToMenu + "i" + typed(kAlfa) + "s" + "s" + "x" + "x", kClock);
+    const auto d = declined.run(kToMenu + "i" + typed(kAlfa) + "s" + "n" + "x", kClock);
+    EXPECT_EQ(p.status, 3) << p.err;
+    EXPECT_EQ(d.status, 3) << d.err;
+    EXPECT_EQ(printed.read_file("qsl1"), "ALFA 1991-12-21 10:40 40m SSB sent 1991-12-01\r\n");
+    EXPECT_FALSE(declined.exists("qsl1"));
+    EXPECT_EQ(printed.read_file("log3"), declined.read_file("log3"));
+    EXPECT_EQ(p.err, d.err);
+}
+
 }  // namespace

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "records/qso_record.h"
+
 namespace station_log {
 
 enum class QsoPrompt { Frequency, Mode, Date, Time };
@@ -19,6 +21,9 @@ public:
     // The answer for an empty line at `prompt` (code-page-437 bytes, one
     // word), or nullopt: the prompt waits on for a typed one.
     virtual std::optional<std::string> answer(QsoPrompt prompt) = 0;
+    // The QSO's QSL report was just printed: the station keeps it as a
+    // paper QSL sent (shell/station_answers.h). Nothing on the screen.
+    virtual void qsl_printed(const records::qso_record& rec) { (void)rec; }
 };
 
 }  // namespace station_log

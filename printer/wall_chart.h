@@ -4,7 +4,9 @@
 // from the centre is a great circle, and the distance from the centre is
 // the distance on the earth) with the land, its coasts and national
 // borders (printer/coastlines.h) under a dot for each entity worked,
-// coloured by the number of bands it was worked on, and a graticule every
+// coloured by the number of bands it was worked on (filled when it is
+// confirmed, a ring when worked only, when the chart shows confirmations),
+// and a graticule every
 // 30 degrees with rings every 5,000 km; two larger views of the crowded
 // parts (Europe, the Caribbean) in the same projection about their own
 // centres; bar charts of the QSOs per band, year and mode group, each bar
@@ -37,9 +39,14 @@ struct WallChart {
         double lat, lon;
         int bands;  // 0 (grey: on no band of the award) and up
         std::string label;
-        bool deleted = false;  // a deleted entity: a ring, its label marked
+        bool deleted = false;    // a deleted entity: its label marked (and a ring, unless confirmations are shown)
+        bool confirmed = false;  // with confirmations: a filled dot, else a ring
     };
     std::vector<Dot> dots;
+    // Worked and confirmed apart: a confirmed entity's dot filled, one
+    // worked only a ring of the same colour. Without: every dot filled, a
+    // deleted entity's a ring.
+    bool confirmations = false;
     struct Bar {
         std::string label;
         std::size_t value;

@@ -255,10 +255,10 @@ Rgb dot_colour(const WallChart::Dot& d) {
     return shade > 0 ? kBandColours[static_cast<std::size_t>(shade - 1)] : kNoBand;
 }
 
-void draw_dot(cairo_t* cr, Point p, double r, const WallChart::Dot& d) {
+void draw_dot(cairo_t* cr, Point p, double r, const WallChart::Dot& d, bool confirmations) {
     cairo_new_path(cr);
     colour(cr, dot_colour(d));
-    if (d.deleted) {
+    if (confirmations ? !d.confirmed : d.deleted) {
         cairo_arc(cr, p.x, p.y, r - 0.6, 0, 2 * kPi);
         cairo_set_line_width(cr, 1.2);
         cairo_stroke(cr);
@@ -400,7 +400,7 @@ void draw_dots(cairo_t* cr, const View& v, const WallChart& chart, double r, dou
     std::stable_sort(shown.begin(), shown.end(),
                      [](const Shown& a, const Shown& b) { return a.dot->bands < b.dot->bands; });
     for (const Shown& s : shown) {
-        draw_dot(cr, s.at, r, *s.dot);
+        draw_dot(cr, s.at, r, *s.dot, chart.confirmations);
         taken.push_back({s.at.x - r, s.at.y - r, s.at.x + r, s.at.y + r});
     }
     std::vector<std::pair<int, const Shown*>> order;
@@ -515,7 +515,7 @@ void draw_inset(cairo_t* cr, const WallChart& chart, const Inset& in, const Coas
 }
 
 // The colours by bands worked, then the key of the numbered labels.
-void draw_legend(cairo_t* cr, const std::vector<std::string>& key) {
+void draw_legend(cairo_t* cr, const WallChart& chart, const std::vector<std::string>& key) {
     double x = kMapCentreX - kMapRadius, y = kMapCentreY + kMapRadius + 14;
     cairo_set_source_rgb(cr, 0, 0, 0);
     font(cr, 7);
@@ -529,10 +529,28 @@ void draw_legend(cairo_t* cr, const std::vector<std::string>& key) {
         show(cr, x + 10, y, std::to_string(i + 1) + (i + 1 == kBandColours.size() ? "+" : ""));
         x += 26;
     }
-    cairo_arc(cr, x + 4, y - 2.5, 2.9, 0, 2 * kPi);
-    cairo_set_line_width(cr, 1.2);
-    cairo_stroke(cr);
-    show(cr, x + 10, y, "\u2020 deleted entity");
+    if (chart.confirmations) {
+        // Filled: confirmed; a ring: worked only.
+        const auto after = [&](const char* text) {
+            show(cr, x + 10, y, text);
+            cairo_text_extents_t e;
+            cairo_text_extents(cr, text, &e);
+            x += 10 + e.x_advance + 8;
+        };
+        cairo_arc(cr, x + 4, y - 2.5, 3.5, 0, 2 * kPi);
+        cairo_fill(cr);
+        after("confirmed");
+        cairo_arc(cr, x + 4, y - 2.5, 2.9, 0, 2 * kPi);
+        cairo_set_line_width(cr, 1.2);
+        cairo_stroke(cr);
+        after("worked only");
+        show(cr, x, y, "\u2020 deleted entity");
+    } else {
+        cairo_arc(cr, x + 4, y - 2.5, 2.9, 0, 2 * kPi);
+        cairo_set_line_width(cr, 1.2);
+        cairo_stroke(cr);
+        show(cr, x + 10, y, "\u2020 deleted entity");
+    }
     if (key.empty()) return;
     // The key, wrapped to the map's width.
     font(cr, 6);
@@ -567,7 +585,7 @@ void draw_maps(cairo_t* cr, const WallChart& chart) {
     std::vector<std::string> key;
     draw_world(cr, chart, crude ? &*crude : nullptr, key);
     for (const Inset& in : kInsets) draw_inset(cr, chart, in, detail, key);
-    draw_legend(cr, key);
+    draw_legend(cr, chart, key);
 }
 
 }  // namespace printer

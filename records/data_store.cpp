@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/append_file.h"
 #include "core/file_io.h"
 
 namespace records {
@@ -150,7 +151,7 @@ DataStore::Outcome DataStore::append_records(const Compose& compose, const core:
     return locked(compose, after);
 }
 
-DataStore::Outcome DataStore::locked(const Compose& compose, const std::function<void(const Locked&)>& after) {
+bool DataStore::see_locked(Locked& view) {
     // A descriptor for reading the locked file itself, whatever its names
     // do meanwhile.
     if (reader_ < 0 || !same_inode(reader_, locked_fd_)) {
@@ -158,22 +159,38 @@ DataStore::Outcome DataStore::locked(const Compose& compose, const std::function
         const std::string self = "/proc/self/fd/" + std::to_string(locked_fd_);
         reader_ = core::open_data_file(self.c_str(), false);
         if (reader_ < 0) reader_ = core::open_data_file(path_.c_str(), false);
-        if (reader_ < 0) return Outcome::Failed;
+        if (reader_ < 0) return false;
     }
+    struct stat st {};
+    if (::fstat(reader_, &st) != 0) return false;
+    view = Locked{reader_, st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0, st.st_dev, st.st_ino,
+                  S_ISREG(st.st_mode)};
+    return true;
+}
+
+DataStore::Outcome DataStore::locked(const Compose& compose, const std::function<void(const Locked&)>& after) {
     Locked view{};
-    const auto see = [this, &view] {
-        struct stat st {};
-        if (::fstat(reader_, &st) != 0) return false;
-        view = Locked{reader_, st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0, st.st_dev, st.st_ino,
-                      S_ISREG(st.st_mode)};
-        return true;
-    };
     std::string records;
     std::vector<std::size_t> ends;
-    if (!see() || !compose(view, records, ends)) return Outcome::Failed;
+    if (!see_locked(view) || !compose(view, records, ends)) return Outcome::Failed;
     if (!records.empty() && !file_.append_records(records, ends)) return Outcome::Failed;
-    if (after && see()) after(view);
+    if (after && see_locked(view)) after(view);
     return Outcome::Stored;
+}
+
+DataStore::Outcome DataStore::rewrite(const Rewrite& compose, const core::LockWait& wait) {
+    if (held_) {
+        errno = EBUSY;
+        return Outcome::Failed;
+    }
+    if (const Outcome o = lock(wait); o != Outcome::Stored) return o;
+    const OnExit unlock{[this] { unlock_unless_held(); }};
+    Locked view{};
+    std::string contents;
+    if (!see_locked(view) || !compose(view, contents)) return Outcome::Failed;
+    struct stat st {};
+    if (::fstat(view.fd, &st) != 0) return Outcome::Failed;
+    return core::replace_data_file(path_, contents, st.st_mode & 07777) ? Outcome::Stored : Outcome::Failed;
 }
 
 }  // namespace records

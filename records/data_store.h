@@ -18,6 +18,13 @@
 // screen; the live store gives up at its stop; an import waits as long as
 // the other writer takes. Giving up writes nothing (Stopped).
 //
+// A file the program rewrites (the station file, the confirmations) is
+// rewritten only by rewrite(): under the same lock, the new contents go to
+// a new file of the same folder, synced, which is then renamed over the
+// name, and the folder synced: a crash leaves the old file or the new one,
+// each whole, never a mix. A writer that waited on the old file's lock then
+// finds the name leads to another file, and locks that one.
+//
 // A store built on this one (adif/log_store.h, the log's duplicate keys)
 // is shown the file under the lock before it says what to append: its
 // size, identity and a descriptor to read it with, so that it can bring
@@ -97,6 +104,14 @@ public:
     // Only a look under the lock; false from `look` is Failed.
     Outcome look(const std::function<bool(const Locked& file)>& look, const core::LockWait& wait);
 
+    // Under the lock, `compose` sees the file and gives its whole new
+    // contents; false from it: Failed, with the errno it left. They take
+    // the file's place by rename (see above), the file's permissions kept
+    // (a new file's are 0666 less the umask). Not while the lock is held
+    // by hold(): Failed with EBUSY.
+    using Rewrite = std::function<bool(const Locked& file, std::string& contents)>;
+    Outcome rewrite(const Rewrite& compose, const core::LockWait& wait);
+
 private:
     // The lock on the file the name leads to, unless it is taken already:
     // on the append descriptor when the file is open for appending, else
@@ -105,6 +120,8 @@ private:
     bool reader_follows_name();
     void unlock_unless_held();
     Outcome locked(const Compose& compose, const std::function<void(const Locked&)>& after);
+    // The locked file as a Locked view; false with errno.
+    bool see_locked(Locked& view);
 
     std::string path_;
     bool create_;

@@ -106,9 +106,13 @@ expect "--terminal=" "auto kitty sixel text"
 expect "--terminal=s" "sixel"
 expect "dxcc --by " "band both mode"
 expect "print-pdf --paper l" "letter"
+expect "dxcc --confirmed-by lotw,p" "lotw,paper lotw,paper,eqsl"
+expect "dxcc --needed C" "CW"
+expect "qsl --unconfirmed --band 7" "70cm"
 # Free values, and nothing after the program's options.
 expect "--scale " ""
 expect "dxcc --locator " ""
+expect "station --name " ""
 expect "--headless " ""
 # A subcommand after --data[=DIR].
 expect "--data ch" "check"

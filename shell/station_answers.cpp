@@ -1,8 +1,14 @@
 #include "shell/station_answers.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include "adif/duplicate_keys.h"
 #include "adif/text_fold.h"
+#include "core/cp437.h"
+#include "kit/held_file.h"
+#include "records/confirmations.h"
 #include "records/qso_record.h"
 
 namespace shell {
@@ -62,6 +68,23 @@ std::optional<std::string> StationAnswers::answer(station_log::QsoPrompt prompt)
         }
     }
     return std::nullopt;
+}
+
+void StationAnswers::qsl_printed(const records::qso_record& rec) {
+    const core::CivilTime utc = core::utc_from_local(machine_.local_time());
+    const records::ConfirmationLine line{adif::duplicate_key(rec, rec.ora), records::Confirmation::Sent,
+                                         static_cast<std::uint32_t>(utc.year * 10000 + utc.month * 100 + utc.day)};
+    records::ConfirmationStore store(records::confirmations_path(records::kLogFile));
+    kit::HeldFileWait held(records::kConfirmationsFile);
+    const records::ConfirmationStore::Appended a = store.append({&line, 1}, held.waiting());
+    if (a.outcome == records::ConfirmationStore::Outcome::Stopped) held.end_unstored(records::confirmation_text(line));
+    if (a.outcome == records::ConfirmationStore::Outcome::Failed) {
+        std::string text = records::confirmation_text(line);
+        text.resize(text.size() - 2);  // its CR LF
+        std::fprintf(stderr, "karven: cannot write %s: %s; the QSL printed is not kept as sent: %s\n",
+                     records::kConfirmationsFile, std::strerror(a.error),
+                     adif::terminal_safe(core::cp437::to_utf8(text)).c_str());
+    }
 }
 
 }  // namespace shell

@@ -8,6 +8,12 @@
 // frequency or mode answer that takes nothing says why in the title's
 // notice (pc::Notice::Answer: the rig's failure, or no status heard yet),
 // withdrawn at the next that takes one.
+//
+// A QSO whose QSL report was printed is kept as a paper QSL sent, on the
+// day of the program's clock (UTC), in the log's confirmations (qsl1,
+// records/confirmations.h): a line appended, nothing on the screens, log3
+// as it was. Its lock is waited for as a typed record waits for log3's
+// (kit/held_file.h); a write that fails is said on standard error.
 
 #include <optional>
 #include <string>
@@ -27,6 +33,7 @@ public:
         : machine_(machine), rig_(rig), fill_time_(fill_time), digital_(digital) {}
 
     std::optional<std::string> answer(station_log::QsoPrompt prompt) override;
+    void qsl_printed(const records::qso_record& rec) override;
 
 private:
     // The answer, and the notice that says why when there is none.

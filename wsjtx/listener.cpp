@@ -200,6 +200,7 @@ void Listener::take_qso(const adif::Record& record, Source source, std::string_v
         return;
     }
     adif::QsoToStore& qso = std::get<adif::QsoToStore>(prepared);
+    tell_station(record);
     for (Recent& r : recent_) {
         if (r.key != qso.key) continue;
         if (r.messages & message_bit) {
@@ -224,6 +225,17 @@ void Listener::take_qso(const adif::Record& record, Source source, std::string_v
     }
     ++counts_.duplicates;
     if (options_.events) options_.events->already_there(qso.line);
+}
+
+void Listener::tell_station(const adif::Record& record) {
+    const adif::Field* call = record.find("STATION_CALLSIGN");
+    const adif::Field* grid = record.find("MY_GRIDSQUARE");
+    if (!options_.events || (!call && !grid)) return;
+    std::string station = (call ? call->value : std::string()) + '\t' + (grid ? grid->value : std::string());
+    if (station == station_) return;
+    station_ = std::move(station);
+    options_.events->station_heard(call ? std::string_view(call->value) : std::string_view(),
+                                   grid ? std::string_view(grid->value) : std::string_view());
 }
 
 void Listener::write_batch(std::vector<adif::QsoToStore>& batch) {

@@ -97,6 +97,13 @@ public:
     // with how many were kept.
     virtual void write_failed(int error) = 0;
     virtual void written_again(std::size_t kept) = 0;
+    // The station the program logs as (its QSOs' STATION_CALLSIGN and
+    // MY_GRIDSQUARE, either may be empty), told when it first comes and
+    // when it changes, for a check against the station file.
+    virtual void station_heard(std::string_view call, std::string_view grid) {
+        (void)call;
+        (void)grid;
+    }
 };
 
 struct ListenerOptions {
@@ -161,6 +168,8 @@ private:
     void report(std::size_t kind, std::string_view from, const std::string& what);
     void take_qso(const adif::Record& record, Source source, std::string_view from,
                   std::vector<adif::QsoToStore>& batch);
+    // The station of a QSO's record told, when it is new.
+    void tell_station(const adif::Record& record);
     // Appends the batch after the QSOs a failed write left; keeps them all
     // when this write fails too.
     void write_batch(std::vector<adif::QsoToStore>& batch);
@@ -188,6 +197,7 @@ private:
     std::size_t recent_next_ = 0;
     // Per kind of fault, when it was last met (monotonic seconds), 0: never.
     std::vector<double> fault_seen_;
+    std::string station_;  // the station last told (call, a tab, grid)
 };
 
 }  // namespace wsjtx

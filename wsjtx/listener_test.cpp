@@ -767,3 +767,52 @@ TEST(WsjtxLog, TheQsoLinesNeverHoldUpStoringOrStopping) {
 }
 
 }  // namespace
+
+namespace {
+
+// The station the program logs as, against the station file: said once
+// on the service's lines when the file lacks it or says another, with the
+// command that sets it; the file itself never written.
+TEST(WsjtxLog, AStationTheStationFileLacksIsSaidWithHowToSetIt) {
+    karven_test::Sandbox box;
+    {
+        Service service(box);
+        ASSERT_TRUE(service.listening) << box.read_file(".stderr");
+        const wsjtx_test::Sender send(service.port);
+        for (const char* call : {"K1ABC", "K2ABC"}) ASSERT_TRUE(send.send(five(qso(call))));
+        ASSERT_TRUE(wait_for(box, ".stdout", "stored in log3: K2ABC"));
+        EXPECT_EQ(service.stop().shell_status(), 0);
+    }
+    const std::string said = box.read_file(".stdout");
+    const std::string line =
+        "karven wsjtx-log: the digital-mode program logs as IK2XYZ in JN45, and the station file stazion1 is not "
+        "there; set it with karven station --call IK2XYZ --locator JN45\n";
+    EXPECT_EQ(said.find(line), said.rfind(line)) << said;  // once
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_FALSE(box.exists("stazion1"));
+
+    // The same station, its locator to the subsquare: nothing to say; another call is.
+    box.write_file("stazion1", "call IK2XYZ\r\nlocator JN45LL\r\n");
+    box.write_file("log3", "");
+    std::filesystem::remove(box.path(".stdout"));  // the first run's "listening" is not this one's
+    {
+        Service service(box);
+        ASSERT_TRUE(service.listening) << box.read_file(".stderr");
+        const wsjtx_test::Sender send(service.port);
+        Qso other = qso("K3ABC");
+        other.my_call = "IK2ZZZ";
+        ASSERT_TRUE(send.send(five(qso("K1ABC"))));
+        ASSERT_TRUE(send.send(five(other)));
+        ASSERT_TRUE(wait_for(box, ".stdout", "stored in log3: K3ABC"));
+        EXPECT_EQ(service.stop().shell_status(), 0);
+    }
+    const std::string again = box.read_file(".stdout");
+    EXPECT_EQ(again.find("stazion1 is not there"), std::string::npos) << again;
+    EXPECT_NE(again.find("the digital-mode program logs as IK2ZZZ in JN45, and the station file stazion1 says "
+                         "IK2XYZ in JN45LL; set it with karven station --call IK2ZZZ\n"),
+              std::string::npos)
+        << again;
+    EXPECT_EQ(box.read_file("stazion1"), "call IK2XYZ\r\nlocator JN45LL\r\n");
+}
+
+}  // namespace

@@ -19,3 +19,19 @@ start_xvfb() {
     DISPLAY=":$(head -n 1 "$work/display")"
     export DISPLAY
 }
+
+# window_named SECONDS XDOTOOL_SEARCH_ARGS...: prints the first window that
+# `xdotool search ARGS` finds within SECONDS, or fails (status 1). Searched
+# for again and again rather than with --sync: a window that goes away
+# while xdotool walks the tree (one the display libraries make and drop,
+# the last program's) makes a search fail with BadWindow.
+window_named() {
+    local seconds=$1 found
+    shift
+    for _ in $(seq $((seconds * 10))); do
+        found=$(timeout 5 xdotool search "$@" 2>/dev/null | head -n 1)
+        [ -n "$found" ] && echo "$found" && return 0
+        sleep 0.1
+    done
+    return 1
+}

@@ -64,7 +64,7 @@ start_karven() {
 
 # find_window: sets wid, win_x, win_y, win_w, win_h; gives the window the keyboard.
 find_window() {
-    wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^KAR-VEN$' 2>/dev/null | head -n 1)
+    wid=$(window_named 20 --onlyvisible --name '^KAR-VEN$')
     if [ -z "$wid" ]; then
         local w names=""
         for w in $(xdotool search --name '.' 2>/dev/null); do

@@ -23,7 +23,7 @@ namespace printer {
 
 struct PdfModule {
     // Raise the version whenever a member below, or a type it takes, changes.
-    KARVEN_MODULE_TABLE(pdf, 5);
+    KARVEN_MODULE_TABLE(pdf, 6);
     // printer/print_pdf.h
     int (*run_print_pdf)(const PrintPdfOptions& options);
     // printer/pdf_sinks.h

@@ -11,7 +11,10 @@
 # the script starts (the X server, the program, the listener) is in it
 # from its first start, and whatever it sends can reach only 127.0.0.0/8
 # and ::1 of that namespace. In the namespace, loopback_only checks that it
-# holds nothing but the loopback, up, and returns. Where no namespace can be
+# holds nothing but the loopback, up, and returns. The namespace has its
+# own System V IPC too (unshare --ipc): the shared memory those programs
+# make, and leave behind when a test kills them, dies with it, so no run
+# finds another run's segment under the same key. Where no namespace can be
 # made, the script is skipped with the reason (status 77), and fails
 # (status 1) under CI=true, where the test must run.
 loopback_only() {
@@ -27,8 +30,8 @@ loopback_only() {
         fi
         return 0
     fi
-    local unshare=(unshare --net) reason
-    [ "$(id -u)" = 0 ] || unshare=(unshare --user --map-root-user --net)
+    local unshare=(unshare --net --ipc) reason
+    [ "$(id -u)" = 0 ] || unshare=(unshare --user --map-root-user --net --ipc)
     if ! command -v ip >/dev/null; then
         reason="ip is not installed (iproute2), to bring the loopback up"
     elif ! reason=$("${unshare[@]}" true 2>&1); then

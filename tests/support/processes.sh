@@ -15,6 +15,8 @@
 # stop_process PID  SIGTERM to it (its group), up to 5 s for every process
 #     of it to end, then SIGKILL; it is no longer recorded.
 # stop_processes  every one still recorded, newest first.
+# process_ended PID  succeeds when PID runs no longer: gone, or a zombie
+#     its parent has not waited for yet (kill -0 still reaches those).
 #
 # A record keeps the process's start time as well, so that an id the
 # system has since given to another process is never signalled.
@@ -29,6 +31,12 @@ process_started() {
     # shellcheck disable=SC2086
     set -- $stat
     echo "${20}"
+}
+process_ended() {
+    local stat
+    read -r stat 2>/dev/null <"/proc/$1/stat" || return 0
+    stat=${stat##*) }
+    [ "${stat%% *}" = Z ]
 }
 record_process() {
     processes+=("$1")

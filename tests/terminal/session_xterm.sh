@@ -65,7 +65,7 @@ type_keys $'sh go\n'
 shots="$run/shots"
 n=$(settled "$shots" 0) || exit 1
 wait_shown "Premere un tasto" "smaller than 80x30"
-timeout 10 xdotool search --sync --name "smaller than 80x30" >/dev/null ||
+window_named 10 --name "smaller than 80x30" >/dev/null ||
     fail "the xterm's title does not say that the terminal is small"
 pid=$(cat "$run/pid")
 

@@ -64,7 +64,7 @@ start_karven() {
 
 # find_window: sets wid, win_x, win_y, win_w, win_h; gives the window the keyboard.
 find_window() {
-    wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^KAR-VEN$' 2>/dev/null | head -n 1)
+    wid=$(window_named 20 --onlyvisible --name '^KAR-VEN$')
     if [ -z "$wid" ]; then
         local w names=""
         for w in $(xdotool search --name '.' 2>/dev/null); do
@@ -99,6 +99,13 @@ window_shows() {
         sleep 0.25
     done
     fail "the window does not show screen $1: $last"
+}
+
+# close_window: asks the window to close, as its close button does.
+close_window() {
+    local out
+    out=$(timeout 10 python3 "$here/close_window.py" "$DISPLAY" "$wid" 2>&1) ||
+        fail "could not ask the window $wid to close: ${out:-no answer in 10 s}"
 }
 
 # wait_exit SECONDS: sets status to karven's exit status.
@@ -177,7 +184,7 @@ wait_screen 2
 typed u
 sleep 1
 closed_at=$(date +%s%N)
-timeout 10 python3 "$here/close_window.py" "$DISPLAY" "$wid" || fail "could not ask the window to close"
+close_window
 wait_exit 10
 took_ms=$((($(date +%s%N) - closed_at) / 1000000))
 [ "$status" -eq 0 ] || fail "closing the window ended karven with status $status, not 0"
@@ -192,7 +199,7 @@ find_window
 [ "$win_w" -eq 640 ] && [ "$win_h" -eq 480 ] || fail "with --scale 3 the window is ${win_w}x${win_h}, not 640x480"
 grep -q -- "--scale 3 does not fit the 1024x768 desktop; using --scale 1" "$app_dir/stderr" ||
     fail "standard error does not say the scale was lowered"
-timeout 10 python3 "$here/close_window.py" "$DISPLAY" "$wid" || fail "could not ask the window to close"
+close_window
 wait_exit 10
 [ "$status" -eq 0 ] || fail "closing the scaled window ended karven with status $status, not 0"
 

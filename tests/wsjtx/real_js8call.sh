@@ -47,29 +47,29 @@ N1MMServer=127.0.0.1
 N1MMServerPort=$n1mm
 INI
 start_program js8call_pid js8call js8call
-main_window_shown() { [ -n "$(window_named '^JS8Call de ')" ]; }
+main_window_shown() { window_shown '^JS8Call de '; }
 wait_until 300 main_window_shown || fail "JS8Call shows no main window"
 # Without a sound card it says so in message boxes, each named JS8Call:
 # each is answered, until none has come for a second.
 quiet=0
 for _ in $(seq 100); do
-    box=$(window_named '^JS8Call$')
+    box=$(shown_window '^JS8Call$')
     if [ -n "$box" ]; then
         quiet=0
-        xdotool mousemove --window "$box" 10 10 key Return 2>/dev/null
+        timeout 20 xdotool mousemove --window "$box" 10 10 key Return 2>/dev/null
     else
         quiet=$((quiet + 1))
         [ "$quiet" -ge 10 ] && break
     fi
     sleep 0.1
 done
-window=$(window_named '^JS8Call de ')
+window=$(shown_window '^JS8Call de ')
 
 step "a QSO logged in JS8Call: stored by both listeners"
-xdotool windowraise "$window"
+timeout 20 xdotool windowraise "$window"
 click "$window" 728 111  # LOG
-wait_until 100 test -n "$(window_named 'Log QSO$')" || fail "no Log QSO dialog after LOG"
-dialog=$(window_named 'Log QSO$')
+wait_until 100 window_shown 'Log QSO$' || fail "no Log QSO dialog after LOG"
+dialog=$(shown_window 'Log QSO$')
 sleep 0.3
 type_at "$dialog" 321 59 K1ABC
 type_at "$dialog" 209 218 -10

@@ -53,20 +53,20 @@ INI
     wait_until 300 main_window_shown || fail "JTDX shows no main window"
     sleep 2  # its start-up settles (the first Status sent, the decoder started)
 }
-main_window_shown() { [ -n "$(window_named '^JTDX +by HF community')" ]; }
+main_window_shown() { window_shown '^JTDX +by HF community'; }
 
 # Types a call and grid into the main window, presses Log QSO, types the
 # comment into the dialog and presses OK.
 log_qso() {
     local call=$1 grid=$2 window dialog
-    window=$(window_named '^JTDX +by HF community')
-    xdotool windowraise "$window"
+    window=$(shown_window '^JTDX +by HF community')
+    timeout 20 xdotool windowraise "$window"
     type_at "$window" 311 125 "$call"
     type_at "$window" 412 125 "$grid"
     sleep 0.3
     click "$window" 294 361
-    wait_until 100 test -n "$(window_named 'Log QSO$')" || fail "no Log QSO dialog after Log QSO"
-    dialog=$(window_named 'Log QSO$')
+    wait_until 100 window_shown 'Log QSO$' || fail "no Log QSO dialog after Log QSO"
+    dialog=$(shown_window 'Log QSO$')
     sleep 0.3
     type_at "$dialog" 202 186 "Grüße dal Perù"
     sleep 0.3

@@ -16,8 +16,12 @@
 # start_listener VAR NAME PORT  karven wsjtx-log on 127.0.0.1:PORT, its log
 #     $work/NAME/log3, its output $work/NAME/listener.out and .err; returns
 #     once it listens.
-# stop_listener PID  SIGTERM; fails unless it ends with status 0.
-# window_named REGEX  the first visible window whose name matches.
+# stop_listener PID  SIGTERM; fails unless it ends, within 20 s, with
+#     status 0.
+# shown_window REGEX  the first visible window whose name matches, or
+#     nothing (one search, of at most 5 s).
+# window_shown REGEX  succeeds when such a window shows now: the condition
+#     to wait_until for, each try a search of its own.
 # click WINDOW X Y  a click at X,Y of the window (without a window manager,
 #     the window under the pointer takes the keys typed next).
 # type_at WINDOW X Y TEXT  a click there, then TEXT typed.
@@ -72,6 +76,7 @@ start_listener() {
 stop_listener() {
     local pid=$1 status
     kill -TERM "$pid"
+    wait_until 200 process_ended "$pid" || fail "wsjtx-log did not end within 20 s of SIGTERM"
     wait "$pid"
     status=$?
     # Stopped already: no longer one for the end to stop.
@@ -79,13 +84,14 @@ stop_listener() {
     [ "$status" -eq 0 ] || fail "wsjtx-log ended with status $status on SIGTERM"
 }
 
-window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+shown_window() { timeout 5 xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+window_shown() { [ -n "$(shown_window "$1")" ]; }
 
-click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
+click() { timeout 10 xdotool mousemove --window "$1" "$2" "$3" click 1; }
 type_at() {
     click "$1" "$2" "$3"
     sleep 0.2
-    xdotool type --delay 30 -- "$4"
+    timeout 20 xdotool type --delay 30 -- "$4"
 }
 
 as_imported() {
@@ -99,9 +105,14 @@ shown_log() { cat -A "$1" 2>&1; }
 
 show_failure() {
     local f
-    for f in "$work"/*/listener.out "$work"/*/listener.err "$work"/*/err "$work"/*/import.out "$work"/*/.err; do
+    for f in "$work"/*/listener.out "$work"/*/listener.err "$work"/*/err "$work"/*/import.out "$work"/*/.err "$work"/xvfb.log; do
         [ -s "$f" ] && { echo "   ${f#"$work"/}:"; tail -n 40 "$f" | sed 's/^/   | /'; }
     done
+    if [ -n "${xvfb_pid:-}" ] && ! process_ended "$xvfb_pid"; then
+        echo "   Xvfb ($DISPLAY) runs"
+    elif [ -n "${xvfb_pid:-}" ]; then
+        echo "   Xvfb ($DISPLAY) has ended"
+    fi
 }
 
 # check_qso LOG CALL FREQ MODE REPORT GRID COMMENT  LOG holds one record, of

@@ -49,25 +49,25 @@ start_listener listener_pid service "$port"
 
 step "WSJT-X with a fresh HOME"
 start_program wsjtx_pid wsjtx wsjtx
-main_window_shown() { [ -n "$(window_named '^WSJT-X +v[0-9]')" ]; }
+main_window_shown() { window_shown '^WSJT-X +v[0-9]'; }
 wait_until 300 main_window_shown || fail "WSJT-X shows no main window"
 sleep 3  # its start-up settles (first Status sent, decoder started)
-window=$(window_named '^WSJT-X +v[0-9]')
+window=$(shown_window '^WSJT-X +v[0-9]')
 
 # Types a call and grid into the main window, presses Log QSO and OK.
 log_qso() {
     local call=$1 grid=$2
-    xdotool mousemove --window "$window" 175 506 click --repeat 3 1
-    xdotool type --delay 40 "$call"
-    xdotool mousemove --window "$window" 261 506 click --repeat 3 1
-    xdotool type --delay 40 "$grid"
+    timeout 20 xdotool mousemove --window "$window" 175 506 click --repeat 3 1
+    timeout 20 xdotool type --delay 40 "$call"
+    timeout 20 xdotool mousemove --window "$window" 261 506 click --repeat 3 1
+    timeout 20 xdotool type --delay 40 "$grid"
     sleep 0.5
-    xdotool mousemove --window "$window" 134 395 click 1
+    timeout 20 xdotool mousemove --window "$window" 134 395 click 1
     local dialog
-    wait_until 100 test -n "$(window_named 'Log QSO$')" || fail "no Log QSO dialog after Log QSO"
-    dialog=$(window_named 'Log QSO$')
+    wait_until 100 window_shown 'Log QSO$' || fail "no Log QSO dialog after Log QSO"
+    dialog=$(shown_window 'Log QSO$')
     sleep 0.5
-    xdotool mousemove --window "$dialog" 304 309 click 1
+    timeout 20 xdotool mousemove --window "$dialog" 304 309 click 1
 }
 
 # Exactly one record in the log, with the call, the grid, the 20 m FT8

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "adif/adif_reader.h"
@@ -11,7 +12,7 @@ namespace adif {
 
 namespace {
 
-// Sorted, so that a lookup is a binary search.
+// Sorted, each once.
 constexpr std::array<std::string_view, 184> kFieldNames{
     "ADDRESS",
     "ADDRESS_INTL",
@@ -206,12 +207,42 @@ bool is_userdef(std::string_view name) {
     return std::all_of(name.begin() + 7, name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The names in an open-addressing table four times their number, found by
+// a hash of their bytes: a record's fields each ask, a million records'
+// many millions of times.
+class NameTable {
+public:
+    NameTable() {
+        for (const std::string_view name : kFieldNames) {
+            std::size_t i = place(name);
+            while (!slots_[i].empty()) i = (i + 1) % kSize;
+            slots_[i] = name;
+        }
+    }
+    bool contains(std::string_view name) const {
+        for (std::size_t i = place(name); !slots_[i].empty(); i = (i + 1) % kSize)
+            if (slots_[i] == name) return true;
+        return false;
+    }
+
+private:
+    static constexpr std::size_t kSize = 1024;
+    static_assert(kSize >= 4 * kFieldNames.size());
+    static std::size_t place(std::string_view name) {
+        std::uint32_t h = 2166136261u;  // FNV-1a
+        for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        return h % kSize;
+    }
+    std::array<std::string_view, kSize> slots_{};
+};
+
 }  // namespace
 
 bool is_adif_field(std::string_view upper_name) {
     if (upper_name.size() > 4 && upper_name.substr(0, 4) == "APP_") return true;
     if (is_userdef(upper_name)) return true;
-    return std::binary_search(kFieldNames.begin(), kFieldNames.end(), upper_name);
+    static const NameTable names;
+    return names.contains(upper_name);
 }
 
 }  // namespace adif

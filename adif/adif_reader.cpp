@@ -44,7 +44,8 @@ bool Reader::read_more() {
     buf_.resize(had + want);
     ssize_t n;
     do {
-        n = ::read(fd_, buf_.data() + had, want);
+        n = at_offsets_ ? ::pread(fd_, buf_.data() + had, want, static_cast<off_t>(window_end()))
+                        : ::read(fd_, buf_.data() + had, want);
     } while (n < 0 && errno == EINTR);
     if (n < 0) error_ = errno;
     buf_.resize(had + (n > 0 ? static_cast<std::size_t>(n) : 0));
@@ -163,6 +164,17 @@ Reader::Reader(int fd, std::size_t block_size) : fd_(fd), block_size_(block_size
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) size_ = static_cast<std::size_t>(st.st_size);
 }
 
+Reader::Reader(int fd, std::size_t from, const Reader& header, std::size_t block_size)
+    : fd_(fd),
+      at_offsets_(true),
+      block_size_(block_size > 0 ? block_size : 1),
+      base_(from),
+      size_(header.size_),
+      pos_(from),
+      in_header_(false),
+      user_fields_(header.user_fields_),
+      program_id_(header.program_id_) {}
+
 bool Reader::take_file_note(std::string& note) {
     if (file_note_.empty()) return false;
     note = std::move(file_note_);
@@ -229,8 +241,21 @@ std::optional<std::size_t> Reader::character_length(std::size_t at, std::size_t 
     return end - at;
 }
 
+namespace {
+
+// An empty record that keeps the room its vectors had, for the next.
+void clear(Record& rec) {
+    rec.number = 0;
+    rec.offset = 0;
+    rec.fields.clear();
+    rec.unknown.clear();
+    rec.notes.clear();
+}
+
+}  // namespace
+
 Reader::Next Reader::next(Record& rec, RecordError& err) {
-    rec = Record{};
+    clear(rec);
     err = RecordError{};
     bool spoilt = false;
     auto fault = [&](std::size_t at, std::string message) {
@@ -294,7 +319,7 @@ Reader::Next Reader::next(Record& rec, RecordError& err) {
             if (!rec.find("CALL") || !rec.find("QSO_DATE")) {
                 // The header, whatever its tags: nothing of it is a QSO.
                 take_header(rec);
-                rec = Record{};
+                clear(rec);
                 err = RecordError{};
                 spoilt = false;
                 records_ = 0;

@@ -77,6 +77,12 @@ public:
     // `block_size` bytes. A regular file is read up to the size it has now.
     static constexpr std::size_t kBlockSize = 256 * 1024;
     explicit Reader(int fd, std::size_t block_size = kBlockSize);
+    // The records of the regular file that `header` reads from `from` on
+    // (the end of a record, past the header), read at offsets (pread) so
+    // that several such readers go through one descriptor at once: they
+    // know the header's fields, numbered from 1 again, and the file ends
+    // where `header` saw it end.
+    Reader(int fd, std::size_t from, const Reader& header, std::size_t block_size = kBlockSize);
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
@@ -96,6 +102,13 @@ public:
     // The bytes the reader's scans have passed over so far: at most twice
     // the file's size whatever it holds (for the check of that).
     std::size_t bytes_scanned() const { return scanned_; }
+    // Where the next record's scan begins: just after the last one's <EOR>
+    // (or its <EOH>, for a header read as a record).
+    std::size_t position() const { return pos_; }
+    // The file's size as the reader knows it; npos while it is unknown (a
+    // stream).
+    std::size_t size() const { return size_; }
+    bool in_header() const { return in_header_; }
 
     // A note on the whole file, given once (lengths counted in characters);
     // false when there is none new.
@@ -144,6 +157,7 @@ private:
     std::string_view text_;
     std::string buf_;
     int fd_ = -1;
+    bool at_offsets_ = false;  // pread from window_end(), not read()
     std::size_t block_size_ = 0;
     std::size_t base_ = 0;
     std::size_t size_ = std::string_view::npos;  // the file's size, once known

@@ -278,49 +278,48 @@ const QsoIndex& ConfirmationImport::index() {
         records::for_each_qso(log, rec, [&](const records::qso_record& r) { index_->add(keys.key(r)); });
         if (log.failed()) counts_.read_error = log.error();
     }
-    for (const std::string& key : unstored_keys_) index_->add(key);
+    for (std::size_t i = 0, from = 0; i < unstored_ends_.size(); from = unstored_ends_[i++])
+        index_->add(std::string_view(unstored_).substr(from, unstored_ends_[i] - from));
     return *index_;
 }
 
-ConfirmationImport::Verdict ConfirmationImport::take(const Record& record, std::string_view program_id,
-                                                     const LogEntry& entry, const QsoToStore& qso, bool known,
-                                                     const core::LockWait& wait) {
-    if (program_id != program_id_) {
-        program_id_ = program_id;
-        source_ = source_of(program_id);
-    }
-    const std::vector<Mark> marks = marks_of(record, source_);
+bool names_a_qso(const LogEntry& entry) {
+    // A confirmation of no station or no day names no QSO.
+    return std::none_of(entry.lacking.begin(), entry.lacking.end(),
+                        [](const char* f) { return std::strcmp(f, "CALL") == 0 || std::strcmp(f, "QSO_DATE") == 0; });
+}
+
+ConfirmationImport::Verdict ConfirmationImport::take(const std::vector<Mark>& marks, bool named, std::string_view key,
+                                                     bool known, const core::LockWait& wait) {
     const std::size_t number = ++records_;
     Verdict verdict = Verdict::Import;
-    std::string key = qso.key;
-    bool added = !known;
     if (!marks.empty()) {
         counts_.seen += marks.size();
-        // A confirmation of no station or no day names no QSO.
-        const bool named = std::none_of(entry.lacking.begin(), entry.lacking.end(), [](const char* f) {
-            return std::strcmp(f, "CALL") == 0 || std::strcmp(f, "QSO_DATE") == 0;
-        });
         if (!named || !ready(wait)) {
             counts_.matched_nothing += marks.size();
         } else {
+            std::string ours(key);
+            bool added = !known;
             if (!known)
-                if (std::optional<std::string> ours = index().match(qso.key)) {
-                    key = std::move(*ours);
+                if (std::optional<std::string> matched = index().match(key)) {
+                    ours = std::move(*matched);
                     added = false;
                     verdict = Verdict::Held;
                 }
-            for (const Mark& m : marks) pending_.push_back({{key, m.kind, m.date}, number, added});
+            for (const Mark& m : marks) pending_.push_back({{ours, m.kind, m.date}, number, added});
         }
     }
     if (verdict == Verdict::Import && !known) {
-        unstored_keys_.push_back(qso.key);
-        if (index_) index_->add(qso.key);
+        unstored_.append(key);
+        unstored_ends_.push_back(unstored_.size());
+        if (index_) index_->add(key);
     }
     return verdict;
 }
 
 void ConfirmationImport::flush(bool stored, const core::LockWait& wait) {
-    unstored_keys_.clear();
+    unstored_.clear();
+    unstored_ends_.clear();
     if (pending_.empty()) return;
     if (!stored) {
         for (const Pending& p : pending_) counts_.matched_nothing += p.added;

@@ -58,6 +58,8 @@ struct Mark {
 };
 // At most one of each kind, in the order of records::Confirmation.
 std::vector<Mark> marks_of(const Record& record, Source source);
+// Whether a confirmation of the entry names a QSO: it has a call and a day.
+bool names_a_qso(const LogEntry& entry);
 
 // ---- the log's QSOs by their keys ----
 // The key adif::duplicate_key(rec, rec.ora) gives, made faster for a pass
@@ -134,10 +136,12 @@ public:
         Import,  // as without confirmations: appended when new
         Held,    // a QSO the log holds under its own key (within the tolerance): not appended
     };
-    // A record of the file: its QSO as prepared, whether the log holds it
-    // (exactly), the wait for the confirmations file's lock.
-    Verdict take(const Record& record, std::string_view program_id, const LogEntry& entry, const QsoToStore& qso,
-                 bool known, const core::LockWait& wait);
+    // A record of the file: the marks its fields give (marks_of, for the
+    // source of the file's PROGRAMID), whether it names a QSO (names_a_qso),
+    // its QSO's key, whether the log holds it (exactly), the wait for the
+    // confirmations file's lock. In the order of the file.
+    Verdict take(const std::vector<Mark>& marks, bool named, std::string_view key, bool known,
+                 const core::LockWait& wait);
     // Whether enough lines wait for a write.
     bool full() const { return pending_.size() >= kMostPending; }
     // After the log's batch was stored: the lines waiting into the file. A
@@ -156,7 +160,9 @@ private:
     records::ConfirmationStore store_;
     bool loaded_ = false;
     std::unique_ptr<QsoIndex> index_;
-    std::vector<std::string> unstored_keys_;  // of QSOs to be appended since the last flush
+    // The keys of QSOs to be appended since the last flush, end to end.
+    std::string unstored_;
+    std::vector<std::size_t> unstored_ends_;
     struct Pending {
         records::ConfirmationLine line;
         std::size_t record;  // which record gave it, to count QSOs once
@@ -164,8 +170,6 @@ private:
     };
     std::vector<Pending> pending_;
     std::size_t records_ = 0;
-    std::string program_id_;  // of the file, and what it makes it
-    Source source_ = Source::Logger;
     ConfirmationCounts counts_;
 };
 

@@ -1,6 +1,8 @@
 #include "adif/duplicate_keys.h"
 
 #include <algorithm>
+#include <chrono>
+#include <random>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include "adif/text_fold.h"
 #include "core/ascii.h"
 #include "core/file_io.h"
+#include "core/six_decimals.h"
 #include "core/word_reader.h"
 
 namespace adif {
@@ -52,124 +55,206 @@ std::string name_part(std::string_view nome) {
 
 }  // namespace
 
-std::string duplicate_key(const records::qso_record& rec, std::string_view time) {
+namespace {
+
+// The name part when the name is printable ASCII (no blank, no byte above
+// 0x7E): what name_part() makes of it, without its copies.
+bool plain_name_part(std::string_view nome, char* out, std::size_t& size) {
+    for (const char c : nome)
+        if (c <= ' ' || c > '~') return false;
+    // The '_' at its ends are blanks the readers trim; cut to the width,
+    // then without the '_' and '-' at its ends.
+    std::size_t first = 0, last = nome.size();
+    while (first < last && nome[first] == '_') ++first;
+    while (last > first && nome[last - 1] == '_') --last;
+    if (last - first > records::kNameSize - 1) last = first + records::kNameSize - 1;
+    while (first < last && (nome[first] == '_' || nome[first] == '-')) ++first;
+    while (last > first && (nome[last - 1] == '_' || nome[last - 1] == '-')) --last;
+    for (std::size_t i = first; i < last; ++i) {
+        const char c = nome[i];
+        out[i - first] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    size = last - first;
+    return true;
+}
+
+}  // namespace
+
+void make_duplicate_key(const records::qso_record& rec, std::string_view time, DuplicateKey& key) {
     // Each part in the form the export writes and an import reads back, so
     // that the log's own export finds all of its QSOs: what the export
     // leaves out (a date or time of no known form) is no part at all.
-    std::string key = name_part(rec.nome);
-    key += '\t';
-    key += adif_date(rec.a_code).value_or("");
-    key += '\t';
-    const std::optional<std::string> hhmm = adif_time(time);
-    key += hhmm ? hhmm->substr(0, 4) : std::string();
-    key += '\t';
+    char* const k = key.bytes;
+    std::size_t n = 0;
+    auto put = [&](std::string_view part) {
+        std::memcpy(k + n, part.data(), part.size());
+        n += part.size();
+    };
+    if (!plain_name_part(rec.nome, k, n)) put(name_part(rec.nome));
+    put("\t");
+    if (const std::optional<std::string> ymd = adif_date(rec.a_code)) put(*ymd);
+    put("\t");
+    if (const std::optional<std::string> hhmm = adif_time(time)) put(std::string_view(*hhmm).substr(0, 4));
+    put("\t");
     if (const std::optional<std::int64_t> hz = rec.has_freq ? frequency_hz(rec.freq) : std::nullopt) {
-        const char* band = band_for(*hz);
         // Outside the bands: the frequency as the log keeps it, six decimals.
-        key += band ? std::string(band) : records::frequency_text(rec);
+        char text[core::kSixDecimalsSize];
+        const char* band = band_for(*hz);
+        put(band ? std::string_view(band) : core::six_decimals(rec.freq, text));
     }
-    key += '\t';
+    put("\t");
     // No mode: the no-value word, or a word the file lacked (which the
     // export leaves out and an import writes back as the no-value word).
     const std::string word = imported(rec.modo, Blanks::Keep, records::kFieldSize - 1);
     const std::optional<AdifMode> mode = adif_mode(word);
-    const std::string modo = mode ? std::string(mode->mode) : word;
-    if (modo != kNoValue && modo != records::kMissingWord) key += modo;
-    return key;
+    const std::string_view modo = mode ? std::string_view(mode->mode) : std::string_view(word);
+    if (modo != kNoValue && modo != records::kMissingWord) put(modo);
+    key.size = n;
+}
+
+std::string duplicate_key(const records::qso_record& rec, std::string_view time) {
+    DuplicateKey key;
+    make_duplicate_key(rec, time, key);
+    return std::string(key.view());
 }
 
 namespace {
 
-// The duplicate keys met so far, held compactly, since a large log has many:
-// the keys' bytes one after another in blocks that never move (each key its
-// length, one byte, then its bytes), and an open-addressing table of where
-// each one starts, with bits of its hash to pass over most others at once.
-class KeySet {
+std::uint64_t rotate(std::uint64_t x, int b) { return x << b | x >> (64 - b); }
+
+struct SipState {
+    std::uint64_t v0, v1, v2, v3;
+    void round() {
+        v0 += v1;
+        v1 = rotate(v1, 13);
+        v1 ^= v0;
+        v0 = rotate(v0, 32);
+        v2 += v3;
+        v3 = rotate(v3, 16);
+        v3 ^= v2;
+        v0 += v3;
+        v3 = rotate(v3, 21);
+        v3 ^= v0;
+        v2 += v1;
+        v1 = rotate(v1, 17);
+        v1 ^= v2;
+        v2 = rotate(v2, 32);
+    }
+    void compress(std::uint64_t m) {
+        v3 ^= m;
+        round();
+        round();
+        v0 ^= m;
+    }
+};
+
+std::uint64_t little_endian(const unsigned char* p, std::size_t n) {
+    std::uint64_t w = 0;
+    for (std::size_t i = 0; i < n; ++i) w |= std::uint64_t{p[i]} << (8 * i);
+    return w;
+}
+
+// The process's own hash key.
+struct HashKey {
+    std::uint64_t k0 = 0, k1 = 0;
+    HashKey() {
+        try {
+            std::random_device random;
+            k0 = std::uint64_t{random()} << 32 | random();
+            k1 = std::uint64_t{random()} << 32 | random();
+        } catch (const std::exception&) {  // no source of randomness: the clock's and the process's own
+            k0 = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+            k1 = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15u;
+        }
+    }
+};
+
+// The hashes of the keys met so far in an open-addressing table kept
+// between half and three quarters full: a hash's place is its high bits
+// scaled to the table's size, so any size will do. All zeros is no hash.
+class HashSet {
 public:
-    // False when the key was there already.
-    bool insert(std::string_view key) {
-        if ((count_ + 1) * 4 > slots_.size() * 3) grow();
-        const std::size_t hash = std::hash<std::string_view>{}(key);
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            if (slots_[i] == 0) {
-                slots_[i] = store(key) << kTagBits | tag(hash);
+    using Hash = DuplicateKeys::Hash;
+    // False when the hash was there already.
+    bool insert(Hash hash) {
+        hash = stored(hash);
+        if ((count_ + 1) * 4 > slots_.size() * 3) grow((count_ + 1) * 2);
+        for (std::size_t i = place(hash);; i = next(i)) {
+            if (slots_[i] == Hash{}) {
+                slots_[i] = hash;
                 ++count_;
                 return true;
             }
-            if ((slots_[i] & kTagMask) == tag(hash) && stored(slots_[i] >> kTagBits) == key) return false;
+            if (slots_[i] == hash) return false;
         }
     }
-
-    bool contains(std::string_view key) const {
+    bool contains(Hash hash) const {
         if (slots_.empty()) return false;
-        const std::size_t hash = std::hash<std::string_view>{}(key);
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = hash & mask; slots_[i] != 0; i = (i + 1) & mask)
-            if ((slots_[i] & kTagMask) == tag(hash) && stored(slots_[i] >> kTagBits) == key) return true;
+        hash = stored(hash);
+        for (std::size_t i = place(hash); slots_[i] != Hash{}; i = next(i))
+            if (slots_[i] == hash) return true;
         return false;
     }
-
-    // Room for `keys` keys without growing on the way.
+    std::size_t size() const { return count_; }
+    // Room for `keys` hashes without growing on the way.
     void reserve(std::size_t keys) {
-        while (keys * 4 > slots_.size() * 3) grow();
+        if (keys * 4 > slots_.size() * 3) grow(keys * 4 / 3 + 1);
     }
 
 private:
-    static constexpr std::size_t kBlockBytes = 1 << 20;
-    static constexpr int kTagBits = 16;
-    static constexpr std::uint64_t kTagMask = (std::uint64_t{1} << kTagBits) - 1;
-    // A slot is 0 when empty: no key is stored at 0 (the first block starts
-    // with an unused byte).
-    static std::uint64_t tag(std::size_t hash) { return (hash >> 40) & kTagMask; }
-
-    std::uint64_t store(std::string_view key) {
-        // A duplicate key is at most about 200 bytes: the fields it is made
-        // of are cut to their widths.
-        const std::size_t len = key.size() < 255 ? key.size() : 255;
-        if (blocks_.empty() || used_ + 1 + len > kBlockBytes) {
-            blocks_.push_back(std::make_unique<char[]>(kBlockBytes));
-            used_ = blocks_.size() == 1 ? 1 : 0;
-        }
-        const std::uint64_t at = (blocks_.size() - 1) * kBlockBytes + used_;
-        char* p = blocks_.back().get() + used_;
-        p[0] = static_cast<char>(len);
-        std::memcpy(p + 1, key.data(), len);
-        used_ += 1 + len;
-        return at;
+    static Hash stored(Hash hash) { return hash == Hash{} ? Hash{0, 1} : hash; }
+    std::size_t place(const Hash& hash) const {
+        return static_cast<std::size_t>((hash.high >> 32) * slots_.size() >> 32);
     }
-    std::string_view stored(std::uint64_t at) const {
-        const char* p = blocks_[at / kBlockBytes].get() + at % kBlockBytes;
-        return {p + 1, static_cast<unsigned char>(p[0])};
-    }
-    void grow() {
-        std::vector<std::uint64_t> old(slots_.empty() ? 1024 : slots_.size() * 2, 0);
+    std::size_t next(std::size_t i) const { return i + 1 == slots_.size() ? 0 : i + 1; }
+    // At least `size` slots, and half as many again as before (fewer than
+    // 2^32: place() scales 32 bits of the hash).
+    void grow(std::size_t size) {
+        std::vector<Hash> old(std::max<std::size_t>({1024, size, slots_.size() * 3 / 2}));
         old.swap(slots_);
-        const std::size_t mask = slots_.size() - 1;
-        for (const std::uint64_t slot : old) {
-            if (slot == 0) continue;
-            std::size_t i = std::hash<std::string_view>{}(stored(slot >> kTagBits)) & mask;
-            while (slots_[i] != 0) i = (i + 1) & mask;
-            slots_[i] = slot;
+        for (const Hash& hash : old) {
+            if (hash == Hash{}) continue;
+            std::size_t i = place(hash);
+            while (slots_[i] != Hash{}) i = next(i);
+            slots_[i] = hash;
         }
     }
 
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    std::size_t used_ = 0;
-    std::vector<std::uint64_t> slots_;
+    std::vector<Hash> slots_;
     std::size_t count_ = 0;
 };
 
 }  // namespace
 
+DuplicateKeys::Hash siphash_128(std::string_view data, std::uint64_t k0, std::uint64_t k1) {
+    SipState s{k0 ^ 0x736f6d6570736575u, k1 ^ 0x646f72616e646f6du ^ 0xee, k0 ^ 0x6c7967656e657261u,
+               k1 ^ 0x7465646279746573u};
+    const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+    const std::size_t whole = data.size() / 8 * 8;
+    for (std::size_t i = 0; i < whole; i += 8) s.compress(little_endian(p + i, 8));
+    s.compress(std::uint64_t{data.size()} << 56 | little_endian(p + whole, data.size() - whole));
+    s.v2 ^= 0xee;
+    for (int i = 0; i < 4; ++i) s.round();
+    const std::uint64_t low = s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+    s.v1 ^= 0xdd;
+    for (int i = 0; i < 4; ++i) s.round();
+    return {s.v0 ^ s.v1 ^ s.v2 ^ s.v3, low};
+}
+
+DuplicateKeys::Hash DuplicateKeys::hash(std::string_view key) {
+    static const HashKey k;
+    return siphash_128(key, k.k0, k.k1);
+}
+
 struct DuplicateKeys::Set {
-    KeySet keys;
+    HashSet hashes;
 };
 DuplicateKeys::DuplicateKeys() : set_(std::make_unique<Set>()) {}
 DuplicateKeys::~DuplicateKeys() = default;
-bool DuplicateKeys::insert(std::string_view key) { return set_->keys.insert(key); }
-bool DuplicateKeys::contains(std::string_view key) const { return set_->keys.contains(key); }
-void DuplicateKeys::reserve(std::size_t keys) { set_->keys.reserve(keys); }
+bool DuplicateKeys::insert(const Hash& hash) { return set_->hashes.insert(hash); }
+bool DuplicateKeys::contains(const Hash& hash) const { return set_->hashes.contains(hash); }
+void DuplicateKeys::reserve(std::size_t keys) { set_->hashes.reserve(keys); }
+std::size_t DuplicateKeys::size() const { return set_->hashes.size(); }
 
 namespace {
 
@@ -198,12 +283,12 @@ constexpr std::uint64_t kFewBytes = 256 * 1024;
 // keys, this one keeps them; a few thousand at a time handed on, and at
 // most a few such lots waiting at each step.
 std::size_t load_on_threads(core::WordReader& log, DuplicateKeys& keys) {
-    constexpr std::size_t kLot = 4096, kLotsWaiting = 4;
+    constexpr std::size_t kLot = 1024, kLotsWaiting = 4;
     const unsigned makers = std::clamp(std::thread::hardware_concurrency(), 2u, 5u) - 1;
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<std::vector<records::qso_record>> records;
-    std::deque<std::vector<std::string>> made;
+    std::deque<std::vector<DuplicateKeys::Hash>> made;
     bool read_all = false;
     unsigned making = makers;
     std::size_t last_words = 0;
@@ -236,9 +321,13 @@ std::size_t load_on_threads(core::WordReader& log, DuplicateKeys& keys) {
                 records.pop_front();
                 changed.notify_all();
                 lock.unlock();
-                std::vector<std::string> lot_keys;
+                std::vector<DuplicateKeys::Hash> lot_keys;
                 lot_keys.reserve(lot.size());
-                for (const records::qso_record& r : lot) lot_keys.push_back(duplicate_key(r, r.ora));
+                DuplicateKey key;
+                for (const records::qso_record& r : lot) {
+                    make_duplicate_key(r, r.ora, key);
+                    lot_keys.push_back(DuplicateKeys::hash(key.view()));
+                }
                 lock.lock();
                 changed.wait(lock, [&] { return made.size() < kLotsWaiting; });
                 made.push_back(std::move(lot_keys));
@@ -251,11 +340,11 @@ std::size_t load_on_threads(core::WordReader& log, DuplicateKeys& keys) {
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return !made.empty() || making == 0; });
         if (made.empty()) break;
-        const std::vector<std::string> lot_keys = std::move(made.front());
+        const std::vector<DuplicateKeys::Hash> lot_keys = std::move(made.front());
         made.pop_front();
         changed.notify_all();
         lock.unlock();
-        for (const std::string& key : lot_keys) keys.insert(key);
+        for (const DuplicateKeys::Hash& key : lot_keys) keys.insert(key);
     }
     reader.join();
     for (std::thread& t : key_makers) t.join();
@@ -286,10 +375,13 @@ KeysLoaded load_duplicate_keys(int fd, std::uint64_t from, DuplicateKeys& keys) 
     // A record takes some 50 bytes or more: room for them all at once
     // spares the table its growing, which a large log pays for in time.
     keys.reserve((size - from) / 50);
-    const std::size_t last_words =
-        size - from <= kFewBytes
-            ? read_records(log, [&](const records::qso_record& r) { keys.insert(duplicate_key(r, r.ora)); })
-            : load_on_threads(log, keys);
+    const std::size_t last_words = size - from <= kFewBytes ? read_records(log,
+                                                                           [&](const records::qso_record& r) {
+                                                                               DuplicateKey key;
+                                                                               make_duplicate_key(r, r.ora, key);
+                                                                               keys.insert(key.view());
+                                                                           })
+                                                            : load_on_threads(log, keys);
     if (log.failed()) {
         loaded.error = log.error();
         return loaded;

@@ -558,21 +558,26 @@ TEST(AdifCheck, Utf8FromAnEditorIsReportedAndConvertedIntoACopy) {
 
 // A file of any size is checked and converted in blocks: a log that ends
 // in 128 MiB of NUL bytes (a sparse file; one word on one line) costs no
-// more memory than a small one, whole to the end. A device would never
-// end: it is refused at once.
+// more memory than a small one (the same command on the first line alone;
+// the program's own size differs much between builds), whole to the end. A
+// device would never end: it is refused at once.
 TEST(AdifCheck, ALargeFileIsCheckedInFlatMemoryAndADeviceIsRefused) {
     if (!karven_test::can_measure_memory()) GTEST_SKIP() << "/usr/bin/time is missing";
-    Sandbox sb;
+    Sandbox sb, small;
     const std::string first = record_line("ALFA 21/12/91 10:40 7.050000 SSB 59 Roma prova");
     sb.write_file("log3", first);
+    small.write_file("log3", first);
     const off_t size = 128 << 20;
     ASSERT_EQ(::truncate(sb.path("log3").c_str(), size), 0);
     const std::size_t zeros = static_cast<std::size_t>(size) - first.size();
     for (const std::vector<std::string>& args : {std::vector<std::string>{"check", "--log", "log3"},
                                                  std::vector<std::string>{"check", "--fix-utf8", "log3"}}) {
+        karven_test::Karven baseline(small.dir(), args, karven_test::Memory::Measured);
+        const long small_kb = baseline.wait().peak_rss_kb;
         karven_test::Karven run(sb.dir(), args, karven_test::Memory::Measured);
         const karven_test::Outcome o = run.wait();
-        EXPECT_LT(o.peak_rss_kb, 24 * 1024) << args[1];
+        EXPECT_LT(o.peak_rss_kb - small_kb, 16 * 1024)
+            << args[1] << ": " << o.peak_rss_kb << " kB against " << small_kb;
         const std::string out = sb.read_file(".stdout");
         if (args[1] == "--log") {
             EXPECT_EQ(o.status, 1);

@@ -96,6 +96,11 @@ struct ImportResult {
     }
 };
 
+// A large regular file (four parts or more) is read in parts of this many
+// bytes on the helper threads (core/parts_ahead.h), each taken in order,
+// after its first record on this thread.
+inline constexpr std::size_t kImportPartBytes = 128 * 1024;
+
 ImportResult import_adif(const ImportOptions& options, ImportEvents& events);
 // The same into a store already open (the listener's, for its catch-up):
 // its keys are brought up to date, not loaded again.

@@ -32,6 +32,14 @@ const Field* present(const Record& record, std::string_view name) {
     return f;
 }
 
+// The C string `text` in a field of N bytes, cut to fit, as "%s" writes it.
+template <std::size_t N>
+void put(char (&field)[N], const char* text) {
+    const std::size_t n = ::strnlen(text, N - 1);
+    std::memcpy(field, text, n);
+    field[n] = '\0';
+}
+
 // Stores the value as one word in a field buffer of `cap` bytes.
 template <std::size_t N>
 void store(char (&field)[N], const char* adif_name, const Field* value, std::vector<std::string>& notes) {
@@ -42,7 +50,7 @@ void store(char (&field)[N], const char* adif_name, const Field* value, std::vec
         if (w.lossy) notes.push_back(std::string(adif_name) + ": characters the log cannot hold written as '?'");
         if (w.cut) notes.push_back(std::string(adif_name) + ": cut to " + std::to_string(N - 1) + " characters");
     }
-    std::snprintf(field, N, "%s", word.c_str());
+    put(field, word.c_str());
 }
 
 // The mode as the log's word: a word that exports back to the same MODE
@@ -186,13 +194,17 @@ void lacks(LogEntry& e, const char* field, const char* instead) {
     e.notes.push_back(std::string("no ") + field + "; " + instead);
 }
 
-// Writes `word` in place of the frequency, the fourth word of a record line
-// (words hold no blanks: "\r\n W1 D T F ...").
-void put_frequency_word(std::string& line, std::string_view word) {
-    std::size_t at = 3;  // after "\r\n "
-    for (int i = 0; i < 3 && at != std::string::npos; ++i) at = line.find(' ', at) + 1;
+// Writes `word` in place of the frequency, the fourth word of the record
+// line that begins at `from` (words hold no blanks: "\r\n W1 D T F ...").
+void put_frequency_word(std::string& line, std::size_t from, std::string_view word) {
+    std::size_t at = from + 3;  // after "\r\n "
+    for (int i = 0; i < 3; ++i) {
+        at = line.find(' ', at);
+        if (at == std::string::npos) return;
+        ++at;
+    }
     const std::size_t end = line.find(' ', at);
-    if (at == 0 || end == std::string::npos) return;
+    if (end == std::string::npos) return;
     line.replace(at, end - at, word);
 }
 
@@ -217,7 +229,7 @@ std::variant<LogEntry, EntryError> to_log_entry(const Record& record, bool count
     } else {
         lacks(e, "QSO_DATE", "the date written as -");
     }
-    std::snprintf(rec.a_code, sizeof rec.a_code, "%s", date.c_str());
+    put(rec.a_code, date.c_str());
 
     e.time = kNoValue;
     if (const Field* f = present(record, "TIME_ON")) {
@@ -251,11 +263,17 @@ std::variant<LogEntry, EntryError> to_log_entry(const Record& record, bool count
     return e;
 }
 
-std::string log_line(const LogEntry& entry) {
+void append_log_line(const LogEntry& entry, std::string& out) {
     records::qso_record rec = entry.rec;
-    std::snprintf(rec.ora, sizeof rec.ora, "%s", entry.time.c_str());
-    std::string line = records::qso_line(rec);
-    if (!entry.band_edge.empty()) put_frequency_word(line, entry.band_edge);
+    put(rec.ora, entry.time.c_str());
+    const std::size_t from = out.size();
+    records::append_qso_line(rec, out);
+    if (!entry.band_edge.empty()) put_frequency_word(out, from, entry.band_edge);
+}
+
+std::string log_line(const LogEntry& entry) {
+    std::string line;
+    append_log_line(entry, line);
     return line;
 }
 

@@ -41,7 +41,9 @@ struct EntryError {
 // `country_is_place` is false: in this program's own files, whose COUNTRY
 // is the entity the country file gave the call (the place is always QTH).
 std::variant<LogEntry, EntryError> to_log_entry(const Record& record, bool country_is_place = true);
-// The entry's record line, as an import appends it to the log.
+// The entry's record line, as an import appends it to the log;
+// append_log_line() puts it at the end of `out`.
 std::string log_line(const LogEntry& entry);
+void append_log_line(const LogEntry& entry, std::string& out);
 
 }  // namespace adif

@@ -46,7 +46,23 @@ std::string LogStore::bytes_before_known(int fd) const {
     return bytes;
 }
 
-bool LogStore::catch_up(const records::DataStore::Locked& file) {
+void QsoBatch::add(std::string_view line, std::string_view key, const DuplicateKeys::Hash& hash) {
+    lines_.append(line);
+    line_ends_.push_back(lines_.size());
+    keys_.append(key);
+    key_ends_.push_back(keys_.size());
+    hashes_.push_back(hash);
+}
+
+void QsoBatch::clear() {
+    lines_.clear();
+    keys_.clear();
+    line_ends_.clear();
+    key_ends_.clear();
+    hashes_.clear();
+}
+
+bool LogStore::catch_up(const records::DataStore::Locked& file, bool* changed) {
     if (!file.regular) {
         errno = EINVAL;  // replaced by a FIFO or a device meanwhile
         return false;
@@ -54,6 +70,7 @@ bool LogStore::catch_up(const records::DataStore::Locked& file) {
     const bool whole = !loaded_ || file.device != device_ || file.inode != inode_ || file.size < known_ || !in_step_ ||
                        bytes_before_known(file.fd) != ended_with_;
     if (!whole && file.size == known_) return true;
+    if (changed) *changed = true;
     if (whole) keys_ = std::make_unique<DuplicateKeys>();
     const KeysLoaded loaded = load_duplicate_keys(file.fd, whole ? 0 : known_, *keys_);
     if (loaded.error != 0) {
@@ -94,21 +111,39 @@ bool LogStore::load_now() {
 }
 
 LogStore::Appended LogStore::append(std::span<const QsoToStore> qsos, const core::LockWait& wait) {
+    QsoBatch batch;
+    for (const QsoToStore& q : qsos) batch.add(q.line, q.key, DuplicateKeys::hash(q.key));
+    return append(batch, wait);
+}
+
+LogStore::Appended LogStore::append(const QsoBatch& qsos, const core::LockWait& wait, bool claimed) {
     Appended result;
     std::vector<bool> is_new;
+    bool checked = false;  // the keys were looked at, not taken as claimed
     const auto compose = [&](const records::DataStore::Locked& file, std::string& records,
                              std::vector<std::size_t>& ends) {
-        if (!catch_up(file)) return false;
+        bool changed = false;
+        if (!catch_up(file, &changed)) return false;
         result.already.clear();
+        checked = !claimed || changed;
+        if (!checked) {  // each claimed and none appended by others: all of them
+            records = qsos.lines();
+            for (std::size_t i = 0, end = 0; i < qsos.size(); ++i) ends.push_back(end += qsos.line(i).size());
+            return true;
+        }
+        if (claimed) {  // what others appended may hold them: the keys read whole, without the claimed ones
+            loaded_ = false;
+            if (!catch_up(file)) return false;
+        }
         is_new.assign(qsos.size(), false);
         std::unordered_set<std::string_view> batch;
         for (std::size_t i = 0; i < qsos.size(); ++i) {
-            if (keys_->contains(qsos[i].key) || !batch.insert(qsos[i].key).second) {
+            if (keys_->contains(qsos.hash(i)) || !batch.insert(qsos.key(i)).second) {
                 result.already.push_back(i);
                 continue;
             }
             is_new[i] = true;
-            records += qsos[i].line;
+            records += qsos.line(i);
             ends.push_back(records.size());
         }
         return true;
@@ -121,9 +156,13 @@ LogStore::Appended LogStore::append(std::span<const QsoToStore> qsos, const core
     };
     result.outcome = qsos.empty() ? Outcome::Stored : store_.append_records(compose, wait, after);
     if (result.outcome == Outcome::Failed) result.error = errno;
-    if (result.outcome != Outcome::Stored) return result;
-    for (std::size_t i = 0; i < qsos.size(); ++i)
-        if (is_new[i]) keys_->insert(qsos[i].key);
+    if (result.outcome != Outcome::Stored) {
+        if (claimed) loaded_ = false;  // the claimed keys are not all in the log
+        return result;
+    }
+    if (checked)
+        for (std::size_t i = 0; i < qsos.size(); ++i)
+            if (is_new[i]) keys_->insert(qsos.hash(i));
     return result;
 }
 

@@ -46,6 +46,32 @@ struct QsoToStore {
 };
 QsoToStore prepare_qso(const LogEntry& entry);
 
+// QSOs ready to be stored, laid end to end: their lines, their keys, each
+// key's hash (DuplicateKeys::hash).
+class QsoBatch {
+public:
+    std::size_t size() const { return line_ends_.size(); }
+    bool empty() const { return line_ends_.empty(); }
+    std::size_t bytes() const { return lines_.size(); }
+    const std::string& lines() const { return lines_; }
+    std::string_view line(std::size_t i) const { return part(lines_, line_ends_, i); }
+    std::string_view key(std::size_t i) const { return part(keys_, key_ends_, i); }
+    const DuplicateKeys::Hash& hash(std::size_t i) const { return hashes_[i]; }
+    void add(std::string_view line, std::string_view key, const DuplicateKeys::Hash& hash);
+    // Room for keys of so many bytes in all: until then, adding moves none.
+    void reserve_keys(std::size_t bytes) { keys_.reserve(bytes); }
+    void clear();
+
+private:
+    static std::string_view part(const std::string& all, const std::vector<std::size_t>& ends, std::size_t i) {
+        const std::size_t from = i == 0 ? 0 : ends[i - 1];
+        return std::string_view(all).substr(from, ends[i] - from);
+    }
+    std::string lines_, keys_;
+    std::vector<std::size_t> line_ends_, key_ends_;
+    std::vector<DuplicateKeys::Hash> hashes_;
+};
+
 // A record as the digital-mode programs announce it, ready to be stored, or
 // why it is no whole QSO. Unlike a file import, a record that lacks what
 // makes a QSO (CALL, QSO_DATE, TIME_ON, MODE, and FREQ or BAND) is refused,
@@ -82,8 +108,14 @@ public:
 
     // Whether the log holds the QSO of this key, as far as the store knows.
     bool knows(std::string_view key) const { return keys_->contains(key); }
-    // A dry run's QSO taken as stored: false when it was known already.
+    bool knows(const DuplicateKeys::Hash& hash) const { return keys_->contains(hash); }
+    // A QSO taken as stored (a dry run's, or one of a writer that holds the
+    // lock until its appends are done, which appends it `claimed`): false
+    // when it was known already.
     bool claim(std::string_view key) { return keys_->insert(key); }
+    bool claim(const DuplicateKeys::Hash& hash) { return keys_->insert(hash); }
+    // Room for the keys of about so many QSOs in all, made at once.
+    void expect(std::size_t qsos) { keys_->reserve(qsos); }
 
     struct Appended {
         Outcome outcome = Outcome::Stored;
@@ -92,12 +124,19 @@ public:
     };
     // Appends the QSOs that are new, in one write (see above). When it is
     // not Stored the log is as it was and the QSOs are the caller's to
-    // keep and give again.
+    // keep and give again. `claimed`: each QSO was claimed (and none twice)
+    // by a writer that holds the lock: when no other writer appended since
+    // the store last looked, all of them are written without a look at
+    // their keys; else they are checked as any (the keys read whole again,
+    // those claimed gone with them). A claimed batch that is not written
+    // leaves the keys to be read whole again at the next look.
+    Appended append(const QsoBatch& qsos, const core::LockWait& wait, bool claimed = false);
     Appended append(std::span<const QsoToStore> qsos, const core::LockWait& wait);
 
 private:
     // The keys brought up to date with the locked file; false with errno.
-    bool catch_up(const records::DataStore::Locked& file);
+    // `changed`: when given, set when anything was read.
+    bool catch_up(const records::DataStore::Locked& file, bool* changed = nullptr);
     // The bytes the file holds just before `known_`, to tell it the same
     // file still where a look left it.
     std::string bytes_before_known(int fd) const;

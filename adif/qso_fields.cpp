@@ -536,8 +536,29 @@ std::optional<std::int64_t> frequency_hz(float freq_mhz) {
         return std::nullopt;
     // The decimal the operator typed, in hertz: 29.7 is the 10 m band's top
     // edge, though the float nearest to it lies just above.
-    const std::string text = freq_text(freq_mhz);
-    const std::int64_t hz = std::llround(std::strtod(text.c_str(), nullptr) * 1e6);
+    char text[128];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text - 1, freq_mhz, std::chars_format::fixed);
+    if (ec != std::errc()) return std::nullopt;
+    *end = '\0';
+    // The double strtod() reads from it: its digits and a power of ten,
+    // both exact doubles, give it in one correctly rounded division.
+    static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::uint64_t digits = 0;
+    std::size_t decimals = 0;
+    bool point = false, exact = true;
+    for (const char* p = text; p < end; ++p) {
+        if (*p == '.') {
+            point = true;
+            continue;
+        }
+        exact = exact && digits <= ((std::uint64_t{1} << 53) - 9) / 10;
+        digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+        decimals += point;
+    }
+    const double mhz = exact && decimals < std::size(kTens) ? static_cast<double>(digits) / kTens[decimals]
+                                                            : std::strtod(text, nullptr);
+    const std::int64_t hz = std::llround(mhz * 1e6);
     if (hz <= 0) return std::nullopt;
     return hz;
 }

@@ -1,5 +1,6 @@
 #include "adif/text_fold.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <optional>
@@ -98,6 +99,31 @@ AsciiText to_ascii(std::string_view cp437, Blanks blanks) {
 }
 
 LogWord to_log_word(std::string_view value, std::size_t max_bytes) {
+    // ASCII, as most values are: each byte its own character, the same in
+    // code page 437.
+    if (std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::size_t first = 0, last = value.size();
+        while (first < last && is_blank(static_cast<unsigned char>(value[first]))) ++first;
+        while (last > first && is_blank(static_cast<unsigned char>(value[last - 1]))) --last;
+        LogWord out;
+        out.word.reserve(last - first);
+        for (std::size_t i = first; i < last; ++i) {
+            const char c = value[i];
+            if (is_blank(static_cast<unsigned char>(c))) {
+                out.word.push_back('_');
+            } else if (c < 0x20 || c == 0x7F) {
+                out.word.push_back('?');
+                out.lossy = true;
+            } else {
+                out.word.push_back(c);
+            }
+        }
+        if (out.word.size() > max_bytes) {
+            out.word.resize(max_bytes);
+            out.cut = true;
+        }
+        return out;
+    }
     std::vector<char32_t> cps = code_points(value);
     std::size_t first = 0, last = cps.size();
     while (first < last && is_blank(cps[first])) ++first;

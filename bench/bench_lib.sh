@@ -38,6 +38,13 @@ summary() {
         printf "best %8.1f ms   median %8.1f ms", t[1] / 1000, t[int((NR + 1) / 2)] / 1000 }'
 }
 
+# The P-th percentile of a list of microseconds (one a line), in
+# milliseconds: the smallest time at least P per cent of them are within.
+percentile() {
+    sort -n | awk -v p="$1" '{ t[NR] = $1 } END {
+        i = int((NR * p + 99) / 100); if (i < 1) i = 1; printf "%.1f", t[i] / 1000 }'
+}
+
 # Median of the ratios a / b of "a b" lines.
 ratio() {
     awk '{ print $1 / $2 }' | sort -g | awk '{ r[NR] = $1 } END { printf "%.2f", r[int((NR + 1) / 2)] }'
@@ -64,13 +71,16 @@ bench_logs_dir() {
 
 # The generator of the logs: bench/make_log3.sh, or with
 # KARVEN_BENCH_SHAPE=varied bench/make_log3_varied.sh (calls of every
-# pattern, portable suffixes, operator names, accents).
+# pattern, portable suffixes, operator names, accents), or with
+# KARVEN_BENCH_SHAPE=short bench/make_log3_short.sh (every record as short
+# as a QSO usually is).
 bench_shape="${KARVEN_BENCH_SHAPE:-bench}"
 bench_generator() {
     case $bench_shape in
         bench) echo "$(dirname "${BASH_SOURCE[0]}")/make_log3.sh" ;;
         varied) echo "$(dirname "${BASH_SOURCE[0]}")/make_log3_varied.sh" ;;
-        *) echo "unknown KARVEN_BENCH_SHAPE $bench_shape (bench or varied)" >&2; exit 2 ;;
+        short) echo "$(dirname "${BASH_SOURCE[0]}")/make_log3_short.sh" ;;
+        *) echo "unknown KARVEN_BENCH_SHAPE $bench_shape (bench, varied or short)" >&2; exit 2 ;;
     esac
 }
 

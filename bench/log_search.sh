@@ -24,7 +24,9 @@
 # Prints the best and the median wall time of each, the median over the
 # rounds of karven's time divided by grep's in the same round (paired), then
 # the peak memory (maximum resident set) of the program on both logs, from
-# /usr/bin/time (Debian package "time") when it is there.
+# /usr/bin/time (Debian package "time") when it is there. With
+# KARVEN_BENCH_OLD=BINARY another build (the one before a change) runs in
+# the same rounds, right after the first, with its ratios beside.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -33,6 +35,7 @@ bench_start "${1:-}"
 rounds="${2:-7}"
 searches="${3:-none hits}"
 large_qsos="${4:-1000000}"
+old="${KARVEN_BENCH_OLD:+$(realpath "$KARVEN_BENCH_OLD")}"
 
 bench_logs_dir search
 make_log() {  # QSOS FOLDER
@@ -57,21 +60,25 @@ for search in $searches; do
         hits) key=zq; what="1% of the records shown" ;;
         *) echo "unknown search $search (none or hits)" >&2; exit 2 ;;
     esac
-    if ! (cd "$large" && "$karven" --headless --keys "keys-$search" >/dev/null 2>&1); then  # the file in the page cache, the binary loaded
-        echo "karven failed on the $search search" >&2
-        exit 1
-    fi
-    t_karven=() t_grep=() t_cgrep=() t_scan=() t_wc=() t_cat=()
+    for binary in "$karven" $old; do  # the file in the page cache, the binary loaded
+        if ! (cd "$large" && "$binary" --headless --keys "keys-$search" >/dev/null 2>&1); then
+            echo "$binary failed on the $search search" >&2
+            exit 1
+        fi
+    done
+    t_karven=() t_old=() t_grep=() t_cgrep=() t_scan=() t_wc=() t_cat=()
     for ((r = 0; r < rounds; r++)); do
         t_karven+=("$(micros_in "$large" "$karven" --headless --keys "keys-$search")")
+        [[ -z $old ]] || t_old+=("$(micros_in "$large" "$old" --headless --keys "keys-$search")")
         t_grep+=("$(micros_piped grep -c -i "$key" "$large/log3")")
         t_scan+=("$(micros_piped grep -c -i zzzz "$large/log3")")
         t_cgrep+=("$(LC_ALL=C micros_piped grep -c -i "$key" "$large/log3")")
         t_wc+=("$(micros wc -w "$large/log3")")
         t_cat+=("$(micros cat "$large/log3")")
     done
-    echo "name search \"$key\" ($what):"
+    echo "name search \"$key\" ($what), load $(cut -d' ' -f1-3 /proc/loadavg):"
     printf '  %-30s %s\n' "karven" "$(printf '%s\n' "${t_karven[@]}" | summary)"
+    [[ -z $old ]] || printf '  %-30s %s\n' "old karven" "$(printf '%s\n' "${t_old[@]}" | summary)"
     printf '  %-30s %s\n' "grep -c -i $key" "$(printf '%s\n' "${t_grep[@]}" | summary)"
     printf '  %-30s %s\n' "LC_ALL=C grep -c -i $key" "$(printf '%s\n' "${t_cgrep[@]}" | summary)"
     printf '  %-30s %s\n' "wc -w" "$(printf '%s\n' "${t_wc[@]}" | summary)"
@@ -80,6 +87,12 @@ for search in $searches; do
         "$(paired_ratio "${t_karven[*]}" "${t_grep[*]}")" \
         "${LC_ALL:-${LANG:-C}}" \
         "$(paired_ratio "${t_karven[*]}" "${t_cgrep[*]}")"
+    if [[ -n $old ]]; then
+        printf '  old karven / grep, paired: median %s (%s), %s (LC_ALL=C)\n' \
+            "$(paired_ratio "${t_old[*]}" "${t_grep[*]}")" "${LC_ALL:-${LANG:-C}}" \
+            "$(paired_ratio "${t_old[*]}" "${t_cgrep[*]}")"
+        printf '  karven / old karven, paired: median %s\n' "$(paired_ratio "${t_karven[*]}" "${t_old[*]}")"
+    fi
     # grep skips through a file for a key whose letters are rare in it; its
     # time for "zzzz" is that of a scan that looks at every line.
     if [[ $search == hits ]]; then

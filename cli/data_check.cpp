@@ -418,11 +418,12 @@ struct PartCheck {
 };
 
 // The lines that begin in the part_size bytes from `start` (a line begins
-// after a line end), and the rest of the last one, read into `buf` from the
-// byte before `start` and checked from scratch.
-PartCheck check_part(int fd, std::uint64_t start, std::size_t part_size, const FileLayout& layout, char* buf) {
+// after a line end), and the rest of the last one, read into `buffer` from
+// the byte before `start` and checked from scratch.
+PartCheck check_part(int fd, std::uint64_t start, std::size_t part_size, const FileLayout& layout, char* buffer) {
     const std::size_t want = part_size + 1 + kLineReach;
-    const std::size_t got = core::read_at(fd, buf, want, start - 1);
+    const std::size_t got = core::read_aligned(fd, buffer, want, start - 1);
+    const char* const buf = buffer + (start - 1) % core::kReadAlign;
     const bool to_end = got < want;  // the end of the file, or a read that failed: the check in order meets it again
     // buf[i] is the file's byte start - 1 + i; a line begins at index i when buf[i - 1] is a line end.
     const char* const first_end = static_cast<const char*>(std::memchr(buf, '\n', got));
@@ -451,7 +452,7 @@ PartCheck check_part(int fd, std::uint64_t start, std::size_t part_size, const F
 
 int check_in_parts(int fd, std::uint64_t from, FileCheck& check, const FileLayout& layout, std::size_t part_size) {
     if (part_size == 0) part_size = kCheckPartSize;
-    const std::unique_ptr<char[]> block(new char[kFeedBlock]);
+    const core::AlignedBytes block = core::aligned_bytes(core::kReadAlign + kFeedBlock);
     std::uint64_t pos = from;
     bool line_start = from == 0;  // pos is where a line begins
     bool at_end = false;
@@ -462,15 +463,16 @@ int check_in_parts(int fd, std::uint64_t from, FileCheck& check, const FileLayou
         while (!at_end && !(pos >= target && line_start)) {
             const std::size_t want =
                 pos < target && target - pos < kFeedBlock ? static_cast<std::size_t>(target - pos) : kFeedBlock;
-            const std::size_t got = core::read_at(fd, block.get(), want, pos, &err);
+            const std::size_t got = core::read_aligned(fd, block.get(), want, pos, &err);
+            const char* const bytes = block.get() + pos % core::kReadAlign;
             std::size_t take = got;
             if (pos >= target) {  // up to the next line end
-                if (const void* nl = std::memchr(block.get(), '\n', got))
-                    take = static_cast<std::size_t>(static_cast<const char*>(nl) - block.get()) + 1;
+                if (const void* nl = std::memchr(bytes, '\n', got))
+                    take = static_cast<std::size_t>(static_cast<const char*>(nl) - bytes) + 1;
             }
-            check.feed(std::string_view(block.get(), take));
+            check.feed(std::string_view(bytes, take));
             pos += take;
-            if (take > 0) line_start = block[take - 1] == '\n';
+            if (take > 0) line_start = bytes[take - 1] == '\n';
             at_end = take == got && got < want;
         }
     };
@@ -480,7 +482,7 @@ int check_in_parts(int fd, std::uint64_t from, FileCheck& check, const FileLayou
     if (parts >= 4) {
         feed_to(part_size);  // the first part here, while the helpers begin on the next ones
         core::PartsAhead<PartCheck> ahead;
-        ahead.start(parts - 1, part_size + 1 + kLineReach, [&](std::uint64_t i, char* buf) {
+        ahead.start(parts - 1, core::kReadAlign + part_size + 1 + kLineReach, [&](std::uint64_t i, char* buf) {
             return check_part(fd, (i + 1) * part_size, part_size, layout, buf);
         });
         for (std::uint64_t j = 1; j < parts && !at_end; ++j) {

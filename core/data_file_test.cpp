@@ -12,11 +12,13 @@
 #include <fstream>
 #include <string>
 #include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "core/append_file.h"
 #include "core/word_reader.h"
+#include "core/word_scan.h"
 
 namespace {
 
@@ -178,6 +180,34 @@ TEST(WordReader, AFileCutShortDuringAPassIsReadToItsNewEnd) {
         EXPECT_GE(s_parts, cut.part);
         EXPECT_EQ(got, expected) << "cut at " << cut.at;
         EXPECT_EQ(got.front(), "7");
+    }
+}
+
+// Another program writes the file anew while a search waits at a record it
+// found (a person reading it): the passes after that one read the new file,
+// not the part of the old one the pass kept (nor the part it read ahead).
+TEST(WordReader, AFileWrittenAnewWhileASearchWaitsIsReadAnew) {
+    for (const std::size_t records : {50u, 20000u}) {  // in the part kept, and in the one read ahead
+        const TempFile file(x_records(records));
+        core::WordReader in;
+        ASSERT_TRUE(in.open(file.path.c_str()));
+        char words[8][32];
+        std::vector<core::WordReader::WordSlot> slots;
+        for (auto& w : words) slots.push_back({w, sizeof w});
+        ASSERT_TRUE(in.skip_records(8, {0, sizeof words[0], "xy"}));
+        ASSERT_EQ(in.read_words(slots), 8u);
+        EXPECT_STREQ(words[0], "xy7");
+        // The same records but the 30th and the last, which begin with
+        // "xy" now, and one more line.
+        std::string anew = x_records(records);
+        for (const std::string& call : {std::string("r30 "), "r" + std::to_string(records - 1) + " "})
+            anew.replace(anew.find(call), 2, "xy");
+        std::ofstream(file.path, std::ios::binary | std::ios::trunc) << anew << "end\n";
+        std::this_thread::sleep_for(2 * core::word_scan::kAskAgain);
+        std::vector<std::string> found;
+        while (in.skip_records(8, {0, sizeof words[0], "xy"}) && in.read_words(slots) == 8) found.push_back(words[0]);
+        EXPECT_EQ(found, (std::vector<std::string>{"xy0", "xy" + std::to_string(records - 1).substr(1)}))
+            << records << " records";
     }
 }
 

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
+#include <new>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +47,20 @@ std::size_t read_at(int fd, char* buf, std::size_t want, std::uint64_t offset, i
         got += static_cast<std::size_t>(n);
     }
     return got;
+}
+
+std::size_t read_aligned(int fd, char* buf, std::size_t want, std::uint64_t offset, int* error) {
+    const std::size_t lead = static_cast<std::size_t>(offset % kReadAlign);
+    const std::size_t got = read_at(fd, buf, lead + want, offset - lead, error);
+    return got > lead ? got - lead : 0;
+}
+
+void FreeAligned::operator()(char* p) const { std::free(p); }
+
+AlignedBytes aligned_bytes(std::size_t size) {
+    void* p = std::aligned_alloc(kReadAlign, (size + kReadAlign - 1) / kReadAlign * kReadAlign);
+    if (p == nullptr) throw std::bad_alloc();
+    return AlignedBytes(static_cast<char*>(p));
 }
 
 int write_all(int fd, std::string_view bytes, std::size_t* written,

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,22 @@ int open_file(const char* path, int flags, mode_t mode = 0);
 // many were read. `error`, when given: the errno of the read that failed,
 // else 0.
 std::size_t read_at(int fd, char* buf, std::size_t want, std::uint64_t offset, int* error = nullptr);
+
+// The kernel copies a read at full speed only where the buffer and the
+// file offset agree in their last bits (on some processors a read into a
+// buffer 16 bytes off takes three times as long), so the long reads go
+// into buffers aligned to kReadAlign, from an offset rounded down to it.
+// read_aligned: read_at of `want` bytes from `offset` into such a buffer,
+// which then holds them from buf + offset % kReadAlign on (the bytes
+// before are the file's, from the offset rounded down); how many of the
+// wanted were read. The buffer takes want + kReadAlign bytes.
+inline constexpr std::size_t kReadAlign = 64;
+std::size_t read_aligned(int fd, char* buf, std::size_t want, std::uint64_t offset, int* error = nullptr);
+struct FreeAligned {
+    void operator()(char* p) const;
+};
+using AlignedBytes = std::unique_ptr<char[], FreeAligned>;
+AlignedBytes aligned_bytes(std::size_t size);  // aligned to kReadAlign; throws std::bad_alloc
 
 // Writes all of `bytes` to the descriptor, going on after short writes.
 // 0, or the errno of the write that failed: the reason itself, not what a

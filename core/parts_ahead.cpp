@@ -21,10 +21,9 @@ void PartHelpers::begin(std::size_t buffer_size, const Task* task) {
     // Every helper is idle here (the last round's finish() saw to it), so
     // their buffers can be replaced.
     if (buffer_size > buffer_size_) {
-        for (std::size_t i = 0; i < count_; ++i) {
-            delete[] buffers_[i];
-            buffers_[i] = new char[buffer_size];
-        }
+        buffer_size_ = 0;  // until every one is there
+        for (std::size_t i = 0; i < count_; ++i) buffers_[i] = aligned_bytes(buffer_size);
+        buffers_[kMostThreads] = aligned_bytes(buffer_size);
         buffer_size_ = buffer_size;
     }
     task_ = task;
@@ -43,9 +42,7 @@ void PartHelpers::begin(std::size_t buffer_size, const Task* task) {
             busy_.fetch_sub(1, std::memory_order_acq_rel);  // that one will not come
         }
     }
-    if (made == 0)
-        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
-                                "no helper thread could be started");  // the next round tries again
+    if (made == 0) return;  // none: the taker works alone, and the next round tries again
     count_ = made;
     made_ = true;
 }
@@ -61,7 +58,7 @@ void PartHelpers::run(std::size_t index, std::uint64_t seen) {
              r = round_.load(std::memory_order_acquire))
             round_.wait(r, std::memory_order_acquire);
         ++seen;  // each round once: the next begins only after finish() saw every helper done
-        (*task_)(buffers_[index]);
+        (*task_)(buffers_[index].get());
         if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) busy_.notify_all();
     }
 }

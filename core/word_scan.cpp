@@ -74,28 +74,62 @@ void next_part() {
     if (void (*const watcher)() = g_part_watcher.load(std::memory_order_relaxed)) watcher();
 }
 
-char* new_buffer() { return new char[kChunk + kOverlap + 64]; }
-
 // The part of the file from `begin`, and the key words that cross its end,
-// read into `part`; blanks after what was read, so that the windows may run
-// over the end of the file.
+// read into `part` (from `begin` rounded down to kReadAlign, so that the
+// read runs at full speed); blanks after what was read, so that the
+// windows may run over the end of the file. The part read ahead when it
+// holds `begin` in its first window (a pass's windows may end up to 63
+// bytes past a part's end); then the one after it is read ahead.
 void read_part(int fd, std::uint64_t begin, Part& part) {
-    if (!part.bytes) part.bytes.reset(new_buffer());
-    // Asked before the read: a change during it shows at the next pass.
+    constexpr std::size_t kBytes = kReadAlign + kChunk + kOverlap + 64;
+    if (!part.bytes) part.bytes = aligned_bytes(kBytes);
+    const std::size_t size = part_size();
+    bool known;
     struct stat st {};
-    const bool known = ::fstat(fd, &st) == 0;
+    std::chrono::steady_clock::time_point asked;
+    std::size_t got;
+    if (part.reading_next) ReadAhead::wait(part.next);
+    const ReadAhead::Read& next = part.next;
+    if (part.reading_next && next.want == size + kOverlap && begin >= next.offset && begin - next.offset < 64 &&
+        next.got > begin - next.offset) {
+        std::swap(part.bytes, part.next_bytes);
+        begin = next.offset;
+        known = next.known;
+        st = next.st;
+        asked = next.asked;
+        got = next.got;
+    } else {
+        // Asked before the read: a change during it shows at the next pass.
+        asked = std::chrono::steady_clock::now();
+        known = ::fstat(fd, &st) == 0;
+        got = read_aligned(fd, part.bytes.get(), size + kOverlap, begin);
+    }
+    part.reading_next = false;
     part.file_size = known ? static_cast<std::uint64_t>(st.st_size) : ~std::uint64_t{0};
     part.changed = st.st_mtim;
-    const std::size_t size = part_size();
-    part.offset = begin;
-    part.size = read_at(fd, part.bytes.get(), size + kOverlap, begin);
+    part.asked = asked;
+    const std::size_t lead = static_cast<std::size_t>(begin % kReadAlign);
+    part.offset = begin - lead;
+    part.size = got > 0 ? lead + got : 0;
     std::memset(part.bytes.get() + part.size, ' ', 64);
-    part.to_end = part.size < size + kOverlap;
-    part.windows_end = begin + (part.to_end ? part.size : size);
+    part.to_end = got < size + kOverlap;
+    part.windows_end = begin + (part.to_end ? got : size);
+    if (part.to_end) return;
+    if (!part.next_bytes) part.next_bytes = aligned_bytes(kBytes);
+    part.next.fd = fd;
+    part.next.buf = part.next_bytes.get();
+    part.next.want = size + kOverlap;
+    part.next.offset = part.windows_end;
+    ReadAhead::begin(part.next);
+    part.reading_next = true;
 }
 
-// Whether the file is still what it was when `part` was read.
-bool unchanged(int fd, const Part& part) {
+// Whether the file is still what it was when `part` was read, as far as
+// it was asked last (see kAskAgain).
+bool unchanged(int fd, Part& part) {
+    const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+    if (now - part.asked <= kAskAgain) return true;
+    part.asked = now;
     struct stat st {};
     return ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) == part.file_size &&
            st.st_mtim.tv_sec == part.changed.tv_sec && st.st_mtim.tv_nsec == part.changed.tv_nsec;
@@ -133,7 +167,7 @@ public:
         part_ = part_size();
         job_ = &job;
         loops_ = loops;
-        ahead_.start((size - from + part_ - 1) / part_, kChunk + 1 + kOverlap + 64,
+        ahead_.start((size - from + part_ - 1) / part_, kReadAlign + kChunk + 1 + kOverlap + 64,
                      [this](std::uint64_t i, char* buf) { return count_part(i, buf); });
     }
     // The count of part i, when it is there; the parts are taken in order.
@@ -148,11 +182,12 @@ private:
         const std::uint64_t begin = from_ + i * part_;
         const std::uint64_t end = size_ - begin < part_ ? size_ : begin + part_;
         const std::size_t want = static_cast<std::size_t>(end - begin) + 1 + kOverlap;
-        const std::size_t got = read_at(fd_, buf, want, begin - 1);
+        const std::size_t got = read_aligned(fd_, buf, want, begin - 1);
         if (got < static_cast<std::size_t>(end - begin) + 1) return c;  // cut short: the pass reads it itself
-        std::memset(buf + got, ' ', 64);
-        c.carry = is_word_space(static_cast<unsigned char>(buf[0])) ? 1 : 0;
-        loops_.count(buf + 1, static_cast<std::size_t>((end - begin + 63) / 64), begin, buf + got, *job_, c);
+        char* const before = buf + (begin - 1) % kReadAlign;            // the byte before the part
+        std::memset(before + got, ' ', 64);
+        c.carry = is_word_space(static_cast<unsigned char>(before[0])) ? 1 : 0;
+        loops_.count(before + 1, static_cast<std::size_t>((end - begin + 63) / 64), begin, before + got, *job_, c);
         c.ok = true;
         return c;
     }
@@ -168,13 +203,7 @@ void take_count(const Count& c, State& s, const Tables& t, const Job& job) {
     const std::uint64_t first = t.to_next_record[s.phase];  // word starts before the part's first record start
     if (c.words > first) {
         const std::uint64_t last = first + (c.words - 1 - first) / job.record_words * job.record_words;
-        for (std::size_t back = 1; back <= c.recent_count; ++back) {
-            const Count::Window& w = c.recent[c.recent_count - back];
-            if (w.words_before <= last) {
-                s.before = w.base + nth_bit_plain(w.starts, last - w.words_before);
-                break;
-            }
-        }
+        s.before = c.base + c.last_starts[last % job.record_words];
         s.seen = false;
     }
     s.phase = static_cast<unsigned>((s.phase + c.words) % job.record_words);
@@ -256,12 +285,12 @@ Result scan(int fd, std::uint64_t from, const Job& job, Part& part, Isa isa, boo
     if (part.holds(pos) && !unchanged(fd, part)) part.release();
     for (;;) {
         if (!part.holds(pos)) {
-            if (helped && parts >= kPartsAlone) {
-                struct stat st {};
-                if (::fstat(fd, &st) == 0 && st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) > pos &&
-                    static_cast<std::uint64_t>(st.st_size) - pos >= kPartsForHelpers * part_size())
-                    return pass_in_parts(fd, job, part, loops, pos, static_cast<std::uint64_t>(st.st_size), s, tables);
-            }
+            // The size the file had when the last part was read (a file
+            // that could not be asked about has none).
+            const std::uint64_t size = part.file_size;
+            if (helped && parts >= kPartsAlone && size != ~std::uint64_t{0} && size > pos &&
+                size - pos >= kPartsForHelpers * part_size())
+                return pass_in_parts(fd, job, part, loops, pos, size, s, tables);
             next_part();
             read_part(fd, pos, part);
             if (part.size == 0) break;  // nothing more

@@ -11,9 +11,10 @@
 //
 // The pass reads the file with pread into buffers of its own, a part
 // (kChunk bytes, and kOverlap more for the key words that cross its end) at
-// a time, only counting the words of a window unless one of them begins
-// with the key's first bytes, and then comparing that word with the whole
-// key (core::RecordKey). A pass that has gone two parts without stopping at
+// a time, the part after it read ahead on a thread of its own
+// (core/read_ahead.h), only counting the words of a window unless one of
+// them begins with the key's first bytes, and then comparing that word
+// with the whole key (core::RecordKey). A pass that has gone two parts without stopping at
 // a record goes on with helper threads counting the parts ahead, each in a
 // buffer of its own that it reuses; a helper compares every word that can
 // be the key word with the key in the same way, so the pass reads a part
@@ -32,12 +33,15 @@
 // buffer for the pass, kept between passes, and one per helper, kept with
 // the helpers (core/parts_ahead.h).
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <memory>
 #include <sys/types.h>
 
+#include "core/file_io.h"
+#include "core/read_ahead.h"
 #include "core/word_reader.h"
 
 namespace core::word_scan {
@@ -81,18 +85,37 @@ static_assert(kOverlap >= kMaxKeyCap + 64, "a key word that starts in a part is 
 // The part of the file the pass read last: kept between passes, so a search
 // that finds a record every few kilobytes reads each part of the file once.
 // It is taken again only while the file keeps the size and the time of
-// change it had when the part was read.
+// change it had when the part was read, asked again by a pass that begins
+// more than kAskAgain after the file was last asked: a search that a person
+// reads asks at every record, one that shows records as fast as a script
+// types them once in kAskAgain (a syscall for each of thousands of records
+// found would cost as much as finding them). And the part after it, read
+// ahead (core/read_ahead.h) while the passes look at this one.
+inline constexpr std::chrono::milliseconds kAskAgain{1};
 struct Part {
-    std::unique_ptr<char[]> bytes;  // kChunk + kOverlap + 64
+    Part() = default;
+    Part(const Part&) = delete;
+    Part& operator=(const Part&) = delete;
+    ~Part() { release(); }
+    AlignedBytes bytes;             // kReadAlign + kChunk + kOverlap + 64
     std::uint64_t offset = 0;       // of bytes[0] in the file
     std::size_t size = 0;           // read; blanks after them
     bool to_end = false;            // the read met the end of the file
     std::uint64_t windows_end = 0;  // the pass starts windows before this offset
     std::uint64_t file_size = 0;
     struct timespec changed {};
+    std::chrono::steady_clock::time_point asked;  // the file, for its size and time of change
+    AlignedBytes next_bytes;                      // the same size, for the read ahead
+    ReadAhead::Read next;                         // of the part from windows_end
+    bool reading_next = false;
     // It holds the window starting at this file offset.
     bool holds(std::uint64_t pos) const { return bytes && size > 0 && pos >= offset && pos < windows_end; }
-    void release() { size = 0; }
+    // Holds nothing, and reads nothing ahead: before the file is closed.
+    void release() {
+        size = 0;
+        if (reading_next) ReadAhead::wait(next);
+        reading_next = false;
+    }
 };
 
 enum class Outcome { Kept, End };

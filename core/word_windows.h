@@ -160,20 +160,18 @@ struct State {
 
 // What a helper thread learns of a part of the file without knowing the
 // phase at its start: its word starts, the phases (counted from the part's
-// start) of those the key matches, and the last few windows with
-// word starts, enough to find the part's last record start once the phase
+// start) of those the key matches, and where its last record_words word
+// starts are, enough to find the part's last record start once the phase
 // is known. Not ok: the part was cut short, the pass reads it itself.
 struct Count {
-    static constexpr std::size_t kRecent = kMaxRecordWords;  // a record's word starts lie in as many windows at most
-    struct Window {
-        std::uint64_t starts, base, words_before;
-    };
     bool ok = false;
     std::uint64_t carry = 1;  // in: the byte before the part is white space; out: its last byte is
     std::uint64_t words = 0;
     std::uint64_t residues = 0;  // bit r: a word the key matches whose index in the part is r modulo record_words
-    Window recent[kRecent];      // oldest first
-    std::size_t recent_count = 0;
+    std::uint64_t base = 0;      // the file offset of the part
+    // Of the last record_words word starts, each at [its index in the part
+    // modulo record_words]: its offset from base.
+    std::uint32_t last_starts[kMaxRecordWords];
 };
 
 struct Stop {

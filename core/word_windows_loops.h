@@ -139,8 +139,9 @@ WINDOWS_INLINE WINDOWS_TARGET Stop scan_windows(const char* p, std::size_t count
 WINDOWS_INLINE WINDOWS_TARGET void count_windows(const char* p, std::size_t count, std::uint64_t base,
                                                  const char* limit, const Job& job, Count& c) {
     const Pattern pattern = pattern_of(job);
+    const std::uint64_t record_words = job.record_words;
     const std::uint64_t carry_in = c.carry;
-    std::uint64_t carry = carry_in, words = c.words, residues = c.residues;
+    std::uint64_t carry = carry_in, words = 0, residues = 0;
     const char* q = p;
     for (std::size_t w = 0; w < count; ++w, q += 64) {
         const Masks m = masks_of(q, pattern);
@@ -150,30 +151,28 @@ WINDOWS_INLINE WINDOWS_TARGET void count_windows(const char* p, std::size_t coun
             const unsigned at = static_cast<unsigned>(__builtin_ctzll(candidates));
             if (!is_key(q + at, limit, job, pattern)) continue;
             const std::uint64_t k = words + count_bits(starts & ((std::uint64_t{1} << at) - 1));
-            residues |= std::uint64_t{1} << (k % job.record_words);
+            residues |= std::uint64_t{1} << (k % record_words);
         }
         words += count_bits(starts);
     }
     c.carry = carry;
     c.residues = residues;
-    // The last windows with word starts, until they hold the last
-    // record_words word starts or there are no more (each holds one at
-    // least, so kRecent of them always do).
-    std::size_t held = 0;
-    std::uint64_t after = 0;  // word starts in the windows held
-    std::size_t w = count;
-    while (w > 0 && after < job.record_words) {
+    c.words = words;
+    c.base = base;
+    // The last record_words word starts, from the last window back (each
+    // window with word starts holds one at least).
+    std::uint64_t after = 0;  // word starts in the windows looked at
+    for (std::size_t w = count; w > 0 && after < record_words;) {
         --w;
         const char* const window = p + 64 * w;
         const std::uint64_t before = w == 0 ? carry_in : is_word_space(static_cast<unsigned char>(window[-1])) ? 1 : 0;
-        const std::uint64_t starts = starts_of(masks_of(window, pattern).spaces, before);
-        if (!starts) continue;
+        std::uint64_t starts = starts_of(masks_of(window, pattern).spaces, before);
+        std::uint64_t k = words - after - count_bits(starts);  // the index of the window's first word start
         after += count_bits(starts);
-        c.recent[held++] = {starts, base + 64 * w, words - after};  // newest first, turned round below
+        for (; starts; starts &= starts - 1, ++k)
+            if (k + record_words >= words)  // one of the last record_words
+                c.last_starts[k % record_words] = static_cast<std::uint32_t>(64 * w + __builtin_ctzll(starts));
     }
-    c.recent_count = held;
-    std::reverse(c.recent, c.recent + held);
-    c.words = words;
 }
 
 // The entries, one of each for the set.

@@ -9,15 +9,28 @@
 #include <iterator>
 
 #include "core/ascii.h"
-#include "core/cp437.h"
+#include "core/six_decimals.h"
 
 namespace records {
 
-std::string qso_line(const qso_record& rec) {
+void append_qso_line(const qso_record& rec, std::string& out) {
     // An empty line, then the eight fields between single blanks, with a
-    // blank before and after; DOS line ends, the frequency with six decimals.
-    return core::format_cp437("\r\n %s %s %s %f %s %s %s %s \r\n", rec.nome, rec.a_code, rec.ora,
-                              static_cast<double>(rec.freq), rec.modo, rec.num, rec.aa, rec.bb);
+    // blank before and after; DOS line ends, the frequency with six decimals
+    // ("%f"'s, without printf: an import writes a million of them).
+    char freq[core::kSixDecimalsSize];
+    out += "\r\n";
+    for (const std::string_view word :
+         {std::string_view(rec.nome), std::string_view(rec.a_code), std::string_view(rec.ora),
+          core::six_decimals(rec.freq, freq), std::string_view(rec.modo), std::string_view(rec.num),
+          std::string_view(rec.aa), std::string_view(rec.bb)})
+        out.append(" ").append(word);
+    out += " \r\n";
+}
+
+std::string qso_line(const qso_record& rec) {
+    std::string line;
+    append_qso_line(rec, line);
+    return line;
 }
 
 DataStore::Outcome write_qso(DataStore& log, const qso_record& rec, const core::LockWait& wait) {
@@ -150,9 +163,8 @@ std::optional<float> qso_wavelength(float freq_mhz) {
 namespace {
 
 std::string six_decimals(float value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", static_cast<double>(value));
-    return text;
+    char text[core::kSixDecimalsSize];
+    return std::string(core::six_decimals(value, text));
 }
 
 }  // namespace

@@ -41,8 +41,10 @@ inline constexpr std::size_t kFreqWordSize = 64;  // longer: not a frequency
 // the write failed; the file is then left as it was before, but for what
 // the device itself may have kept.
 DataStore::Outcome write_qso(DataStore& log, const qso_record& rec, const core::LockWait& wait);
-// The line write_qso() appends, for a writer that appends many at once.
+// The line write_qso() appends, for a writer that appends many at once;
+// append_qso_line() puts it at the end of `out`.
 std::string qso_line(const qso_record& rec);
+void append_qso_line(const qso_record& rec, std::string& out);
 // Its longest: the line ends and blanks around the words, the name and the
 // six other words at their widest, and the widest frequency "%f" gives (a
 // sign, the 39 digits of the largest float, six decimals). Within a page, so

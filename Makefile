@@ -115,7 +115,7 @@ fuzz: bootstrap
 	  -DCMAKE_CXX_COMPILER=clang++ -DKARVEN_FUZZ=ON -DKARVEN_SANITIZE=$(SANITIZERS) \
 	  -DKARVEN_SDL=OFF -DKARVEN_TESTS=OFF -DKARVEN_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS)
 
 bench: build
 	cmake --build $(BUILD) --target bench

@@ -1,7 +1,7 @@
 #pragma once
 // The command-line subcommands that work on the data files outside the
-// full-screen program: adif-export, adif-import, check, print-pdf and
-// wsjtx-log.
+// full-screen program: adif-export, adif-import, check, dxcc, print-pdf,
+// qsl, station and wsjtx-log.
 
 #include <optional>
 #include <string_view>

@@ -1,8 +1,8 @@
 #pragma once
 // The gate every input file is opened through: the data files (log3,
-// telefon2, freq2 and any --log, through core::WordReader), the country
-// file, and the streams (an ADIF file to import, a printer stream, a key
-// script).
+// telefon2, freq2 and any --log, through core::WordReader) and the streams
+// (an ADIF file to import, a printer stream, a key script). The country
+// file is opened the same way by dxcc/ itself, which uses no other layer.
 //
 // A file is opened without ever blocking on it: a FIFO with no writer or
 // a terminal line is never waited for, and anything but a regular file is

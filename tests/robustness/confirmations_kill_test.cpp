@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,16 +79,18 @@ TEST(Robustness, AnImportOfConfirmationsKilledAtAnyMomentLeavesWholeLinesAndARun
     ASSERT_TRUE(whole);
     ASSERT_EQ(whole->size(), std::size_t{kQsos});
 
-    std::mt19937 random(20240603);
-    std::uniform_int_distribution<long long> moment_us(
-        0, std::chrono::duration_cast<std::chrono::microseconds>(full_run).count());
+    robustness::KillMoments moments(full_run, 20240603);
     int kills = 0;
     for (int round = 1; kills < kKills && round <= 4 * kKills; ++round) {
         fs::remove(dir + "/qsl1");
+        const auto round_start = Clock::now();
         const auto karven = import();
-        std::this_thread::sleep_for(std::chrono::microseconds(moment_us(random)));
+        std::this_thread::sleep_for(moments.next());
         karven->kill();
-        if (karven->wait().signal == SIGKILL) ++kills;
+        if (karven->wait().signal == SIGKILL)
+            ++kills;
+        else
+            moments.ended_after(Clock::now() - round_start);
         const std::optional<std::vector<std::string>> left = whole_lines(read_file(dir + "/qsl1"));
         ASSERT_TRUE(left) << "round " << round << ": a line cut short";
         ASSERT_LE(left->size(), whole->size()) << "round " << round;
@@ -127,17 +128,17 @@ TEST(Robustness, ARewriteOfConfirmationsKilledAtAnyMomentLeavesTheOldFileOrTheNe
 
     // The moments from the run's second half, where the rewrite is (the
     // first is the program's start and its look at the log).
-    std::mt19937 random(20240604);
-    const long long run_us = std::chrono::duration_cast<std::chrono::microseconds>(full_run).count();
-    std::uniform_int_distribution<long long> moment_us(run_us / 2, run_us);
+    robustness::KillMoments moments(full_run, 20240604, 0.5);
     int kills = 0, olds = 0, news = 0, midway = 0;
     for (int round = 1; kills < kKills && round <= 4 * kKills; ++round) {
         write_file(dir + "/qsl1", old);
+        const auto round_start = Clock::now();
         const auto karven = undo();
-        std::this_thread::sleep_for(std::chrono::microseconds(moment_us(random)));
+        std::this_thread::sleep_for(moments.next());
         karven->kill();
         const bool killed = karven->wait().signal == SIGKILL;
         kills += killed;
+        if (!killed) moments.ended_after(Clock::now() - round_start);
         const std::string now = read_file(dir + "/qsl1");
         ASSERT_TRUE(now == old || now == after) << "round " << round << ": " << now.size() << " bytes";
         if (killed) (now == old ? olds : news) += 1;

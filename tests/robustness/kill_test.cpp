@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <thread>
 
 #include "cards/card_file.h"
@@ -100,9 +99,7 @@ TEST(Robustness, ConfirmedStoresSurviveSigkillAtAnyMomentAndFilesStayWhole) {
     ASSERT_EQ(full.status, 0) << read_file(dir + "/.stderr");
     int qsos = kPairsPerRun, cards = kPairsPerRun;
 
-    std::mt19937 random(20240601);
-    std::uniform_int_distribution<long long> moment_us(
-        0, std::chrono::duration_cast<std::chrono::microseconds>(full_run).count());
+    robustness::KillMoments moments(full_run, 20240601);
     int kills = 0, rounds = 0;
     long long records_checked = 0;
     const auto start = Clock::now();
@@ -110,19 +107,14 @@ TEST(Robustness, ConfirmedStoresSurviveSigkillAtAnyMomentAndFilesStayWhole) {
         ++rounds;
         const auto round_start = Clock::now();
         const auto karven = run_from(qsos, cards);
-        std::this_thread::sleep_for(std::chrono::microseconds(moment_us(random)));
+        std::this_thread::sleep_for(moments.next());
         karven->kill();
         const Outcome o = karven->wait();
         if (o.signal == SIGKILL) {
             ++kills;
         } else {
             ASSERT_EQ(o.status, 0) << "round " << rounds << ": " << read_file(dir + "/.stderr");
-            // A run that ended before its kill was quicker than the moments
-            // are drawn from (the first run is often the slowest, a busy
-            // machine's runs vary): draw no later than this round's moment,
-            // which is still past a whole run.
-            moment_us = std::uniform_int_distribution<long long>(
-                0, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - round_start).count());
+            moments.ended_after(Clock::now() - round_start);
         }
 
         const auto log = whole_records(read_file(dir + "/log3"), {qso_bytes});
@@ -214,16 +206,18 @@ TEST(Robustness, AnImportKilledAtAnyMomentLeavesWholeRecordsAndARunAgainComplete
         ASSERT_EQ(whole.starts[i] / core::kPageSize, (whole.starts[i] + whole.lines[i].size() - 1) / core::kPageSize)
             << "record " << i;
 
-    std::mt19937 random(20240602);
-    std::uniform_int_distribution<long long> moment_us(
-        0, std::chrono::duration_cast<std::chrono::microseconds>(full_run).count());
+    robustness::KillMoments moments(full_run, 20240602);
     int kills = 0;
     for (int round = 1; kills < kKills && round <= 4 * kKills; ++round) {
         fs::remove(dir + "/log3");
+        const auto round_start = Clock::now();
         const auto karven = import();
-        std::this_thread::sleep_for(std::chrono::microseconds(moment_us(random)));
+        std::this_thread::sleep_for(moments.next());
         karven->kill();
-        if (karven->wait().signal == SIGKILL) ++kills;
+        if (karven->wait().signal == SIGKILL)
+            ++kills;
+        else
+            moments.ended_after(Clock::now() - round_start);
         // Whole records in their order: the batches written before the kill,
         // and of the one being written at most its first pages.
         LogRecords left;

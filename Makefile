@@ -92,7 +92,10 @@ test: build
 # report fails the run. An empty file holds no report: the kill tests end
 # programs with SIGKILL at random moments, and a run that has nothing to
 # report, killed so, now and then leaves its log opened and empty (2 in 600
-# kills of a clean headless run). Those are listed and do not fail the run.
+# kills of a clean headless run). Those are listed and do not fail the run,
+# as are the logs that hold only the leak checker's "Unable to get registers
+# from thread" lines: a run killed while the checker stops its threads at
+# the end leaves them, and nothing after them, since it checked nothing.
 test-sanitized: bootstrap
 	@test -f $(SAN_BUILD)/CMakeCache.txt || cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DKARVEN_SANITIZE=$(SANITIZERS) -DKARVEN_BENCH=OFF
@@ -104,7 +107,11 @@ test-sanitized: bootstrap
 	 ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS); status=$$?; \
 	 empty="$$(find $(SAN_REPORTS) -type f -empty)"; \
 	 if [ -n "$$empty" ]; then echo "empty sanitizer logs, no report in them:" $$empty; fi; \
-	 reports="$$(find $(SAN_REPORTS) -type f ! -empty)"; \
+	 interrupted="$$(find $(SAN_REPORTS) -type f ! -empty -exec grep -L -v -E \
+	   '^==[0-9]+==Unable to get registers from thread [0-9]+\.$$' {} +)"; \
+	 if [ -n "$$interrupted" ]; then echo "leak checks cut short by a kill, no report in them:" $$interrupted; fi; \
+	 reports="$$(find $(SAN_REPORTS) -type f ! -empty -exec grep -l -v -E \
+	   '^==[0-9]+==Unable to get registers from thread [0-9]+\.$$' {} +)"; \
 	 if [ -n "$$reports" ]; then \
 	   cat $$reports; echo "sanitizer reports in $(SAN_REPORTS): FAILED"; exit 1; \
 	 fi; exit $$status

@@ -99,8 +99,14 @@ press sh s "Vuoi stampare"
 press sh s "Press any key"
 press sh x "Premi un tasto"
 screen sh | grep -qE "request id|out of paper|printing to" && fail "the print command's words are over the screen"
+# The print runs beside the screens: its failure reaches the title when
+# the command has ended, which on a busy machine is after the key above.
+for _ in $(seq 1 100); do
+    tm display -p -t sh '#{pane_title}' | grep -q "it said: request id is lp-7 out of paper" && break
+    sleep 0.1
+done
 tm display -p -t sh '#{pane_title}' | grep -q "it said: request id is lp-7 out of paper" ||
-    fail "the failed print is not in the title: $(tm display -p -t sh '#{pane_title}')"
+    fail "the failed print is not in the title within 10 s: $(tm display -p -t sh '#{pane_title}')"
 press sh x "(I)ntrodurre:"
 press sh u "Premi un tasto"
 press sh x "status 0"

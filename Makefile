@@ -96,6 +96,7 @@ test: build
 # as are the logs that hold only the leak checker's "Unable to get registers
 # from thread" lines: a run killed while the checker stops its threads at
 # the end leaves them, and nothing after them, since it checked nothing.
+SAN_CUT_SHORT := '^==[0-9]+==Unable to get registers from thread [0-9]+\.$$'
 test-sanitized: bootstrap
 	@test -f $(SAN_BUILD)/CMakeCache.txt || cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DKARVEN_SANITIZE=$(SANITIZERS) -DKARVEN_BENCH=OFF
@@ -107,11 +108,9 @@ test-sanitized: bootstrap
 	 ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS); status=$$?; \
 	 empty="$$(find $(SAN_REPORTS) -type f -empty)"; \
 	 if [ -n "$$empty" ]; then echo "empty sanitizer logs, no report in them:" $$empty; fi; \
-	 interrupted="$$(find $(SAN_REPORTS) -type f ! -empty -exec grep -L -v -E \
-	   '^==[0-9]+==Unable to get registers from thread [0-9]+\.$$' {} +)"; \
+	 interrupted="$$(find $(SAN_REPORTS) -type f ! -empty -exec grep -L -v -E $(SAN_CUT_SHORT) {} +)"; \
 	 if [ -n "$$interrupted" ]; then echo "leak checks cut short by a kill, no report in them:" $$interrupted; fi; \
-	 reports="$$(find $(SAN_REPORTS) -type f ! -empty -exec grep -l -v -E \
-	   '^==[0-9]+==Unable to get registers from thread [0-9]+\.$$' {} +)"; \
+	 reports="$$(find $(SAN_REPORTS) -type f ! -empty -exec grep -l -v -E $(SAN_CUT_SHORT) {} +)"; \
 	 if [ -n "$$reports" ]; then \
 	   cat $$reports; echo "sanitizer reports in $(SAN_REPORTS): FAILED"; exit 1; \
 	 fi; exit $$status

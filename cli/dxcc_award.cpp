@@ -146,29 +146,22 @@ std::string coastline_folder() {
     return printer::kGshhgFolder;
 }
 
-std::size_t Tally::band_slots() const {
+namespace {
+
+// The bits of one of the Worked sets, over every entity.
+template <class Bits>
+std::size_t slots(const std::vector<Worked>& worked, Bits Worked::*set) {
     std::size_t n = 0;
-    for (const Worked& w : worked) n += static_cast<std::size_t>(std::popcount(w.bands));
+    for (const Worked& w : worked) n += static_cast<std::size_t>(std::popcount(w.*set));
     return n;
 }
 
-std::size_t Tally::mode_slots() const {
-    std::size_t n = 0;
-    for (const Worked& w : worked) n += static_cast<std::size_t>(std::popcount(w.modes));
-    return n;
-}
+}  // namespace
 
-std::size_t Tally::confirmed_band_slots() const {
-    std::size_t n = 0;
-    for (const Worked& w : worked) n += static_cast<std::size_t>(std::popcount(w.confirmed_bands));
-    return n;
-}
-
-std::size_t Tally::confirmed_mode_slots() const {
-    std::size_t n = 0;
-    for (const Worked& w : worked) n += static_cast<std::size_t>(std::popcount(w.confirmed_modes));
-    return n;
-}
+std::size_t Tally::band_slots() const { return slots(worked, &Worked::bands); }
+std::size_t Tally::mode_slots() const { return slots(worked, &Worked::modes); }
+std::size_t Tally::confirmed_band_slots() const { return slots(worked, &Worked::confirmed_bands); }
+std::size_t Tally::confirmed_mode_slots() const { return slots(worked, &Worked::confirmed_modes); }
 
 Tally count(const dxcc::PrefixTable& countries, core::WordReader& log, const Confirming* confirming) {
     Tally tally;

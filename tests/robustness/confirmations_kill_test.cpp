@@ -11,7 +11,6 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/karven_run.h"
@@ -83,14 +82,7 @@ TEST(Robustness, AnImportOfConfirmationsKilledAtAnyMomentLeavesWholeLinesAndARun
     int kills = 0;
     for (int round = 1; kills < kKills && round <= 4 * kKills; ++round) {
         fs::remove(dir + "/qsl1");
-        const auto round_start = Clock::now();
-        const auto karven = import();
-        std::this_thread::sleep_for(moments.next());
-        karven->kill();
-        if (karven->wait().signal == SIGKILL)
-            ++kills;
-        else
-            moments.ended_after(Clock::now() - round_start);
+        if (moments.kill_run(import).signal == SIGKILL) ++kills;
         const std::optional<std::vector<std::string>> left = whole_lines(read_file(dir + "/qsl1"));
         ASSERT_TRUE(left) << "round " << round << ": a line cut short";
         ASSERT_LE(left->size(), whole->size()) << "round " << round;
@@ -132,13 +124,8 @@ TEST(Robustness, ARewriteOfConfirmationsKilledAtAnyMomentLeavesTheOldFileOrTheNe
     int kills = 0, olds = 0, news = 0, midway = 0;
     for (int round = 1; kills < kKills && round <= 4 * kKills; ++round) {
         write_file(dir + "/qsl1", old);
-        const auto round_start = Clock::now();
-        const auto karven = undo();
-        std::this_thread::sleep_for(moments.next());
-        karven->kill();
-        const bool killed = karven->wait().signal == SIGKILL;
+        const bool killed = moments.kill_run(undo).signal == SIGKILL;
         kills += killed;
-        if (!killed) moments.ended_after(Clock::now() - round_start);
         const std::string now = read_file(dir + "/qsl1");
         ASSERT_TRUE(now == old || now == after) << "round " << round << ": " << now.size() << " bytes";
         if (killed) (now == old ? olds : news) += 1;

@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 #include "cards/card_file.h"
 #include "core/append_file.h"
@@ -105,17 +104,11 @@ TEST(Robustness, ConfirmedStoresSurviveSigkillAtAnyMomentAndFilesStayWhole) {
     const auto start = Clock::now();
     while (kills < kKillsWanted && Clock::now() - start < kTimeLimit) {
         ++rounds;
-        const auto round_start = Clock::now();
-        const auto karven = run_from(qsos, cards);
-        std::this_thread::sleep_for(moments.next());
-        karven->kill();
-        const Outcome o = karven->wait();
-        if (o.signal == SIGKILL) {
+        const Outcome o = moments.kill_run([&] { return run_from(qsos, cards); });
+        if (o.signal == SIGKILL)
             ++kills;
-        } else {
+        else
             ASSERT_EQ(o.status, 0) << "round " << rounds << ": " << read_file(dir + "/.stderr");
-            moments.ended_after(Clock::now() - round_start);
-        }
 
         const auto log = whole_records(read_file(dir + "/log3"), {qso_bytes});
         const auto phone_book = whole_records(read_file(dir + "/telefon2"), {card_bytes});
@@ -210,14 +203,7 @@ TEST(Robustness, AnImportKilledAtAnyMomentLeavesWholeRecordsAndARunAgainComplete
     int kills = 0;
     for (int round = 1; kills < kKills && round <= 4 * kKills; ++round) {
         fs::remove(dir + "/log3");
-        const auto round_start = Clock::now();
-        const auto karven = import();
-        std::this_thread::sleep_for(moments.next());
-        karven->kill();
-        if (karven->wait().signal == SIGKILL)
-            ++kills;
-        else
-            moments.ended_after(Clock::now() - round_start);
+        if (moments.kill_run(import).signal == SIGKILL) ++kills;
         // Whole records in their order: the batches written before the kill,
         // and of the one being written at most its first pages.
         LogRecords left;

@@ -4,12 +4,15 @@
 // memory measured), the records they store and type, and a checker that
 // takes a data file apart into whole records.
 
+#include <signal.h>
+
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "tests/support/launcher.h"
@@ -96,26 +99,37 @@ private:
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 
-// The moments the kill tests kill a run at: drawn at random from the
-// part of a whole run's time from `from` (0 the start, 0.5 its second
-// half) to its end, repeatably from `seed`. A run that ended before its
-// kill was quicker than the moments are drawn from (the first run is
-// often the slowest; a busy machine's runs vary, the more so under the
-// sanitizers): ended_after(its time) draws the next ones within that,
-// which is still a whole run, so the rounds keep killing.
+// A round of the kill tests: kill_run(start) starts a run and kills it
+// with SIGKILL at a moment drawn at random from the part of a whole run's
+// time from `from` (0 the start, 0.5 its second half) to its end,
+// repeatably from `seed`, and gives how the run ended. A run that ended
+// before its kill was quicker than the moments are drawn from (the first
+// run is often the slowest; a busy machine's runs vary, the more so under
+// the sanitizers): the next moments are drawn within its time, which is
+// still a whole run, so the rounds keep killing.
 class KillMoments {
 public:
     using Duration = std::chrono::steady_clock::duration;
     KillMoments(Duration whole_run, unsigned seed, double from = 0.0) : random_(seed), from_(from) {
-        ended_after(whole_run);
+        drawn_within(whole_run);
     }
-    std::chrono::microseconds next() { return std::chrono::microseconds(moment_us_(random_)); }
-    void ended_after(Duration run) {
+    template <class Start>
+    Outcome kill_run(const Start& start) {
+        const auto began = std::chrono::steady_clock::now();
+        const auto run = start();
+        std::this_thread::sleep_for(std::chrono::microseconds(moment_us_(random_)));
+        run->kill();
+        const Outcome o = run->wait();
+        if (o.signal != SIGKILL) drawn_within(std::chrono::steady_clock::now() - began);
+        return o;
+    }
+
+private:
+    void drawn_within(Duration run) {
         const long long us = std::chrono::duration_cast<std::chrono::microseconds>(run).count();
         moment_us_ = std::uniform_int_distribution<long long>(static_cast<long long>(us * from_), us);
     }
 
-private:
     std::mt19937 random_;
     double from_;
     std::uniform_int_distribution<long long> moment_us_;
